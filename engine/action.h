@@ -1,0 +1,148 @@
+// Timed actions run on nodes, and the functions that build them.
+//
+// - Interval actions map their elapsed time to progress 0..1 and reach exactly 1 at their end; instant
+//   actions act once when reached.
+// - `step` advances an action and answers the part of dt left over after it finished (0 while it runs),
+//   so sequences and repeats hand the rest of a frame to what comes next.
+// - Position actions stack: each frame they add only the change of their own displacement to wherever the
+//   node is now; two overlapping moves add up, and setting a position does not stop a move.
+// - Scale and rotation actions set their value absolutely from the value at their start.
+#pragma once
+
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/geometry.h"
+
+namespace eng {
+
+class Node;
+struct Picture;
+
+class Action {
+public:
+    virtual ~Action() = default;
+    // Starts (or restarts) the action on its target; "to" actions capture their start here.
+    virtual void start(Node* target);
+    // Advances by dt; answers the time left over once the action is done (0 while it still runs).
+    virtual double step(double dt) = 0;
+    bool isDone() const { return done_; }
+    virtual double duration() const = 0;
+    Node* target() const { return target_; }
+
+protected:
+    Node* target_ = nullptr;
+    bool done_ = false;
+};
+
+// An action with a duration whose effect is a function of its progress.
+class IntervalAction : public Action {
+public:
+    explicit IntervalAction(double duration) : duration_(duration > 0 ? duration : 0) {}
+    void start(Node* target) override;
+    double step(double dt) override;
+    double duration() const override { return duration_; }
+    // Applies progress p (0..1; easings may overshoot it).
+    virtual void update(double p) = 0;
+
+protected:
+    double duration_;
+    double elapsed_ = 0;
+};
+
+using ActionPtr = std::unique_ptr<Action>;
+using IntervalPtr = std::unique_ptr<IntervalAction>;
+
+// Moves.
+IntervalPtr moveBy(double duration, Vec2 delta);
+IntervalPtr moveTo(double duration, Vec2 target);
+// Parabolic hops of the given height (negative: downwards), `jumps` of them spread over the duration.
+IntervalPtr jumpBy(double duration, Vec2 delta, double height, int jumps);
+IntervalPtr jumpTo(double duration, Vec2 target, double height, int jumps);
+// Cubic Bezier: from the position at the start, control points c1 and c2, to the end point.
+// "by": all three relative to the start; "to": all three absolute.
+IntervalPtr bezierBy(double duration, Vec2 c1, Vec2 c2, Vec2 end);
+IntervalPtr bezierTo(double duration, Vec2 c1, Vec2 c2, Vec2 end);
+
+// Scale and rotation.
+IntervalPtr scaleTo(double duration, double s);
+IntervalPtr scaleTo(double duration, double sx, double sy);
+// Turns by the target minus the start reduced into [-180, 180].
+IntervalPtr rotateTo(double duration, double degrees);
+IntervalPtr rotateBy(double duration, double degrees);
+
+// Waiting and frame animation.
+IntervalPtr delayTime(double duration);
+// Shows the pictures in order, each for `delay`, the first at once; the last stays when it ends.
+IntervalPtr animate(const std::vector<std::string>& pictures, double delay);
+
+// Instant actions.
+ActionPtr show();
+ActionPtr hide();
+ActionPtr place(Vec2 p);
+ActionPtr callFunc(std::function<void()> fn);
+
+// Composition.
+ActionPtr sequenceOf(std::vector<ActionPtr> parts);
+ActionPtr spawnOf(std::vector<ActionPtr> parts);
+ActionPtr repeat(ActionPtr inner, unsigned times);
+ActionPtr repeatForever(ActionPtr inner);
+
+template <class... A>
+ActionPtr sequence(A&&... parts) {
+    std::vector<ActionPtr> v;
+    v.reserve(sizeof...(parts));
+    (v.push_back(std::forward<A>(parts)), ...);
+    return sequenceOf(std::move(v));
+}
+template <class... A>
+ActionPtr spawn(A&&... parts) {
+    std::vector<ActionPtr> v;
+    v.reserve(sizeof...(parts));
+    (v.push_back(std::forward<A>(parts)), ...);
+    return spawnOf(std::move(v));
+}
+
+// Easings: overshoot 1.70158 (back-out) and 1.70158 x 1.525 (back-in-out).
+IntervalPtr easeBackOut(IntervalPtr inner);
+IntervalPtr easeBackInOut(IntervalPtr inner);
+
+// The per-node action lists, advanced in step 2 of every frame.
+class ActionManager {
+public:
+    static ActionManager& instance();
+    Action* add(Node* target, ActionPtr action);
+    void removeAll(Node* target);
+    size_t count(const Node* target) const;
+    // Nodes whose `tick` runs with the actions (particle effects).
+    void addTicker(Node* target);
+    void removeTicker(Node* target);
+    // Advances every action and ticker of running nodes; actions run during this frame wait for the next.
+    void update(double dt, uint64_t frame);
+    void clear();
+
+private:
+    struct Running {
+        ActionPtr action;
+        uint64_t addedInFrame;
+        bool stopped;
+    };
+    struct Target {
+        Node* node;
+        std::vector<Running> actions;
+    };
+    Target* find(const Node* node);
+    const Target* find(const Node* node) const;
+    void compact();
+
+    std::vector<Target> targets_;
+    std::vector<Node*> tickers_;
+    std::vector<Node*> stepping_;
+    uint64_t currentFrame_ = 0;
+    bool updating_ = false;
+};
+
+}  // namespace eng

@@ -1,0 +1,75 @@
+// The headless driver: boots the game on the fixed clock and drives it at design points.
+//
+// Touches given in design points travel the same path as the window's: turned into window pixels, then
+// back into design points by the drawing view. The program's script runner and the tests both use it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/event_record.h"
+#include "engine/geometry.h"
+#include "engine/settings.h"
+
+namespace eng {
+
+class Scene;
+
+class Driver {
+public:
+    // Boots: applies the settings, runs the library-load hook once per process, then the application's
+    // start-up sequence. An empty dataDir gets a fresh temporary folder (removed with the driver).
+    explicit Driver(Settings settings);
+    ~Driver();
+    Driver(const Driver&) = delete;
+    Driver& operator=(const Driver&) = delete;
+
+    // Steps whole frames until the run clock has advanced by `seconds` (at least one frame when > 0).
+    void advance(double seconds);
+    void step(int frames = 1);
+    // Steps until the run clock reaches t.
+    void advanceTo(double t);
+    double time() const;
+
+    // Input, delivered in step 1 of the next frame.
+    void down(double x, double y);
+    void move(double x, double y);
+    void up(double x, double y);
+    void cancel();
+    // Down now, up one frame later at the same point.
+    void tap(double x, double y);
+    // Down at (x1, y1), a move every frame along the line (the last at (x2, y2)), up there after `seconds`.
+    void drag(double x1, double y1, double x2, double y2, double seconds);
+    void key(int code);
+    void back() { key(6); }
+    void background();
+    void foreground();
+
+    Scene* runningScene() const;
+    // The class name of the screen that entered last ("Loading_Screen").
+    std::string sceneName() const;
+    bool ended() const;
+    const std::string& dataDir() const { return dataDir_; }
+
+    const std::vector<RecordedEvent>& events() const;
+    // Convenience views of the record.
+    std::vector<std::string> logLines() const;
+    bool logged(const std::string& text) const;
+    int countLogged(const std::string& text) const;
+
+private:
+    struct Queued {
+        int kind;  // 0 down, 1 move, 2 up, 3 cancel, 4 key
+        Vec2 point;
+        int code;
+    };
+    void queue(Queued q);
+    void deliver();
+
+    std::vector<Queued> queue_;
+    std::string dataDir_;
+    bool ownsDataDir_ = false;
+    Vec2 lastTouch_;
+};
+
+}  // namespace eng

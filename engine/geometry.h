@@ -1,0 +1,86 @@
+// Points, sizes, rectangles and 2D affine transforms in design points (origin bottom left, y up).
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+namespace eng {
+
+struct Vec2 {
+    double x = 0;
+    double y = 0;
+
+    constexpr Vec2() = default;
+    constexpr Vec2(double px, double py) : x(px), y(py) {}
+
+    constexpr Vec2 operator+(Vec2 o) const { return {x + o.x, y + o.y}; }
+    constexpr Vec2 operator-(Vec2 o) const { return {x - o.x, y - o.y}; }
+    constexpr Vec2 operator*(double s) const { return {x * s, y * s}; }
+    constexpr Vec2& operator+=(Vec2 o) {
+        x += o.x;
+        y += o.y;
+        return *this;
+    }
+    constexpr bool operator==(const Vec2&) const = default;
+};
+
+struct Size {
+    double width = 0;
+    double height = 0;
+
+    constexpr Size() = default;
+    constexpr Size(double w, double h) : width(w), height(h) {}
+    constexpr bool operator==(const Size&) const = default;
+};
+
+// Axis-aligned rectangle; the containment and intersection tests include the edges.
+struct Rect {
+    Vec2 origin;
+    Size size;
+
+    constexpr Rect() = default;
+    constexpr Rect(double x, double y, double w, double h) : origin(x, y), size(w, h) {}
+
+    constexpr double minX() const { return origin.x; }
+    constexpr double minY() const { return origin.y; }
+    constexpr double maxX() const { return origin.x + size.width; }
+    constexpr double maxY() const { return origin.y + size.height; }
+    constexpr double midX() const { return origin.x + size.width / 2; }
+    constexpr double midY() const { return origin.y + size.height / 2; }
+
+    constexpr bool containsPoint(Vec2 p) const {
+        return p.x >= minX() && p.x <= maxX() && p.y >= minY() && p.y <= maxY();
+    }
+    constexpr bool intersectsRect(const Rect& o) const {
+        return !(maxX() < o.minX() || o.maxX() < minX() || maxY() < o.minY() || o.maxY() < minY());
+    }
+};
+
+// x' = a*x + c*y + tx, y' = b*x + d*y + ty.
+struct Affine {
+    double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+
+    constexpr Vec2 apply(Vec2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
+
+    // (this * o): first o, then this.
+    constexpr Affine operator*(const Affine& o) const {
+        return {a * o.a + c * o.b,         b * o.a + d * o.b,         a * o.c + c * o.d,
+                b * o.c + d * o.d,         a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
+    }
+
+    // The inverse; a singular transform (a scale of 0) maps everything far away so nothing is hit.
+    Affine inverse() const;
+
+    // The axis-aligned box around the transformed rectangle.
+    Rect applyToRect(const Rect& r) const;
+};
+
+struct Color3B {
+    uint8_t r = 255, g = 255, b = 255;
+};
+
+struct Color4B {
+    uint8_t r = 0, g = 0, b = 0, a = 0;
+};
+
+}  // namespace eng
