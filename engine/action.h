@@ -13,6 +13,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/geometry.h"
@@ -128,21 +129,27 @@ private:
     struct Running {
         ActionPtr action;
         uint64_t addedInFrame;
-        bool stopped;
+        bool stopped;  // stopped or finished; destroyed after the frame's stepping
     };
     struct Target {
-        Node* node;
+        Node* node;  // null once all its actions were removed: the entry goes at the next clean-up
         std::vector<Running> actions;
+    };
+    struct Ticker {
+        Node* node;  // null once removed
+        uint64_t addedInFrame;
     };
     Target* find(const Node* node);
     const Target* find(const Node* node) const;
     void compact();
 
-    std::vector<Target> targets_;
-    std::vector<Node*> tickers_;
-    std::vector<Node*> stepping_;
+    std::vector<Target> targets_;                    // in the order the nodes got their first action
+    std::unordered_map<const Node*, size_t> index_;  // live entries of targets_
+    std::vector<Ticker> tickers_;
+    std::vector<ActionPtr> finished_;  // reused between frames
     uint64_t currentFrame_ = 0;
     bool updating_ = false;
+    bool dirty_ = false;
 };
 
 }  // namespace eng

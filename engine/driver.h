@@ -4,6 +4,7 @@
 // back into design points by the drawing view. The program's script runner and the tests both use it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -59,17 +60,19 @@ public:
 
 private:
     struct Queued {
-        int kind;  // 0 down, 1 move, 2 up, 3 cancel, 4 key
+        uint64_t frame;  // the frame in whose step 1 it is delivered
+        int kind;        // down, move, up, cancel, key
         Vec2 point;
         int code;
     };
     void queue(Queued q);
     void deliver();
+    uint64_t nextFrame() const;
 
     std::vector<Queued> queue_;
     std::string dataDir_;
     bool ownsDataDir_ = false;
-    Vec2 lastTouch_;
+    Vec2 touchStart_;
 };
 
 }  // namespace eng

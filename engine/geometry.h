@@ -48,11 +48,16 @@ struct Rect {
     constexpr double midX() const { return origin.x + size.width / 2; }
     constexpr double midY() const { return origin.y + size.height / 2; }
 
+    // The box of a node scaled to nothing: it contains and meets nothing.
+    static constexpr Rect null() { return {0, 0, -1, -1}; }
+    constexpr bool isNull() const { return size.width < 0 || size.height < 0; }
+
     constexpr bool containsPoint(Vec2 p) const {
-        return p.x >= minX() && p.x <= maxX() && p.y >= minY() && p.y <= maxY();
+        return !isNull() && p.x >= minX() && p.x <= maxX() && p.y >= minY() && p.y <= maxY();
     }
     constexpr bool intersectsRect(const Rect& o) const {
-        return !(maxX() < o.minX() || o.maxX() < minX() || maxY() < o.minY() || o.maxY() < minY());
+        return !isNull() && !o.isNull() &&
+               !(maxX() < o.minX() || o.maxX() < minX() || maxY() < o.minY() || o.maxY() < minY());
     }
 };
 

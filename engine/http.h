@@ -19,7 +19,7 @@ class Node;
 class HttpClient;
 
 class HttpResponse {
-public:
+  public:
     bool isSucceed() const { return succeed_; }
     long getResponseCode() const { return code_; }
     const std::string& getErrorBuffer() const { return error_; }
@@ -32,7 +32,7 @@ public:
 };
 
 class HttpRequest {
-public:
+  public:
     enum class Type { GET };
     using Callback = std::function<void(HttpClient*, HttpResponse*)>;
 
@@ -50,17 +50,27 @@ public:
 };
 
 class HttpClient {
-public:
+  public:
     static HttpClient* getInstance();
     // Takes the request and sends it on the worker.
     void send(std::unique_ptr<HttpRequest> request);
     // Delivers the replies due now (step 4 of the frame).
     void deliverReplies();
-    // Bounded times of every transfer, in seconds.
+    // Bounded connect and total times, in seconds, of the transfers sent from now on (default 5 and 10).
     void setTimeouts(double connect, double total);
-    // Waits for every transfer and drops the replies (shutdown and reboot).
+    // Holds every outstanding reply, and those of requests sent later, until the run clock reaches t
+    // (tests and the script runner; reset() lifts it).
+    void holdUntil(double t);
+    // Cancels every transfer, drops the replies and restores the default timeouts (shutdown and reboot).
     void reset();
+    // Requests sent whose reply is neither delivered nor dropped yet.
     size_t pending() const;
+
+  private:
+    struct Impl;
+    HttpClient();
+    ~HttpClient();
+    std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace eng

@@ -49,6 +49,7 @@ private:
 
 class LayerColor : public Layer {
 public:
+    using Layer::init;
     static LayerColor* create(Color4B color, double width, double height);
     static LayerColor* create(Color4B color);
     bool init(Color4B color, double width, double height);

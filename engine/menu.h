@@ -40,6 +40,7 @@ protected:
 // A button with a normal and a pressed picture.
 class MenuItemImage : public MenuItem {
 public:
+    using MenuItem::init;
     static MenuItemImage* create(const std::string& normal, const std::string& pressed, MenuCallback cb);
     bool init(const std::string& normal, const std::string& pressed, MenuCallback cb);
 
@@ -68,8 +69,6 @@ public:
 
     void setEnabled(bool on) { enabled_ = on; }
     bool isEnabled() const { return enabled_; }
-    void onEnter() override;
-    void onExit() override;
     const char* className() const override { return "Menu"; }
 
 private:
@@ -79,11 +78,10 @@ private:
     void touchEnded(Touch* touch);
     void touchCancelled(Touch* touch);
 
+    bool takesTouches() const;
+
     MenuItem* selected_ = nullptr;
-    bool tracking_ = false;
     bool enabled_ = true;
-    class EventListener* listener_ = nullptr;
-    friend class EventDispatcher;
 };
 
 }  // namespace eng

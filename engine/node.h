@@ -146,6 +146,7 @@ private:
     int zOrder_ = 0;
     int tag_ = kNoTag;
     uint32_t orderOfArrival_ = 0;
+    uint32_t eventOrder_ = 0;  // position in drawing order, set by the dispatcher for each touch
     uint8_t opacity_ = 255;
     bool visible_ = true;
     bool ignoreAnchor_ = false;
@@ -155,6 +156,7 @@ private:
     mutable Affine toParent_;
 
     friend class ActionManager;
+    friend class EventDispatcher;
     friend class Renderer;
 };
 

@@ -10,6 +10,7 @@ namespace eng {
 
 class Sprite : public Node {
 public:
+    using Node::init;
     static Sprite* create(const std::string& file);
     bool init(const std::string& file);
 

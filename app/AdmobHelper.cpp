@@ -1,0 +1,42 @@
+#include "app/AdmobHelper.h"
+
+#include "app/shared_state.h"
+#include "engine/jni_helper.h"
+#include "engine/log.h"
+
+namespace {
+
+// Finds and calls a "()V" method of the activity; answers whether it was there.
+bool callVoid(const char* method) {
+    eng::JniMethodInfo info;
+    if (!eng::JniHelper::getStaticMethodInfo(info, AppActivityClassName, method, "()V")) return false;
+    eng::JniHelper::callStaticVoidMethod(info);
+    eng::JniHelper::deleteLocalClassRef(info);
+    return true;
+}
+
+}  // namespace
+
+void AdmobHelper::getScale_View() {
+    eng::JniMethodInfo info;
+    if (!eng::JniHelper::getStaticMethodInfo(info, AppActivityClassName, "getScaleLevel", "()F")) return;
+    scale_view = eng::JniHelper::callStaticFloatMethod(info);
+    eng::JniHelper::deleteLocalClassRef(info);
+    eng::log("Get Scale Height %f", scale_view);
+}
+
+void AdmobHelper::exitDialog() { callVoid("extiDialog"); }
+void AdmobHelper::moreGames() { callVoid("moreGames"); }
+void AdmobHelper::MORE_GAME_BUTTON() { callVoid("MORE_GAME_BUTTON"); }
+void AdmobHelper::rateUs() { callVoid("rateUs"); }
+void AdmobHelper::shareApp() { callVoid("shareApp"); }
+
+void AdmobHelper::showAdFullScreen() {
+    callVoid("showFullAd");
+    eng::log("Android full screen called");
+}
+
+void AdmobHelper::Game_1_clicked() { callVoid("Game_1_clicked"); }
+void AdmobHelper::Game_2_clicked() { callVoid("Game_2_clicked"); }
+void AdmobHelper::Game_3_clicked() { callVoid("Game_3_clicked"); }
+void AdmobHelper::Game_4_clicked() { callVoid("Game_4_clicked"); }

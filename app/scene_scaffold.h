@@ -1,0 +1,96 @@
+// What every screen of the game shares: its creation and scene wrappers, the squeeze of its vertical scale
+// to the factor the activity reports, switching input back on, the back key and the return to the Level
+// screen. Each screen class differs from the others only by the data in its ScreenTraits.
+#pragma once
+
+#include <new>
+
+#include "engine/director.h"
+#include "engine/layer.h"
+
+// What the back key does on a screen.
+enum class BackKey {
+    None,
+    ExitDialog,             // the activity's exit dialog
+    LogThenExitDialog,      // "You pressed back button", then the exit dialog
+    MainScreenFade,         // a new Main screen through a 1 s fade through black
+    LogThenMainScreenCut,   // "You pressed back button", then a new Main screen at once
+    LevelScreenFade,        // a new Level screen through a 1 s fade through black
+    CloseApp,               // ends the director
+};
+
+struct ScreenTraits {
+    const char* name;
+    // The view-scale adaptation: the first delay, and how long the squeeze takes.
+    double adaptationDelay = 0;
+    double squeezeDuration = 0;
+    BackKey back = BackKey::None;
+    // goto_level: the sound played first (or none) and the transition to the Level screen.
+    const char* levelSound = nullptr;
+    eng::TransitionKind levelTransition = eng::TransitionKind::Fade;
+    double levelTransitionTime = 1.0;
+};
+
+// The shared mechanics, written once.
+class ScreenLayer : public eng::Layer {
+public:
+    // Starts the view-scale polling.
+    void delay_5_second(float dt);
+    // Polls the activity every frame until the factor differs from 1.0.
+    void getscale_method(float dt);
+    // Squeezes the layer once its vertical scale is exactly 1.
+    void view_scale(float dt);
+    // Switches input dispatch on again.
+    void touch_on(float dt);
+    // Registers the back-key handler as a keyboard listener on this layer.
+    void Enable_Keyback();
+    // Switches input on and returns to a new Level screen through this screen's transition.
+    void goto_level(float dt);
+
+    // The back-key handler: key code 6 does the screen's back action.
+    void onKeyReleased(eng::KeyCode code, eng::Event* event) override;
+
+    virtual const ScreenTraits& traits() const = 0;
+    const char* className() const override { return traits().name; }
+
+protected:
+    // Starts the adaptation: delay_5_second after the screen's first delay.
+    void startViewScaleAdaptation();
+    // Ends the polling now that the factor is known, and moves on to the squeeze.
+    void endScalePolling();
+    // One single-touch listener, not swallowing, with the four phases bound to the touch handlers.
+    void listenToTouches();
+    // The listener of the screens without touch play: claims every touch and logs where it ended.
+    void listenToTouchesLoggingEnds();
+    // A second keyboard listener whose handler does nothing.
+    void addIdleKeyListener();
+};
+
+// The wrappers of screen class T, whose `kTraits` holds its differences.
+template <class T>
+class Screen : public ScreenLayer {
+public:
+    // Allocates without throwing, value-initialised (every plain member zero), and runs the creation code:
+    // handed to the release pool on success, deleted on failure.
+    static T* create() {
+        T* layer = new (std::nothrow) T();
+        if (!layer) return nullptr;
+        if (!layer->init()) {
+            layer->release();
+            return nullptr;
+        }
+        layer->autorelease();
+        return layer;
+    }
+
+    // A new scene holding a new layer; a layer that failed to build is not added.
+    static eng::Scene* createScene() {
+        eng::Scene* scene = eng::Scene::create();
+        if (!scene) return nullptr;
+        if (T* layer = create()) scene->addChild(layer);
+        return scene;
+    }
+    static eng::Scene* scene() { return createScene(); }
+
+    const ScreenTraits& traits() const override { return T::kTraits; }
+};

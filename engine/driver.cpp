@@ -1,0 +1,193 @@
+#include "engine/driver.h"
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <stdexcept>
+
+#include "engine/application.h"
+#include "engine/audio.h"
+#include "engine/director.h"
+#include "engine/event_dispatcher.h"
+#include "engine/layer.h"
+#include "engine/library_hook.h"
+#include "engine/picture.h"
+#include "engine/random.h"
+#include "engine/store.h"
+#include "engine/view.h"
+
+namespace eng {
+namespace {
+constexpr double kTimeEpsilon = 1e-9;
+
+enum Kind { kDown, kMove, kUp, kCancel, kKey };
+
+const char* kindName(int kind) {
+    switch (kind) {
+        case kDown: return "down";
+        case kMove: return "move";
+        case kUp: return "up";
+        case kCancel: return "cancel";
+        default: return "key";
+    }
+}
+
+std::string makeTempDataDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "panipuri-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary data folder");
+    return pattern;
+}
+}  // namespace
+
+Driver::Driver(Settings s) {
+    Director::instance().reset();
+    EventRecord::instance().clear();
+    if (s.dataDir.empty()) {
+        s.dataDir = makeTempDataDir();
+        ownsDataDir_ = true;
+    }
+    if (s.assetsDir.empty()) s.assetsDir = PANIPURI_ASSETS_DIR;
+    dataDir_ = s.dataDir;
+    settings() = s;
+    PictureCache::instance().setSearchPaths({s.assetsDir});
+    KeyValueStore::getInstance()->open(s.dataDir);
+    seedRandom(s.seed);
+
+    runLibraryLoadHookOnce();
+    Application* app = Application::getInstance();
+    if (!app) throw std::runtime_error("no application object: the game library's load hook did not create one");
+    app->initGLContextAttrs();
+    app->applicationDidFinishLaunching();
+}
+
+Driver::~Driver() {
+    Director::instance().reset();
+    if (ownsDataDir_) {
+        std::error_code ec;
+        std::filesystem::remove_all(dataDir_, ec);
+    }
+}
+
+double Driver::time() const { return Director::instance().runTime(); }
+
+void Driver::step(int frames) {
+    for (int i = 0; i < frames && !ended(); ++i) Director::instance().mainLoop([this] { deliver(); });
+}
+
+void Driver::advance(double seconds) { advanceTo(time() + seconds); }
+
+void Driver::advanceTo(double t) {
+    while (!ended() && time() + kTimeEpsilon < t) step();
+}
+
+void Driver::queue(Queued q) { queue_.push_back(q); }
+
+// The input due in the frame now running; a touch travels the window's path: design point -> window pixel ->
+// design point through the drawing view.
+void Driver::deliver() {
+    const uint64_t frame = Director::instance().frames();
+    size_t kept = 0;
+    for (size_t i = 0; i < queue_.size(); ++i) {
+        Queued q = queue_[i];
+        if (q.frame > frame) {
+            queue_[kept++] = q;
+            continue;
+        }
+        Director& director = Director::instance();
+        EventDispatcher& dispatcher = EventDispatcher::instance();
+        bool delivered = false;
+        Vec2 design = q.point;
+        if (!director.isPaused()) {
+            if (q.kind == kKey) {
+                delivered = dispatcher.dispatchKeyReleased(keyFromCode(q.code));
+            } else {
+                const Vec2 pixel = director.getOpenGLView() ? director.getOpenGLView()->toPixels(q.point)
+                                                            : Vec2(q.point.x, 768 - q.point.y);
+                design = director.convertToGL(pixel);
+                Touch touch;
+                touch.set(0, pixel, design);
+                touch.setStart(touchStart_);
+                if (q.kind == kDown) touch.setStart(design), touchStart_ = design;
+                const TouchPhase phase = q.kind == kDown   ? TouchPhase::Began
+                                         : q.kind == kMove ? TouchPhase::Moved
+                                         : q.kind == kUp   ? TouchPhase::Ended
+                                                           : TouchPhase::Cancelled;
+                delivered = dispatcher.dispatchTouch(phase, touch);
+            }
+        }
+        RecordedEvent e;
+        e.t = director.runTime();
+        e.kind = EventKind::Input;
+        e.text = q.kind == kKey ? "key" : kindName(q.kind);
+        e.x = design.x;
+        e.y = design.y;
+        e.value = q.code;
+        e.flag = delivered;
+        EventRecord::instance().add(std::move(e));
+    }
+    queue_.resize(kept);
+}
+
+uint64_t Driver::nextFrame() const { return Director::instance().frames() + 1; }
+
+void Driver::down(double x, double y) { queue({nextFrame(), kDown, {x, y}, 0}); }
+void Driver::move(double x, double y) { queue({nextFrame(), kMove, {x, y}, 0}); }
+void Driver::up(double x, double y) { queue({nextFrame(), kUp, {x, y}, 0}); }
+void Driver::cancel() { queue({nextFrame(), kCancel, touchStart_, 0}); }
+void Driver::key(int code) { queue({nextFrame(), kKey, {}, code}); }
+
+void Driver::tap(double x, double y) {
+    queue({nextFrame(), kDown, {x, y}, 0});
+    queue({nextFrame() + 1, kUp, {x, y}, 0});
+}
+
+void Driver::drag(double x1, double y1, double x2, double y2, double seconds) {
+    const uint64_t start = nextFrame();
+    const double interval = Director::instance().getAnimationInterval();
+    const int n = std::max(1, static_cast<int>(std::lround(seconds / interval)));
+    queue({start, kDown, {x1, y1}, 0});
+    for (int i = 1; i <= n; ++i) {
+        const double f = static_cast<double>(i) / n;
+        queue({start + i, kMove, {x1 + (x2 - x1) * f, y1 + (y2 - y1) * f}, 0});
+    }
+    queue({start + n, kUp, {x2, y2}, 0});
+}
+
+void Driver::background() {
+    if (Application* app = Application::getInstance()) app->applicationDidEnterBackground();
+}
+
+void Driver::foreground() {
+    if (Application* app = Application::getInstance()) app->applicationWillEnterForeground();
+}
+
+Scene* Driver::runningScene() const { return Director::instance().getRunningScene(); }
+
+std::string Driver::sceneName() const {
+    Scene* s = Director::instance().getEnteredScene();
+    return s ? s->className() : "";
+}
+
+bool Driver::ended() const { return Director::instance().isEnded(); }
+
+const std::vector<RecordedEvent>& Driver::events() const { return EventRecord::instance().events(); }
+
+std::vector<std::string> Driver::logLines() const {
+    std::vector<std::string> out;
+    for (const auto& e : events())
+        if (e.kind == EventKind::Log) out.push_back(e.text);
+    return out;
+}
+
+bool Driver::logged(const std::string& text) const { return countLogged(text) > 0; }
+
+int Driver::countLogged(const std::string& text) const {
+    int n = 0;
+    for (const auto& e : events())
+        if (e.kind == EventKind::Log && e.text == text) ++n;
+    return n;
+}
+
+}  // namespace eng

@@ -1,0 +1,10 @@
+#include "engine/settings.h"
+
+namespace eng {
+
+Settings& settings() {
+    static Settings s;
+    return s;
+}
+
+}  // namespace eng

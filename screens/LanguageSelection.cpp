@@ -1,0 +1,6 @@
+#include "screens/LanguageSelection.h"
+
+bool LanguageSelection::init() {
+    if (!Layer::init()) return false;
+    return true;
+}

@@ -1,0 +1,11 @@
+// Shopping_view: its screen is built here.
+#pragma once
+
+#include "app/scene_scaffold.h"
+
+class Shopping_view : public Screen<Shopping_view> {
+public:
+    static constexpr ScreenTraits kTraits{"Shopping_view", 0, 0, BackKey::CloseApp};
+
+    bool init() override;
+};

@@ -1,0 +1,74 @@
+// Servers on 127.0.0.1 for the HTTP client's tests: a small plain HTTP server with a fixed set of pages,
+// and a TLS server (openssl s_server) with a certificate made for the run.
+#pragma once
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace httptest {
+
+// Pages:
+//   /ok              200 "hello"
+//   /missing         404
+//   /error           500
+//   /bytes/N         200 with a body of N bytes and its length announced
+//   /stream/N        200 with a body of N bytes, no length, ended by closing the connection
+//   /slow            200 "late", after 300 ms
+//   /hang            accepts the request and never answers
+//   /redirect/N      302 to /redirect/N-1; /redirect/0 is 200 "hello"
+//   /to-file         302 to a file: address
+class PlainServer {
+public:
+    PlainServer();
+    ~PlainServer();
+    PlainServer(const PlainServer&) = delete;
+    PlainServer& operator=(const PlainServer&) = delete;
+
+    std::string url(const std::string& path) const;
+
+private:
+    void acceptLoop();
+    void serve(int fd);
+
+    int listenFd_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread acceptor_;
+    std::mutex mutex_;
+    std::vector<std::thread> connections_;
+};
+
+// A self-signed certificate for 127.0.0.1 with its key, in a temporary folder.
+struct Certificate {
+    std::string certFile;
+    std::string keyFile;
+};
+
+// Makes a certificate with the openssl command line; `name` tells apart several of one run.
+Certificate makeCertificate(const std::string& dir, const std::string& name);
+
+// `openssl s_server -www` on a free port: answers every GET with a 200 status page.
+class TlsServer {
+public:
+    explicit TlsServer(const Certificate& cert);
+    ~TlsServer();
+    TlsServer(const TlsServer&) = delete;
+    TlsServer& operator=(const TlsServer&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    std::string url(const std::string& path) const;
+
+private:
+    pid_t pid_ = -1;
+    int port_ = 0;
+};
+
+// A port on 127.0.0.1 that nothing listens on.
+int closedPort();
+
+}  // namespace httptest

@@ -1,0 +1,136 @@
+#include <vector>
+
+#include "engine/director.h"
+#include "engine/scheduler.h"
+#include "tests/engine/engine_fixture.h"
+
+namespace {
+
+using enginetest::EngineTest;
+
+// A node whose timers note the frame they ran in.
+class Probe : public eng::Node {
+public:
+    std::vector<uint64_t> onceRuns, everyRuns, otherRuns;
+    bool unscheduleSelf = false;
+    bool rearmSelf = false;
+
+    void once(float) {
+        onceRuns.push_back(eng::Director::instance().frames());
+        if (rearmSelf) scheduleOnce(&Probe::once, 0);
+    }
+    void every(float) {
+        everyRuns.push_back(eng::Director::instance().frames());
+        if (unscheduleSelf) unschedule(&Probe::every);
+        if (everyRuns.size() == 1) scheduleOnce(&Probe::other, 0);
+    }
+    void other(float) { otherRuns.push_back(eng::Director::instance().frames()); }
+};
+
+class SchedulerTest : public EngineTest {
+protected:
+    Probe* probe() {
+        if (!probe_) {
+            probe_ = new Probe();
+            probe_->autorelease();
+            layer()->addChild(probe_);
+        }
+        return probe_;
+    }
+    Probe* probe_ = nullptr;
+};
+
+TEST_F(SchedulerTest, DelayZeroFiresOnTheNextFrame) {
+    boot();
+    driver().step(3);
+    const uint64_t now = eng::Director::instance().frames();
+    probe()->scheduleOnce(&Probe::once, 0);
+    driver().step(3);
+    EXPECT_EQ(probe()->onceRuns, std::vector<uint64_t>{now + 1});
+}
+
+TEST_F(SchedulerTest, OneShotFiresInTheFrameItsTimeIsReached) {
+    boot();
+    probe()->scheduleOnce(&Probe::once, 0.5);
+    driver().advance(0.49);
+    EXPECT_TRUE(probe()->onceRuns.empty());
+    driver().advance(0.02);
+    ASSERT_EQ(probe()->onceRuns.size(), 1u);
+    EXPECT_EQ(probe()->onceRuns[0], 30u);  // 30 frames of 1/60 s
+}
+
+TEST_F(SchedulerTest, RearmingAPendingOneShotAddsNoRunAndKeepsItsTime) {
+    boot();
+    probe()->scheduleOnce(&Probe::once, 1.0);
+    driver().advance(0.5);
+    probe()->scheduleOnce(&Probe::once, 1.0);  // still pending: ignored
+    driver().advance(2.0);
+    ASSERT_EQ(probe()->onceRuns.size(), 1u);
+    EXPECT_EQ(probe()->onceRuns[0], 60u);
+}
+
+TEST_F(SchedulerTest, AFiredOneShotCanBeScheduledAgainFromItsOwnCallback) {
+    boot();
+    probe()->rearmSelf = true;
+    probe()->scheduleOnce(&Probe::once, 0);
+    driver().step(3);
+    EXPECT_EQ(probe()->onceRuns, (std::vector<uint64_t>{1, 2, 3}));
+}
+
+TEST_F(SchedulerTest, UnschedulingFromInsideTheCallbackAndSchedulingOthersIsSafe) {
+    boot();
+    probe()->unscheduleSelf = true;
+    probe()->schedule(&Probe::every);
+    driver().step(4);
+    EXPECT_EQ(probe()->everyRuns, std::vector<uint64_t>{1});
+    EXPECT_EQ(probe()->otherRuns, std::vector<uint64_t>{2});  // scheduled during frame 1, runs in frame 2
+    EXPECT_FALSE(probe()->isScheduled(&Probe::every));
+}
+
+TEST_F(SchedulerTest, DelayCountsFromTheMomentTheNodeEnters) {
+    boot();
+    auto* loose = new Probe();
+    loose->autorelease();
+    loose->retain();  // kept out of the scene for a while
+    loose->scheduleOnce(&Probe::once, 0.5);
+    driver().advance(1.0);
+    EXPECT_TRUE(loose->onceRuns.empty());
+    layer()->addChild(loose);
+    loose->release();
+    const uint64_t entered = eng::Director::instance().frames();
+    driver().advance(1.0);
+    ASSERT_EQ(loose->onceRuns.size(), 1u);
+    EXPECT_EQ(loose->onceRuns[0], entered + 30);
+}
+
+TEST_F(SchedulerTest, ATimerGoesWithItsNode) {
+    boot();
+    probe()->schedule(&Probe::every);
+    driver().step(1);
+    probe()->removeFromParent();  // destroyed: its timer must not run again
+    probe_ = nullptr;
+    driver().step(3);
+    EXPECT_EQ(eng::Scheduler::instance().count(), 0u);
+}
+
+TEST_F(SchedulerTest, TimersDueInOneFrameRunInTheOrderScheduled) {
+    boot();
+    std::vector<int> order;
+    struct Recorder : eng::Node {
+        std::vector<int>* order = nullptr;
+        void a(float) { order->push_back(1); }
+        void b(float) { order->push_back(2); }
+        void c(float) { order->push_back(3); }
+    };
+    auto* r = new Recorder();
+    r->autorelease();
+    r->order = &order;
+    layer()->addChild(r);
+    r->scheduleOnce(&Recorder::c, 0.1);
+    r->scheduleOnce(&Recorder::a, 0.1);
+    r->scheduleOnce(&Recorder::b, 0.1);
+    driver().advance(0.2);
+    EXPECT_EQ(order, (std::vector<int>{3, 1, 2}));
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+// A process killed in the middle of flushing must leave a store file that loads cleanly, holding either
+// the values before or after some flush.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "engine/event_record.h"
+#include "engine/log.h"
+#include "engine/store.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kKills = 250;
+constexpr int kFillers = 40;  // makes each file a few kilobytes, so kills land inside writes too
+
+std::string filler(int i) {
+    return "filler_" + std::to_string(i);
+}
+
+[[noreturn]] void flushForever(const std::string& dir, int start) {
+    alarm(10);  // never outlive a parent that died
+    eng::setStderrPriority(100);
+    eng::EventRecord::instance().setKeeping(false);
+    eng::KeyValueStore store;
+    store.open(dir);
+    for (int v = start;; ++v) {
+        store.setIntegerForKey("a", v);
+        for (int i = 0; i < kFillers; ++i)
+            store.setIntegerForKey(filler(i).c_str(), v);
+        store.setIntegerForKey("z", -v);
+        store.flush();
+    }
+}
+
+TEST(StoreKill, KilledFlushesLeaveOldOrNewContents) {
+    std::string tmpl = (fs::temp_directory_path() / "panipuri-kill-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    const std::string dir = tmpl;
+    eng::setStderrPriority(100);
+
+    std::mt19937 rng(12345);
+    std::uniform_int_distribution<int> delayUs(0, 4000);
+    int last = 0;      // the value the file held after the previous kill (0: no file yet)
+    int advanced = 0;  // kills after which the file held a newer value
+    for (int k = 0; k < kKills; ++k) {
+        const int start = last + 1;
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) flushForever(dir, start);
+        usleep(static_cast<useconds_t>(delayUs(rng)));
+        ASSERT_EQ(kill(pid, SIGKILL), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "child ended on its own, status " << status;
+
+        eng::EventRecord::instance().clear();
+        eng::KeyValueStore store;
+        store.open(dir);
+        for (const auto& e : eng::EventRecord::instance().events()) {
+            ASSERT_FALSE(e.kind == eng::EventKind::Log && e.priority >= eng::kLogWarn)
+                << "kill " << k << ": " << e.text;
+        }
+        if (!fs::exists(store.filePath())) {
+            ASSERT_EQ(last, 0) << "kill " << k << ": the store file disappeared";
+            continue;
+        }
+        const int a = store.getIntegerForKey("a");
+        ASSERT_TRUE(a == last || a >= start) << "kill " << k << ": a=" << a << " last=" << last;
+        ASSERT_EQ(store.getIntegerForKey("z"), -a) << "kill " << k;
+        ASSERT_EQ(store.values().size(), static_cast<size_t>(kFillers + 2)) << "kill " << k;
+        for (int i = 0; i < kFillers; ++i)
+            ASSERT_EQ(store.getIntegerForKey(filler(i).c_str()), a);
+        if (a != last) ++advanced;
+        last = a;
+    }
+    eng::setStderrPriority(eng::kLogInfo);
+    // The kills must have hit children at work, not only before their first flush.
+    EXPECT_GT(advanced, kKills / 4);
+    fs::remove_all(dir);
+}
+
+}  // namespace

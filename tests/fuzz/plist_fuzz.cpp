@@ -1,0 +1,26 @@
+// Feeds arbitrary bytes to the particle description reader, then runs the effect it gives for a while:
+// neither may crash, hang or produce undefined behaviour, whatever the file holds.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "engine/particle.h"
+#include "engine/ref.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    eng::ParticleDescription description;
+    std::string error;
+    if (!eng::parseParticleDescription(reinterpret_cast<const char*>(data), size, description, &error)) {
+        return 0;
+    }
+    if (description.maxParticles < 0 || description.maxParticles > eng::kMaxParticlesLimit) __builtin_trap();
+    if (!std::isfinite(description.emissionRate) || !std::isfinite(description.life)) __builtin_trap();
+
+    description.textureFileName.clear();  // no file look-ups from the fuzzer
+    eng::ParticleSystem* effect = eng::ParticleSystem::createWithDescription(description);
+    for (int frame = 0; frame < 120 && effect; ++frame)
+        effect->tick(1.0 / 60);
+    eng::ReleasePool::instance().drain();
+    return 0;
+}

@@ -1,0 +1,104 @@
+// Feeds arbitrary store files to the loader, and arbitrary keys and values to the store: loading must
+// never crash, keep only keys the file can hold, and a flush followed by a reload must give back exactly
+// what the store held.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+#include "engine/event_record.h"
+#include "engine/log.h"
+#include "engine/store.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string dataDir;
+
+void removeDataDir() {
+    fs::remove_all(dataDir);
+}
+
+bool keyCanBeStored(const std::string& key) {
+    if (key.empty() || key.size() > 256) return false;
+    for (char c : key) {
+        if (c < 0x20 || c > 0x7e || c == '=') return false;
+    }
+    return true;
+}
+
+void check(bool ok, const char* what) {
+    if (!ok) {
+        std::fprintf(stderr, "store fuzz: %s\n", what);
+        std::abort();
+    }
+}
+
+void checkRoundTrip(eng::KeyValueStore& store) {
+    for (const auto& [key, value] : store.values())
+        check(keyCanBeStored(key), "a key the file cannot hold");
+    check(store.flush(), "flush failed");
+    eng::KeyValueStore again;
+    again.open(dataDir);
+    check(again.values() == store.values(), "reload differs from what was flushed");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    std::error_code ec;
+    fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+    std::string tmpl = (base / "panipuri-store-fuzz-XXXXXX").string();
+    if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
+    dataDir = tmpl;
+    std::atexit(removeDataDir);
+    eng::setStderrPriority(100);
+    eng::EventRecord::instance().setKeeping(false);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string path = dataDir + "/" + eng::kStoreFileName;
+    if (size > 0 && data[0] % 2 == 0) {
+        // The input is a store file.
+        {
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
+        }
+        eng::KeyValueStore store;
+        store.open(dataDir);
+        checkRoundTrip(store);
+        return 0;
+    }
+    // The input is a list of writes: a key length byte, the key, four bytes of value.
+    fs::remove(path);
+    eng::KeyValueStore store;
+    store.open(dataDir);
+    size_t pos = size > 0 ? 1 : 0;
+    while (pos < size) {
+        size_t len = data[pos++];
+        len = std::min(len, size - pos);
+        std::string key(reinterpret_cast<const char*>(data + pos), len);
+        pos += len;
+        int32_t value = 0;
+        size_t n = std::min<size_t>(4, size - pos);
+        std::memcpy(&value, data + pos, n);
+        pos += n;
+        store.setIntegerForKey(key.c_str(), value);
+        // A key cut at a NUL is a different key; only the C string reaches the store.
+        const std::string stored(key.c_str());
+        if (keyCanBeStored(stored)) {
+            check(store.getIntegerForKey(stored.c_str(), value + 1) == value, "a write was lost");
+        } else {
+            check(store.values().count(stored) == 0, "a bad key was stored");
+        }
+    }
+    checkRoundTrip(store);
+    return 0;
+}

@@ -1,0 +1,85 @@
+// The fixture of the game's tests: boots the real game headless on a fresh data folder, with an activity
+// double standing in for the app's Java activity.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/activity_double.h"
+#include "engine/director.h"
+#include "engine/driver.h"
+#include "engine/layer.h"
+
+namespace gametest {
+
+// The app's activity as the tests see it: every method of the real one, a scale factor reported from a
+// given game time on, and a record of the calls.
+class FakeActivity : public eng::ActivityDouble {
+public:
+    FakeActivity();
+    bool has(const std::string& method, const std::string& signature) const override;
+    float call(const std::string& method) override;
+
+    // "getScaleLevel" answers 1.0 before `at` and `factor` from then on.
+    void reportScale(float factor, double at = 0) {
+        factor_ = factor;
+        at_ = at;
+    }
+    void remove(const std::string& method) { methods_.erase(method); }
+
+    std::set<std::string> methods_;
+    std::vector<std::string> calls;  // in order, getScaleLevel included
+
+private:
+    float factor_ = 1.0f;
+    double at_ = 0;
+};
+
+struct Sound {
+    double t;
+    std::string file;
+    double volume;
+};
+
+class GameTest : public ::testing::Test {
+protected:
+    // Boots the game: shared state back to its start values, a fresh data folder unless one is set.
+    void boot();
+    void TearDown() override;
+
+    eng::Driver& game() { return *driver_; }
+    // The screen layer of the scene that entered last (its first child).
+    eng::Node* screenNode() const;
+    template <class T>
+    T* screen() const {
+        return dynamic_cast<T*>(screenNode());
+    }
+    std::string sceneName() const { return driver_->sceneName(); }
+
+    // What the game did, from the record.
+    std::vector<Sound> sounds() const;
+    std::vector<std::string> soundFiles() const;
+    std::vector<std::string> activityCalls() const;  // methods found and called, in order
+    int flushes() const;
+    std::vector<std::pair<std::string, long long>> storeWrites() const;
+    // The time of the first log line equal to text, or -1.
+    double timeLogged(const std::string& text) const;
+    int countLogged(const std::string& text) const { return driver_->countLogged(text); }
+    // Boots, then runs past the Loading screen to the Main screen (10 s and the 1 s fade).
+    void bootToMainScreen();
+    void stepUntilScene(const std::string& name, double maxSeconds = 30);
+
+    eng::Settings settings;
+    FakeActivity activity;
+    bool useActivity = true;
+    std::unique_ptr<eng::Driver> driver_;
+};
+
+// One frame of the game's clock.
+inline constexpr double kFrame = 0.016666668f;
+
+}  // namespace gametest
