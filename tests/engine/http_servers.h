@@ -60,12 +60,13 @@ public:
     TlsServer(const TlsServer&) = delete;
     TlsServer& operator=(const TlsServer&) = delete;
 
-    bool started() const { return pid_ > 0; }
+    bool started() const { return ready_; }
     std::string url(const std::string& path) const;
 
 private:
     pid_t pid_ = -1;
     int port_ = 0;
+    bool ready_ = false;
 };
 
 // A port on 127.0.0.1 that nothing listens on.

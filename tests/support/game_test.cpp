@@ -22,6 +22,8 @@ float FakeActivity::call(const std::string& method) {
 
 void GameTest::boot() {
     resetSharedState();
+    // Tests never leave this machine: the probe goes to a closed local port unless a test sets a server.
+    if (settings.probeUrl.empty()) settings.probeUrl = "http://127.0.0.1:9/";
     eng::setActivityDouble(useActivity ? &activity : nullptr);
     driver_ = std::make_unique<eng::Driver>(settings);
 }
