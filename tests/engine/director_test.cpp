@@ -23,7 +23,7 @@ public:
         Layer::onEnter();
         log->push_back(name + ":enter@" + std::to_string(eng::Director::instance().frames()));
     }
-    void tick(float) { log->push_back(name + ":tick@" + std::to_string(eng::Director::instance().frames())); }
+    void tickTimer(float) { log->push_back(name + ":tick@" + std::to_string(eng::Director::instance().frames())); }
     bool onTouchBegan(eng::Touch*, eng::Event*) override {
         log->push_back(name + ":touch");
         return true;
@@ -39,7 +39,7 @@ protected:
         s->name = name;
         s->log = &log_;
         s->setTouchEnabled(true);
-        if (ticking) s->schedule(&Screen::tick);
+        if (ticking) s->schedule(&Screen::tickTimer);
         scene->addChild(s);
         return scene;
     }

@@ -48,8 +48,9 @@ TEST_F(DispatcherTest, AskedInSceneGraphOrderTopmostFirst) {
     addListener("high", 5);
     addListener("child", -1, low);  // drawn before its parent
     driver().tap(10, 10);
+    driver().step(2);
     driver().key(6);
-    driver().step(3);
+    driver().step(1);
     EXPECT_EQ(log_, (std::vector<std::string>{"high:began", "low:began", "child:began", "high:ended", "low:ended",
                                               "child:ended", "high:key6", "low:key6", "child:key6"}));
 }

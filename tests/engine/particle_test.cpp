@@ -255,7 +255,9 @@ TEST_F(ParticleFileTest, HostileDescriptionsGiveDefaultsOrNoEffectWithOneLogLine
         ASSERT_NE(first, nullptr);
         ASSERT_NE(second, nullptr);
         EXPECT_EQ(logLines() - before, 1);
-        if (!readable) EXPECT_TRUE(first->isFinished());
+        if (!readable) {
+            EXPECT_TRUE(first->isFinished());
+        }
         for (int i = 0; i < 30; ++i)
             first->tick(kFrame);
         EXPECT_LE(first->particleCount(), static_cast<size_t>(eng::kMaxParticlesLimit));

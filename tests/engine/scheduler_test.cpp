@@ -52,9 +52,9 @@ TEST_F(SchedulerTest, DelayZeroFiresOnTheNextFrame) {
 TEST_F(SchedulerTest, OneShotFiresInTheFrameItsTimeIsReached) {
     boot();
     probe()->scheduleOnce(&Probe::once, 0.5);
-    driver().advance(0.49);
+    driver().step(29);
     EXPECT_TRUE(probe()->onceRuns.empty());
-    driver().advance(0.02);
+    driver().step(1);
     ASSERT_EQ(probe()->onceRuns.size(), 1u);
     EXPECT_EQ(probe()->onceRuns[0], 30u);  // 30 frames of 1/60 s
 }
