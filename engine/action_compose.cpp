@@ -109,7 +109,7 @@ class Repeat final : public Action {
             inner_->start(target_);
         }
     }
-    double duration() const override { return inner_->duration() * times_; }
+    double duration() const override { return times_ == 0 ? 0 : inner_->duration() * times_; }
 
   private:
     ActionPtr inner_;

@@ -402,6 +402,7 @@ TEST_F(ActionTest, NodesDestroyedFromInsideCallbacksAreSafe) {
     // `self` removes itself (its parent held the only reference) and `other`, whose actions come later.
     self->runAction(eng::sequence(eng::delayTime(0.1), eng::callFunc([&] {
                                       self->removeFromParent();
+                                      self->setVisible(false);  // still alive until its step is over
                                       other->removeFromParent();
                                   }),
                                   eng::moveBy(0.1, {10, 0})));

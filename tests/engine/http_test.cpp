@@ -335,11 +335,12 @@ TEST_F(HttpExitTest, ExitWithHangingTransferIsClean) {
     auto start = Clock::now();
     EXPECT_EXIT(
         {
+            // Made before the client, so it is torn down after the client's worker at exit.
+            static httptest::PlainServer server;
             boot();
-            auto* server = new httptest::PlainServer();  // left running, as at a real exit
             eng::settings().httpLatency = 60;
             auto request = std::make_unique<eng::HttpRequest>();
-            request->setUrl(server->url("/hang"));
+            request->setUrl(server.url("/hang"));
             request->setResponseCallback(layer(), [](eng::HttpClient*, eng::HttpResponse*) { std::abort(); });
             eng::HttpClient::getInstance()->send(std::move(request));
             driver().advance(0.5);
