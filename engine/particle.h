@@ -93,7 +93,7 @@ struct Particle {
 };
 
 class ParticleSystem : public Node {
-  public:
+public:
     // Answers an empty effect that has already finished (and logs once per file) when the description is
     // missing or unreadable. Descriptions are read once per file name and kept.
     static ParticleSystem* create(const std::string& plist);
@@ -134,7 +134,7 @@ class ParticleSystem : public Node {
 
     ParticleSystem() = default;
 
-  private:
+private:
     void emitOne(const ParticleDescription& d);
     Vec2 origin() const;
     void finished();
@@ -153,13 +153,13 @@ class ParticleSystem : public Node {
 // The descriptions read so far, by file name (a missing or unusable file is remembered as such, so it is
 // logged once). Forgets them all when the asset folders change.
 class ParticleDescriptionCache {
-  public:
+public:
     static ParticleDescriptionCache& instance();
     // Null when the file is missing or is not a plist.
     std::shared_ptr<const ParticleDescription> get(const std::string& name);
     void clear();
 
-  private:
+private:
     std::unordered_map<std::string, std::shared_ptr<const ParticleDescription>> entries_;
     std::vector<std::string> folders_;  // the asset folders the entries were found in
 };

@@ -20,7 +20,7 @@ constexpr int kProblemsShown = 4;
 
 // Collects what was wrong with a file into one line.
 class Problems {
-  public:
+public:
     void add(std::string_view key, const char* what) {
         if (shown_ < kProblemsShown) {
             if (!text_.empty()) text_ += "; ";
@@ -37,7 +37,7 @@ class Problems {
         return text_ + " (and " + std::to_string(more_) + " more)";
     }
 
-  private:
+private:
     std::string text_;
     int shown_ = 0;
     int more_ = 0;
@@ -81,7 +81,7 @@ Number readNumber(pugi::xml_node value, double& v) {
 }
 
 class Reader {
-  public:
+public:
     Reader(pugi::xml_node dict, Problems& problems) : problems_(problems) {
         // Each <key> is followed by its value element; later duplicates win.
         for (pugi::xml_node n = dict.first_child(); n; n = n.next_sibling()) {
@@ -151,7 +151,7 @@ class Reader {
         out = it->second.child_value();
     }
 
-  private:
+private:
     Problems& problems_;
     std::unordered_map<std::string_view, pugi::xml_node> values_;
 };

@@ -210,7 +210,7 @@ std::vector<HostileCase> hostileCases() {
 }
 
 class ParticleFileTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         dir_ = std::filesystem::temp_directory_path() /
                ("particle_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
@@ -318,7 +318,7 @@ ParticleDescription exact(EmitterType type) {
 
 // Holds an effect in a parent node outside any scene, ticked by the test itself.
 class ParticleSimTest : public ::testing::Test {
-  protected:
+protected:
     ParticleSystem* make(const ParticleDescription& d) {
         parent_ = eng::Node::create();
         parent_->retain();
@@ -442,10 +442,10 @@ TEST_F(ParticleSimTest, NeverHoldsMoreThanMaxParticles) {
 // --- the effect in a running scene -------------------------------------------------------------------
 
 class ParticleSceneTest : public enginetest::EngineTest {
-  protected:
+protected:
     // Counts its ticks.
     class CountingEffect : public ParticleSystem {
-      public:
+    public:
         int ticks = 0;
         void tick(double dt) override {
             ++ticks;
