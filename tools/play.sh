@@ -3,7 +3,7 @@
 # with its screenshots in ./screenshots.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-PANIPURI_WINDOW=1 tools/deps.sh
+tools/deps.sh
 cmake --preset default >/dev/null
 cmake --build --preset default --target panipuri
 bin=build/default/desktop/panipuri
