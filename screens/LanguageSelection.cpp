@@ -1,6 +1,91 @@
 #include "screens/LanguageSelection.h"
 
+#include "app/shared_state.h"
+#include "engine/action.h"
+#include "engine/audio.h"
+#include "engine/director.h"
+#include "engine/event_dispatcher.h"
+#include "engine/log.h"
+#include "engine/sprite.h"
+#include "engine/store.h"
+#include "screens/MainScreen.h"
+
+eng::MenuItemImage* LanguageSelection::button(const std::string& file) {
+    return eng::MenuItemImage::create(file, file, [this](eng::Ref* sender) { Button_TouchMethod(sender); });
+}
+
 bool LanguageSelection::init() {
     if (!Layer::init()) return false;
+    setAnchorPoint({0.5, 1.0});
+    eng::EventDispatcher::instance().setEnabled(true);
+
+    win_size = eng::Director::instance().getWinSize();
+    x_scale = win_size.width / 1024;
+    y_scale = win_size.height / 768;
+    const double itemScale = (x_scale + y_scale) / 2;
+
+    // The dark backdrop takes every touch that misses the buttons, so nothing under the popup reacts.
+    backdrop_item = button("black_bg.png");
+    backdrop_item->setScale(x_scale, y_scale);
+    backdrop_item->setTag(kBackdropTag);
+    backdrop_menu = eng::Menu::createWithItem(backdrop_item);
+    backdrop_menu->setPosition(win_size.width / 2, win_size.height / 2);
+    addChild(backdrop_menu);
+
+    // The panel slides in from the left onto the middle of the backdrop.
+    const eng::Size backdrop = backdrop_item->getContentSize();
+    eng::Sprite* panel = eng::Sprite::create("popup.png");
+    panel->setPosition(backdrop.width / 2 - 500, backdrop.height / 2);
+    backdrop_item->addChild(panel);
+    panel->runAction(eng::moveTo(1, {backdrop.width / 2, backdrop.height / 2}));
+
+    // The close button flies in hidden and appears after 2 s.
+    close_item = button("PopUp_Close.png");
+    close_item->setScale(itemScale);
+    close_item->setTag(kCloseTag);
+    close_menu = eng::Menu::createWithItem(close_item);
+    close_menu->setVisible(false);
+    close_menu->setPosition(x_scale * -815, y_scale * 725);
+    close_menu->runAction(
+        eng::sequence(eng::moveTo(1, {x_scale * 815, y_scale * 725}), eng::delayTime(1), eng::show()));
+    addChild(close_menu);
+
+    // The language buttons appear after 1 s and pulse.
+    for (int i = 0; i < kLanguageCount; ++i) {
+        lang_items[i] = button(eng::format("Language_%d.png", i + 1));
+        lang_items[i]->setScale(itemScale * 0.6);
+        lang_items[i]->setTag(i);
+        lang_items[i]->setVisible(false);
+        lang_items[i]->runAction(eng::sequence(eng::delayTime(1), eng::show()));
+        lang_items[i]->runAction(eng::repeatForever(eng::sequence(
+            eng::scaleTo(1, (x_scale + y_scale) * 0.6 / 2), eng::scaleTo(1, (x_scale + y_scale) * 0.5 / 2))));
+        lang_menus[i] = eng::Menu::createWithItem(lang_items[i]);
+        addChild(lang_menus[i]);
+    }
+
+    // Three columns, four rows, from the top left.
+    static constexpr double kColumns[] = {310, 510, 710};
+    static constexpr double kRows[] = {650, 510, 340, 180};
+    for (int i = 0; i < kLanguageCount; ++i)
+        lang_menus[i]->setPosition(kColumns[i % 3] * x_scale, kRows[i / 3] * y_scale);
     return true;
+}
+
+void LanguageSelection::Button_TouchMethod(eng::Ref* sender) {
+    auto* item = dynamic_cast<eng::Node*>(sender);
+    if (!item) return;
+    const int tag = item->getTag();
+    eng::AudioEngine::getInstance()->playEffect("Tap.mp3");
+
+    if (tag == kCloseTag) {
+        // Out of sight; the popup stays a child of the Main screen until that screen goes.
+        setPosition(564654592, 56456456);
+    } else if (tag >= 0 && tag < kLanguageCount) {
+        LanguageID = tag;
+        eng::log("lang_id%d", LanguageID);
+        set_language = eng::KeyValueStore::getInstance();
+        set_language->setIntegerForKey(kKeyLanguage, tag + 1);
+        set_language->flush();
+        eng::Director::instance().replaceScene(MainScreen::createScene());
+    }
 }
