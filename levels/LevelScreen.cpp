@@ -1,6 +1,257 @@
 #include "levels/LevelScreen.h"
 
+#include "app/AdmobHelper.h"
+#include "app/shared_state.h"
+#include "engine/action.h"
+#include "engine/audio.h"
+#include "engine/director.h"
+#include "engine/event_dispatcher.h"
+#include "engine/log.h"
+#include "screens/MainScreen.h"
+#include "screens/Rate_Us_Popup_screen.h"
+#include "stages/cooking/cooking_view.h"
+#include "stages/cutting/Cutting_view.h"
+#include "stages/serving/dress_up.h"
+#include "stages/shopping/Shopping_view.h"
+
+namespace {
+
+// One page of the strip is one window wide.
+constexpr double kPageWidth = 1024;
+constexpr int kLastPage = 3;
+
+constexpr eng::Vec2 kButtonAt[5] = {{}, {670, 382}, {1694, 382}, {2718, 372}, {3742, 372}};
+constexpr eng::Vec2 kLabelAt[5] = {{}, {682, 225}, {1706, 225}, {2730, 225}, {3754, 225}};
+constexpr eng::Vec2 kHostAt[5] = {{}, {165, 365}, {196, 457}, {206, 400}, {208, 397}};
+// The stage buttons bounce at this height.
+constexpr double kButtonRestY = 382;
+
+constexpr uint8_t kActive = 255;
+constexpr uint8_t kInactive = 150;
+
+void playEffect(const char* file) {
+    eng::AudioEngine::getInstance()->playEffect(file, false, 1.0f, 0.0f, 1.0f);
+}
+
+// A press: down to `to` in 0.5 s, then back to `back` in 0.5 s.
+eng::ActionPtr press(double to, double back) {
+    return eng::sequence(eng::scaleTo(0.5, to), eng::scaleTo(0.5, back));
+}
+
+}  // namespace
+
 bool LevelScreen::init() {
     if (!Layer::init()) return false;
+    Enable_Keyback();
+    AdmobHelper::showAdFullScreen();
+    listenToTouches();
+    setAnchorPoint({0.5, 1.0});
+    eng::EventDispatcher::instance().setEnabled(true);
+
+    const eng::Size win = eng::Director::instance().getWinSize();
+    const double wx = win.width / 1024;
+    const double hy = win.height / 768;
+
+    level_bg = eng::Sprite::create("Level_Screen_bg.jpg");
+    level_bg->setPosition(512, 384);
+    addChild(level_bg, 0);
+
+    home_btn = eng::Sprite::create("Setting_Home.png");
+    home_btn->setPosition(81, 698);
+    addChild(home_btn, 100);
+
+    level_strip = eng::LayerColor::create(eng::Color4B{0, 0, 0, 0}, 6 * kPageWidth, 768);
+    level_strip->setPosition(0, 0);
+    addChild(level_strip, 0);
+
+    for (int k = 1; k <= 4; ++k) {
+        level_btn[k] = eng::Sprite::create(eng::format("Level_%d.png", k));
+        level_btn[k]->setOpacity(kInactive);
+        if (storedInteger(kKeyUnlockedStage) >= k) level_btn[k]->setOpacity(kActive);
+        level_strip->addChild(level_btn[k], 0);
+        level_label[k] = eng::Sprite::create(eng::format("level_lable_%d.png", k));
+        level_strip->addChild(level_label[k], 0);
+    }
+    for (int k = 1; k <= 4; ++k) {
+        // Buttons 3 and 4 start lower and rise to the common height with their first bounce.
+        level_btn[k]->setPosition(kButtonAt[k]);
+        level_btn[k]->runAction(eng::repeatForever(eng::jumpTo(1, {kButtonAt[k].x, kButtonRestY}, 5, 1)));
+    }
+    for (int k = 1; k <= 4; ++k) {
+        level_label[k]->setPosition(kLabelAt[k]);
+        level_label[k]->runAction(eng::repeatForever(eng::jumpTo(1, kLabelAt[k], 5, 1)));
+    }
+
+    for (int k = 1; k <= 4; ++k) {
+        level_char[k] = eng::Sprite::create(eng::format("level_char_%d.png", k));
+        level_char[k]->setPosition(kHostAt[k]);
+        addChild(level_char[k], 0);
+    }
+    level_char[2]->setVisible(false);
+    level_char[2]->runAction(
+        eng::repeatForever(eng::sequence(eng::delayTime(2), eng::show(), eng::delayTime(0.5), eng::hide())));
+    level_char[4]->setVisible(false);
+    level_char[4]->runAction(eng::repeatForever(eng::sequence(
+        eng::delayTime(0.7), eng::show(), eng::delayTime(0.7), eng::hide(), eng::delayTime(1))));
+
+    // The promotion buttons, 120 points apart along the bottom.
+    const double itemScale = (wx + hy) / 2;
+    eng::MenuItemImage** items[4] = {&game_item_1, &game_item_2, &game_item_3, &game_item_4};
+    eng::Menu** menus[4] = {&game_menu_1, &game_menu_2, &game_menu_3, &game_menu_4};
+    void (LevelScreen::*callbacks[4])(eng::Ref*) = {&LevelScreen::Game1_clicked, &LevelScreen::Game2_clicked,
+                                                    &LevelScreen::Game3_clicked, &LevelScreen::Game4_clicked};
+    double menuX = wx * 470;
+    for (int i = 0; i < 4; ++i) {
+        const std::string picture = eng::format("Game_%d.png", i + 1);
+        auto callback = callbacks[i];
+        eng::MenuItemImage* item = eng::MenuItemImage::create(
+            picture, picture, [this, callback](eng::Ref* sender) { (this->*callback)(sender); });
+        item->setScale(itemScale);
+        eng::Menu* menu = eng::Menu::createWithItem(item);
+        if (i > 0) menuX = wx * menuX + 120;
+        menu->setPosition(menuX, hy * 90);
+        addChild(menu, 500);
+        *items[i] = item;
+        *menus[i] = menu;
+    }
+
+    lock_sprite = eng::Sprite::create("Level_lock.png");
+    lock_sprite->setPosition(3672, 400);
+    lock_sprite->setScale(2 * wx, 2 * hy);
+    level_strip->addChild(lock_sprite, 100);
+
+    next_btn = eng::Sprite::create("Next-Button.png");
+    next_btn->setPosition(956, 75);
+    next_btn->setOpacity(kActive);
+    addChild(next_btn, 0);
+
+    previous_btn = eng::Sprite::create("Previous-Button.png");
+    previous_btn->setPosition(350, 75);
+    previous_btn->setOpacity(kInactive);
+    addChild(previous_btn, 0);
+
+    scheduleOnce(&LevelScreen::lockopen, 0);
+    startViewScaleAdaptation();
     return true;
+}
+
+void LevelScreen::lockopen(float) {
+    if (storedInteger(kKeyRated) != 2) return;
+    eng::log("5");
+    get_rateus_item = 2;
+    lock_sprite->setPosition(2000, 2000);
+}
+
+void LevelScreen::Game1_clicked(eng::Ref*) {
+    AdmobHelper::Game_1_clicked();
+}
+void LevelScreen::Game2_clicked(eng::Ref*) {
+    AdmobHelper::Game_2_clicked();
+}
+void LevelScreen::Game3_clicked(eng::Ref*) {
+    AdmobHelper::Game_3_clicked();
+}
+void LevelScreen::Game4_clicked(eng::Ref*) {
+    AdmobHelper::Game_4_clicked();
+}
+
+eng::Vec2 LevelScreen::touchInLayer(const eng::Touch* touch) const {
+    const eng::Vec2 p = eng::Director::instance().convertToGL(touch->getLocationInView());
+    return convertToNodeSpace(p);
+}
+
+eng::Vec2 LevelScreen::layerToStrip(eng::Vec2 p) const {
+    return level_strip->nodeToParentTransform().inverse().apply(p);
+}
+
+void LevelScreen::turnPage(int direction) {
+    eng::EventDispatcher::instance().setEnabled(false);
+    playEffect("Tap.mp3");
+    eng::Sprite* pressed = direction > 0 ? next_btn : previous_btn;
+    pressed->runAction(press(0.9, 1.0));
+    level_strip->runAction(eng::moveBy(1, {-direction * kPageWidth, 0}));
+    page_no += direction;
+    if (direction > 0) {
+        previous_btn->setOpacity(kActive);
+        if (page_no == kLastPage) next_btn->setOpacity(kInactive);
+    } else {
+        next_btn->setOpacity(kActive);
+        if (page_no == 0) previous_btn->setOpacity(kInactive);
+    }
+    scheduleOnce(&ScreenLayer::touch_on, 1);
+}
+
+void LevelScreen::enterStage(int stage) {
+    panipuri_levels = stage;
+    level_btn[stage]->runAction(eng::sequence(eng::scaleTo(0.5, 0.8), eng::scaleTo(0.5, 0.7)));
+    playEffect("Particle_sound.mp3");
+    eng::Scene* next = nullptr;
+    switch (stage) {
+        case kStageShopping:
+            next = Shopping_view::createScene();
+            break;
+        case kStageCutting:
+            next = Cutting_view::createScene();
+            break;
+        case kStageCooking:
+            next = cooking_view::createScene();
+            break;
+        default:
+            next = dress_up::createScene();
+            break;
+    }
+    eng::Director::instance().replaceScene(next, eng::TransitionKind::Fade, 1);
+    level_particle = eng::ParticleSystem::create("ToolComParti.plist");
+    level_particle->setPosition(512, 384);
+    addChild(level_particle, 100);
+}
+
+bool LevelScreen::onTouchBegan(eng::Touch* touch, eng::Event*) {
+    touch_point = touchInLayer(touch);
+
+    if (next_btn->getOpacity() == kActive && next_btn->getBoundingBox().containsPoint(touch_point)) {
+        turnPage(+1);
+    } else if (previous_btn->getOpacity() == kActive &&
+               previous_btn->getBoundingBox().containsPoint(touch_point)) {
+        turnPage(-1);
+    } else if (home_btn->getBoundingBox().containsPoint(touch_point)) {
+        playEffect("done.mp3");
+        eng::Director::instance().replaceScene(MainScreen::createScene(), eng::TransitionKind::ProgressInOut,
+                                               1);
+        home_btn->runAction(press(0.8, 1.0));
+    }
+
+    // The stage buttons live on the strip: test them in its coordinates.
+    touch_point = layerToStrip(touch_point);
+    for (int k = 1; k <= 4; ++k) {
+        if (level_btn[k]->getOpacity() != kActive ||
+            !level_btn[k]->getBoundingBox().containsPoint(touch_point))
+            continue;
+        if (k != kStageServing) {
+            enterStage(k);
+            return true;
+        }
+        panipuri_levels = kStageServing;
+        if (get_rateus_item == 2) {
+            enterStage(k);
+            return true;
+        }
+        playEffect("Tap.mp3");
+        if (Rate_Us_Popup_screen* popup = Rate_Us_Popup_screen::create()) addChild(popup, 10000);
+        return true;
+    }
+    return true;
+}
+
+void LevelScreen::onTouchMoved(eng::Touch* touch, eng::Event*) {
+    touch_point = layerToStrip(touchInLayer(touch));
+}
+
+void LevelScreen::onTouchEnded(eng::Touch* touch, eng::Event*) {
+    touch_point = touchInLayer(touch);
+    eng::log("X=%3.0f y=%3.0f", touch_point.x, touch_point.y);
+}
+
+void LevelScreen::onTouchCancelled(eng::Touch*, eng::Event*) {
+    eng::log("touch cancelled");
 }

@@ -1,6 +1,93 @@
 #include "screens/Rate_Us_Popup_screen.h"
 
+#include "app/AdmobHelper.h"
+#include "app/shared_state.h"
+#include "engine/action.h"
+#include "engine/audio.h"
+#include "engine/director.h"
+#include "engine/event_dispatcher.h"
+
+namespace {
+
+void playTap() {
+    eng::AudioEngine::getInstance()->playEffect("Tap.mp3", false, 1.0f, 0.0f, 1.0f);
+}
+
+}  // namespace
+
 bool Rate_Us_Popup_screen::init() {
     if (!Layer::init()) return false;
+    eng::EventDispatcher::instance().setEnabled(true);
+    setKeypadEnabled(true);
+
+    win_size = eng::Director::instance().getWinSize();
+    const double W = win_size.width;
+    const double H = win_size.height;
+    x_scale = static_cast<float>(W / 1024);
+    y_scale = static_cast<float>(H / 768);
+    // The panel's layout was drawn on a portrait canvas: width over 768, height over 1024.
+    auto at = [W, H](double x, double y) {
+        return eng::Vec2{static_cast<float>(W / 768 * x), static_cast<float>(H / 1024 * y)};
+    };
+    auto button = [this](const char* picture, void (Rate_Us_Popup_screen::*callback)(eng::Ref*)) {
+        return eng::MenuItemImage::create(picture, picture,
+                                          [this, callback](eng::Ref* s) { (this->*callback)(s); });
+    };
+
+    rate_bg_item = button("black_bg.png", &Rate_Us_Popup_screen::Button_TouchMethod);
+    rate_bg_item->setScale(x_scale, y_scale);
+    rate_bg_item->setTag(1000);
+    rate_bg_menu = eng::Menu::createWithItem(rate_bg_item);
+    rate_bg_menu->setPosition(at(384, 512));
+    addChild(rate_bg_menu, 0);
+
+    rate_popup_sprite = eng::Sprite::create("rate_popup.png");
+    rate_popup_sprite->setPosition(at(384, 512));
+    rate_popup_sprite->setScale(x_scale, y_scale);
+    addChild(rate_popup_sprite, 0);
+
+    rate_title_sprite = eng::Sprite::create("rate_title.png");
+    rate_title_sprite->setPosition(at(384.997955, 598.857361));
+    rate_title_sprite->setScale(x_scale, y_scale);
+    addChild(rate_title_sprite, 0);
+
+    rate_item = button("rateus_button.png", &Rate_Us_Popup_screen::rate_TouchMethod);
+    rate_item->setScale(0.9 * x_scale, 0.9 * y_scale);
+    rate_item->runAction(eng::repeatForever(eng::sequence(
+        eng::scaleTo(0.8, 0.7 * x_scale, 0.7 * y_scale), eng::scaleTo(0.8, 0.75 * x_scale, 0.75 * y_scale))));
+    rate_item->setTag(2000);
+    rate_menu = eng::Menu::createWithItem(rate_item);
+    rate_menu->setPosition(at(293.14389, 391.198425));
+    addChild(rate_menu, 0);
+
+    rate_close_item = button("PopUp_Close.png", &Rate_Us_Popup_screen::cancel_TouchMethod);
+    rate_close_item->setScale(0.7 * x_scale, 0.7 * y_scale);
+    rate_close_item->setTag(3000);
+    rate_close_menu = eng::Menu::createWithItem(rate_close_item);
+    rate_close_menu->setPosition(at(481.835602, 391.198425));
+    rate_close_menu->setScale(x_scale, y_scale);
+    addChild(rate_close_menu, 0);
+
+    listenToTouchesLoggingEnds();
+    addIdleKeyListener();
     return true;
+}
+
+void Rate_Us_Popup_screen::Button_TouchMethod(eng::Ref*) {}
+
+void Rate_Us_Popup_screen::rate_TouchMethod(eng::Ref*) {
+    playTap();
+    AdmobHelper::rateUs();
+    storeInteger(kKeyRated, 2);
+    get_rateus_item = 2;
+    eng::Node* shown[] = {rate_bg_menu, rate_popup_sprite, rate_title_sprite, rate_item, rate_close_item};
+    for (eng::Node* node : shown)
+        node->runAction(eng::sequence(eng::delayTime(1), eng::moveTo(0, {3000, 3000})));
+}
+
+void Rate_Us_Popup_screen::cancel_TouchMethod(eng::Ref*) {
+    playTap();
+    eng::Node* shown[] = {rate_bg_menu, rate_popup_sprite, rate_title_sprite, rate_item, rate_close_item};
+    for (eng::Node* node : shown)
+        node->setPosition(2000, 2000);
 }

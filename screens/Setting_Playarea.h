@@ -1,11 +1,26 @@
-// Setting_Playarea: its screen is built here.
+// Setting_Playarea: the settings panel of every stage: back to the Level screen, sound on/off, more games
+// and share, fanned out in the direction the stage sets in setting_panel_open_mode.
 #pragma once
 
-#include "app/scene_scaffold.h"
+#include "screens/settings_panel.h"
 
-class Setting_Playarea : public Screen<Setting_Playarea> {
+class Setting_Playarea : public SettingsPanel<Setting_Playarea> {
 public:
     static constexpr ScreenTraits kTraits{"Setting_Playarea"};
+    static constexpr PanelStyle kPanel{
+        {nullptr, "Setting_Setting.png", "Setting_Menu.png", "Setting_Sound-On.png", "Setting_More.png",
+         "Setting_Share.png"},
+        {2, 3, 4, 5, 1},
+        {0, 0, 3, 3, 2, 4},
+        false,
+    };
 
     bool init() override;
+
+    // Read at every tap of the settings button.
+    int fanDirection() const;
+    // Back to the Level screen, half a second later.
+    void secondButtonPressed();
+    // Leaves the stage for a new Level screen through a 0.3 s clockwise radial wipe.
+    void goto_levelScreen(float dt);
 };
