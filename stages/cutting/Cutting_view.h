@@ -1,4 +1,4 @@
-// Cutting_view: its screen is built here.
+// Cutting_view: one of the four stages, entered from the Level screen.
 #pragma once
 
 #include "app/scene_scaffold.h"

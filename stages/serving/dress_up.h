@@ -1,4 +1,4 @@
-// dress_up: its screen is built here.
+// dress_up: one of the four stages, entered from the Level screen.
 #pragma once
 
 #include "app/scene_scaffold.h"

@@ -1,4 +1,4 @@
-// Shopping_view: its screen is built here.
+// Shopping_view: one of the four stages, entered from the Level screen.
 #pragma once
 
 #include "app/scene_scaffold.h"

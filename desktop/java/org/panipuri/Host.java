@@ -1,0 +1,24 @@
+package org.panipuri;
+
+/**
+ * What the desktop program tells its stand-in activity: the run clock, the scale-factor setting, whether
+ * the run is headless, and a way to ask the program to quit. The program binds these natives before the
+ * activity loads.
+ */
+final class Host {
+    private Host() {}
+
+    /** The program's run clock, in seconds since launch. */
+    static native double runClock();
+
+    /** The factor the view scale reports once it is known, and the run-clock time from which it is known. */
+    static native double scaleFactor();
+
+    static native double scaleFactorAt();
+
+    /** Whether the program runs without a window (no one to ask anything). */
+    static native boolean headless();
+
+    /** Asks the program to end at its next frame; callable from any thread. */
+    static native void quit();
+}

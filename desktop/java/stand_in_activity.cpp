@@ -1,0 +1,64 @@
+#include "desktop/java/stand_in_activity.h"
+
+#include <cstdint>
+
+#include "app/shared_state.h"
+#include "engine/event_record.h"
+#include "engine/jvm.h"
+#include "engine/settings.h"
+
+namespace desktop {
+namespace {
+
+// The natives of org.panipuri.Host: what the program tells the stand-in. JNI's calling convention is the C
+// one, so they take the JNIEnv* and the jclass as plain pointers; jboolean is an unsigned byte.
+double hostRunClock(void*, void*) {
+    return eng::runClock();
+}
+double hostScaleFactor(void*, void*) {
+    return eng::settings().scaleFactor;
+}
+double hostScaleFactorAt(void*, void*) {
+    return eng::settings().scaleFactorAt;
+}
+uint8_t hostHeadless(void*, void*) {
+    return eng::settings().headless ? 1 : 0;
+}
+void hostQuit(void*, void*) {
+    eng::requestQuit();
+}
+
+}  // namespace
+
+std::string standInJar() {
+#ifdef PANIPURI_STAND_IN_JAR
+    return PANIPURI_STAND_IN_JAR;
+#else
+    return {};
+#endif
+}
+
+bool startStandInActivity(std::string* error, const std::vector<std::string>& extraClassPath,
+                          const std::vector<std::string>& vmOptions) {
+    eng::JvmConfig config;
+    const std::string jar = standInJar();
+    if (jar.empty()) {
+        if (error) *error = "this build has no stand-in activity (no Java compiler at build time)";
+        return false;
+    }
+    config.classPath.push_back(jar);
+    config.classPath.insert(config.classPath.end(), extraClassPath.begin(), extraClassPath.end());
+    config.options = vmOptions;
+    config.nativesClass = "org/panipuri/Host";
+    config.natives = {
+        {"runClock", "()D", reinterpret_cast<void*>(&hostRunClock)},
+        {"scaleFactor", "()D", reinterpret_cast<void*>(&hostScaleFactor)},
+        {"scaleFactorAt", "()D", reinterpret_cast<void*>(&hostScaleFactorAt)},
+        {"headless", "()Z", reinterpret_cast<void*>(&hostHeadless)},
+        {"quit", "()V", reinterpret_cast<void*>(&hostQuit)},
+    };
+    config.activityClass = AppActivityClassName;
+    return eng::startJvm(config, error);
+}
+
+}  // namespace desktop

@@ -1,0 +1,242 @@
+#include "desktop/options.h"
+
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+namespace desktop {
+
+bool parseNumber(const std::string& text, double& out) {
+    if (text.empty()) return false;
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    if (*begin == '+') ++begin;
+    if (begin == end || *begin == '+') return false;
+    double value = 0;
+    auto [ptr, ec] = std::from_chars(begin, end, value, std::chars_format::general);
+    if (ec != std::errc() || ptr != end || !std::isfinite(value)) return false;
+    out = value;
+    return true;
+}
+
+bool parseUnsigned(const std::string& text, uint64_t max, uint64_t& out) {
+    if (text.empty()) return false;
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    uint64_t value = 0;
+    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || ptr != text.data() + text.size() || value > max) return false;
+    out = value;
+    return true;
+}
+
+namespace {
+
+bool isDirectory(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_directory(path, ec);
+}
+
+bool existsAsOther(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::exists(path, ec) && !std::filesystem::is_directory(path, ec);
+}
+
+// --scale-factor F[@T]
+bool parseScaleFactor(const std::string& text, Options& out, std::string& why) {
+    const size_t at = text.find('@');
+    const std::string factor = text.substr(0, at);
+    double f = 0, t = 0;
+    if (!parseNumber(factor, f) || f <= 0) {
+        why = "expects a factor above 0, optionally followed by @TIME (\"0.85@2\"), not \"" + text + "\"";
+        return false;
+    }
+    if (at != std::string::npos && (!parseNumber(text.substr(at + 1), t) || t < 0)) {
+        why = "expects a time of 0 or more after '@', not \"" + text.substr(at + 1) + "\"";
+        return false;
+    }
+    out.scaleFactor = f;
+    out.scaleFactorAt = t;
+    return true;
+}
+
+bool fail(std::string& why, std::string message) {
+    why = std::move(message);
+    return false;
+}
+
+bool isLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Checks and stores the value of one option; `why` says what is wrong with it.
+bool takeValue(const std::string& name, const std::string& value, Options& out, std::string& why) {
+    if (name == "--script") {
+        if (value.empty()) return fail(why, "expects a file name");
+        out.script = value;
+    } else if (name == "--seconds") {
+        double s = 0;
+        if (!parseNumber(value, s) || s < 0)
+            return fail(why, "expects a number of seconds, 0 or more, not \"" + value + "\"");
+        out.seconds = s;
+    } else if (name == "--data-dir") {
+        if (value.empty()) return fail(why, "expects a folder");
+        if (existsAsOther(value)) return fail(why, "\"" + value + "\" is not a folder");
+        out.dataDir = value;
+    } else if (name == "--assets") {
+        if (value.empty()) return fail(why, "expects a folder");
+        if (!isDirectory(value)) return fail(why, "no folder \"" + value + "\"");
+        out.assetsDir = value;
+    } else if (name == "--lang") {
+        if (value.size() != 2 || !isLetter(value[0]) || !isLetter(value[1]))
+            return fail(why, "expects a two-letter language code (\"en\"), not \"" + value + "\"");
+        out.lang = {static_cast<char>(value[0] | 0x20), static_cast<char>(value[1] | 0x20)};
+    } else if (name == "--probe-url") {
+        if (value.rfind("http://", 0) != 0 && value.rfind("https://", 0) != 0)
+            return fail(why, "expects an http:// or https:// address, not \"" + value + "\"");
+        out.probeUrl = value;
+    } else if (name == "--scale-factor") {
+        return parseScaleFactor(value, out, why);
+    } else if (name == "--seed") {
+        uint64_t seed = 0;
+        if (!parseUnsigned(value, UINT32_MAX, seed))
+            return fail(why, "expects a whole number from 0 to 4294967295, not \"" + value + "\"");
+        out.seed = static_cast<uint32_t>(seed);
+    } else if (name == "--trace") {
+        if (value.empty()) return fail(why, "expects a file name or -");
+        out.trace = value;
+    }
+    return true;
+}
+
+const char* const kValueOptions[] = {"--script",    "--seconds",      "--data-dir", "--assets", "--lang",
+                                     "--probe-url", "--scale-factor", "--seed",     "--trace"};
+// Options of the window build: refused here, with the reason.
+const char* const kWindowOptions[] = {"--screenshot", "--record", "--autoplay"};
+
+bool takesValue(const std::string& name) {
+    for (const char* o : kValueOptions)
+        if (name == o) return true;
+    return false;
+}
+
+bool isWindowOption(const std::string& name) {
+    for (const char* o : kWindowOptions)
+        if (name == o) return true;
+    return false;
+}
+
+}  // namespace
+
+bool parseOptions(const std::vector<std::string>& args, Options& out, std::string& error) {
+    out = Options{};
+    out.assetsDir = PANIPURI_ASSETS_DIR;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "-h" || arg == "--help") {
+            out.help = true;
+            return true;
+        }
+        if (arg.rfind("--", 0) != 0 || arg.size() == 2) {
+            error = "unexpected argument \"" + arg + "\"";
+            return false;
+        }
+        // "--name value" or "--name=value".
+        const size_t eq = arg.find('=');
+        const std::string name = arg.substr(0, eq);
+        if (isWindowOption(name)) {
+            error = name + ": " + kHeadlessOnly;
+            return false;
+        }
+        if (takesValue(name)) {
+            std::string value;
+            if (eq != std::string::npos) {
+                value = arg.substr(eq + 1);
+            } else if (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) {
+                value = args[++i];
+            } else {
+                error = name + ": missing value";
+                return false;
+            }
+            std::string why;
+            if (!takeValue(name, value, out, why)) {
+                error = name + ": " + why;
+                return false;
+            }
+            continue;
+        }
+        if (name == "--headless" || name == "--no-jvm" || name == "--verbose") {
+            if (eq != std::string::npos) {
+                error = name + ": takes no value";
+                return false;
+            }
+            if (name == "--headless") out.headless = true;
+            if (name == "--no-jvm") out.noJvm = true;
+            if (name == "--verbose") out.verbose = true;
+            continue;
+        }
+        error = "unknown option \"" + name + "\"";
+        return false;
+    }
+    if (!out.headless) {
+        error = std::string("--headless is required: ") + kHeadlessOnly;
+        return false;
+    }
+    return true;
+}
+
+std::string usage() {
+    std::string text =
+        "Usage: panipuri --headless [options]\n"
+        "\n"
+        "Plays panipuri on the fixed clock of 60 frames a second, without window or audio, as fast as the\n"
+        "machine allows. This build runs headless only: the window, screenshots, recording and the\n"
+        "built-in autoplay are not available, and their options are refused.\n"
+        "\n"
+        "  --headless            run without window or audio (required by this build)\n"
+        "  --script FILE         play the events of FILE (see below)\n"
+        "  --seconds N           stop after N seconds of game time\n"
+        "  --data-dir DIR        keep the store in DIR from run to run (default: a fresh empty folder,\n"
+        "                        removed at the end, so every run is a first launch)\n"
+        "  --assets DIR          pictures, sounds and particles from DIR (default: " PANIPURI_ASSETS_DIR
+        ")\n"
+        "  --lang CODE           device language, a two-letter code (default: from LC_ALL, LC_MESSAGES,\n"
+        "                        LANG)\n"
+        "  --probe-url URL       address of the loading screen's connectivity probe (http:// or https://;\n"
+        "                        default: the game's own, a public page on the internet)\n"
+        "  --scale-factor F[@T]  the activity's getScaleLevel reports 1.0 before game time T (default 0)\n"
+        "                        and F from then on; F = 1 means never known (an activity method:\n"
+        "                        without the Java VM it is not found)\n"
+        "  --seed N              random seed, 0 to 4294967295 (default 1)\n"
+        "  --no-jvm              start no Java VM: every activity method answers \"not found\"\n"
+        "                        (without it a Java VM is tried, and the run goes on without one)\n"
+        "  --trace FILE|-        write every event as a JSON line to FILE, or to stdout before the\n"
+        "                        summary line\n"
+        "  --verbose             log debug lines to stderr\n"
+        "  -h, --help            show this text\n"
+        "\n"
+        "Script: one event a line, '#' starts a comment, times in seconds of game time from launch and\n"
+        "in order, points in design coordinates (1024 x 768, origin bottom left):\n"
+        "  at T tap X Y                  down at T, up one frame later at the same point\n"
+        "  at T down X Y | at T move X Y | at T up X Y | at T cancel\n"
+        "  at T drag X1 Y1 X2 Y2 D       down at (X1, Y1), a move every frame along the line,\n"
+        "                                up at (X2, Y2) D seconds later\n"
+        "  at T key back | at T key CODE a key release (back is code 6)\n"
+        "  at T background | at T foreground\n"
+        "  at T quit                     end the run at T\n"
+        "An event at T is delivered at the first frame that starts at or after T.\n"
+        "\n"
+        "A run ends at the script's quit, when the game ends itself, after --seconds, or else 2 s after\n"
+        "the script's last event (a drag's last event is its end). With neither a script nor --seconds\n"
+        "(or a script without events) it plays 30 s.\n"
+        "\n"
+        "At the end one JSON line goes to stdout:\n"
+        "  {\"time\":T,\"frames\":N,\"scene\":NAME,\"ended\":BOOL,\"store\":{KEY:VALUE,...}}\n"
+        "\n"
+        "Exit status: 0 the run completed; 1 the run failed (the trace could not be written, the game\n"
+        "did not boot); 2 a refused command line or script (nothing has run then).\n";
+    return text;
+}
+
+}  // namespace desktop

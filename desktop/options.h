@@ -1,0 +1,49 @@
+// The program's command line: every option read and checked before anything boots.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace desktop {
+
+// A headless run with neither a script nor --seconds plays this long.
+inline constexpr double kDefaultSeconds = 30;
+
+// Exit status of a refused command line or script.
+inline constexpr int kExitUsage = 2;
+
+struct Options {
+    bool help = false;
+    bool headless = false;
+    std::string script;     // empty: no script
+    double seconds = -1;    // negative: not given
+    std::string dataDir;    // empty: a fresh folder, removed at the end
+    std::string assetsDir;  // the build's asset folder unless given
+    std::string lang;       // two-letter code; empty: from the environment
+    std::string probeUrl;   // empty: the game's own
+    double scaleFactor = 1.0;
+    double scaleFactorAt = 0;
+    uint32_t seed = 1;
+    bool noJvm = false;
+    std::string trace;  // empty: none; "-": stdout
+    bool verbose = false;
+};
+
+// Reads the arguments after the program name. On a refused command line answers false with a message
+// naming the option and what is wrong.
+bool parseOptions(const std::vector<std::string>& args, Options& out, std::string& error);
+
+// A finite decimal number, the whole of the text ("1.5", "-2", "3e2"); no hex, inf or nan.
+bool parseNumber(const std::string& text, double& out);
+// A decimal integer from 0 to max, the whole of the text.
+bool parseUnsigned(const std::string& text, uint64_t max, uint64_t& out);
+
+// The text of --help.
+std::string usage();
+
+// Why this build refuses the window and its companions.
+inline constexpr const char* kHeadlessOnly =
+    "this build runs headless only (no window, screenshots or recording)";
+
+}  // namespace desktop

@@ -1,0 +1,265 @@
+#include "desktop/script.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include "desktop/options.h"
+#include "engine/director.h"
+#include "engine/driver.h"
+
+namespace desktop {
+namespace {
+
+// Frame starts are sums of the interval; a time this close counts as reached.
+constexpr double kTimeEpsilon = 1e-9;
+constexpr int kBackKey = 6;
+// A script is a page of text; anything this large is not one.
+constexpr size_t kMaxScriptBytes = 16 << 20;
+
+struct Shape {
+    const char* name;
+    ScriptEventKind kind;
+    int values;          // numbers after the name
+    const char* fields;  // for the message on a wrong count
+};
+
+const Shape kShapes[] = {
+    {"tap", ScriptEventKind::Tap, 2, "X Y"},
+    {"down", ScriptEventKind::Down, 2, "X Y"},
+    {"move", ScriptEventKind::Move, 2, "X Y"},
+    {"up", ScriptEventKind::Up, 2, "X Y"},
+    {"cancel", ScriptEventKind::Cancel, 0, ""},
+    {"drag", ScriptEventKind::Drag, 5, "X1 Y1 X2 Y2 D"},
+    {"key", ScriptEventKind::Key, 1, "back or CODE"},
+    {"background", ScriptEventKind::Background, 0, ""},
+    {"foreground", ScriptEventKind::Foreground, 0, ""},
+    {"screenshot", ScriptEventKind::Screenshot, 1, "FILE"},
+    {"quit", ScriptEventKind::Quit, 0, ""},
+};
+
+std::vector<std::string> splitWords(const std::string& line) {
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+            ++i;
+        const size_t start = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t')
+            ++i;
+        if (i > start) words.push_back(line.substr(start, i - start));
+    }
+    return words;
+}
+
+std::string plural(int n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// Parses one line that holds an event; `previous` is the time of the event before it.
+bool parseLine(const std::vector<std::string>& words, double previous, ScriptEvent& e, std::string& why) {
+    if (words[0] != "at") {
+        why = "expected \"at TIME EVENT\", not \"" + words[0] + "\"";
+        return false;
+    }
+    if (words.size() < 2) {
+        why = "missing the time after \"at\"";
+        return false;
+    }
+    if (!parseNumber(words[1], e.t)) {
+        why = "the time \"" + words[1] + "\" is not a number";
+        return false;
+    }
+    if (e.t < 0) {
+        why = "the time " + words[1] + " is negative";
+        return false;
+    }
+    if (e.t < previous) {
+        why = "the time " + words[1] + " is before the previous event's";
+        return false;
+    }
+    if (words.size() < 3) {
+        why = "missing the event after the time";
+        return false;
+    }
+    const Shape* shape = nullptr;
+    for (const Shape& s : kShapes)
+        if (words[2] == s.name) shape = &s;
+    if (!shape) {
+        why = "unknown event \"" + words[2] + "\"";
+        return false;
+    }
+    e.kind = shape->kind;
+    const int given = static_cast<int>(words.size()) - 3;
+    if (given != shape->values) {
+        why = std::string("\"") + shape->name + "\" takes " +
+              (shape->values == 0 ? std::string("no values")
+                                  : plural(shape->values, "value", "values") + " (" + shape->fields + ")") +
+              ", not " + std::to_string(given);
+        return false;
+    }
+    if (e.kind == ScriptEventKind::Screenshot) {
+        e.file = words[3];
+        return true;
+    }
+    if (e.kind == ScriptEventKind::Key) {
+        uint64_t code = 0;
+        if (words[3] == "back") {
+            e.code = kBackKey;
+        } else if (parseUnsigned(words[3], INT_MAX, code)) {
+            e.code = static_cast<int>(code);
+        } else {
+            why = "the key \"" + words[3] + "\" is neither back nor a key code";
+            return false;
+        }
+        return true;
+    }
+    double v[5] = {};
+    for (int i = 0; i < shape->values; ++i) {
+        if (!parseNumber(words[3 + i], v[i])) {
+            why = "\"" + words[3 + i] + "\" is not a number";
+            return false;
+        }
+    }
+    e.x1 = v[0];
+    e.y1 = v[1];
+    if (e.kind == ScriptEventKind::Drag) {
+        e.x2 = v[2];
+        e.y2 = v[3];
+        e.duration = v[4];
+        if (e.duration < 0) {
+            why = "the drag's duration " + words[7] + " is negative";
+            return false;
+        }
+    }
+    return true;
+}
+
+void deliver(eng::Driver& driver, const ScriptEvent& e) {
+    switch (e.kind) {
+        case ScriptEventKind::Tap:
+            driver.tap(e.x1, e.y1);
+            break;
+        case ScriptEventKind::Down:
+            driver.down(e.x1, e.y1);
+            break;
+        case ScriptEventKind::Move:
+            driver.move(e.x1, e.y1);
+            break;
+        case ScriptEventKind::Up:
+            driver.up(e.x1, e.y1);
+            break;
+        case ScriptEventKind::Cancel:
+            driver.cancel();
+            break;
+        case ScriptEventKind::Drag:
+            driver.drag(e.x1, e.y1, e.x2, e.y2, e.duration);
+            break;
+        case ScriptEventKind::Key:
+            driver.key(e.code);
+            break;
+        case ScriptEventKind::Background:
+            driver.background();
+            break;
+        case ScriptEventKind::Foreground:
+            driver.foreground();
+            break;
+        // Screenshots are refused before a run starts; quit is the runner's own.
+        case ScriptEventKind::Screenshot:
+        case ScriptEventKind::Quit:
+            break;
+    }
+}
+
+}  // namespace
+
+bool parseScript(const std::string& text, Script& out, std::string& error) {
+    out = Script{};
+    double previous = 0;
+    int number = 0;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(pos, end - pos);
+        pos = end + 1;
+        ++number;
+        if (const size_t hash = line.find('#'); hash != std::string::npos) line.resize(hash);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const std::vector<std::string> words = splitWords(line);
+        if (words.empty()) continue;
+        ScriptEvent e;
+        e.line = number;
+        std::string why;
+        if (!parseLine(words, previous, e, why)) {
+            error = "line " + std::to_string(number) + ": " + why;
+            return false;
+        }
+        previous = e.t;
+        out.events.push_back(std::move(e));
+    }
+    return true;
+}
+
+bool loadScript(const std::string& path, Script& out, std::string& error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = "cannot read the script \"" + path + "\": " + std::strerror(errno);
+        return false;
+    }
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = "cannot read the script \"" + path + "\": " + std::strerror(errno);
+            ::close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        text.append(buffer, static_cast<size_t>(n));
+        if (text.size() > kMaxScriptBytes) {
+            error = "the script \"" + path + "\" is too large to be a script";
+            ::close(fd);
+            return false;
+        }
+    }
+    ::close(fd);
+    if (!parseScript(text, out, error)) {
+        error = path + ": " + error;
+        return false;
+    }
+    return true;
+}
+
+double naturalEnd(const Script& script) {
+    double last = -1;
+    for (const ScriptEvent& e : script.events) {
+        const double t = e.t + (e.kind == ScriptEventKind::Drag ? e.duration : 0);
+        if (t > last) last = t;
+    }
+    return last < 0 ? -1 : last + 2;
+}
+
+RunEnd runScript(eng::Driver& driver, const Script& script, double endAt,
+                 const std::function<bool()>& quitRequested) {
+    size_t next = 0;
+    for (;;) {
+        if (driver.ended()) return RunEnd::DirectorEnded;
+        // The start of the frame about to run.
+        const double now = driver.time();
+        if (now + kTimeEpsilon >= endAt) return RunEnd::TimeUp;
+        for (; next < script.events.size() && script.events[next].t <= now + kTimeEpsilon; ++next) {
+            if (script.events[next].kind == ScriptEventKind::Quit) return RunEnd::Quit;
+            deliver(driver, script.events[next]);
+        }
+        if (quitRequested && quitRequested()) eng::Director::instance().end();
+        driver.step();
+    }
+}
+
+}  // namespace desktop

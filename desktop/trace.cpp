@@ -1,0 +1,218 @@
+#include "desktop/trace.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+
+namespace desktop {
+namespace {
+
+// The length of the well-formed UTF-8 sequence starting at text[i], or 0.
+size_t utf8Length(std::string_view text, size_t i) {
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char c = byte(i);
+    size_t n = 0;
+    uint32_t code = 0;
+    if (c >= 0xC2 && c <= 0xDF) {
+        n = 2;
+        code = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        n = 3;
+        code = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 4;
+        code = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (i + n > text.size()) return 0;
+    for (size_t k = 1; k < n; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) return 0;
+        code = (code << 6) | (byte(i + k) & 0x3F);
+    }
+    if (n == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) return 0;
+    if (n == 4 && (code < 0x10000 || code > 0x10FFFF)) return 0;
+    return n;
+}
+
+std::string fixed3(double v) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.3f", v);
+    return buffer;
+}
+
+// The shortest text that reads back as the same single-precision value.
+std::string shortFloat(double v) {
+    char buffer[64];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(v));
+    if (ec != std::errc()) return "0";
+    return std::string(buffer, end);
+}
+
+const char* boolText(bool b) {
+    return b ? "true" : "false";
+}
+
+}  // namespace
+
+std::string jsonString(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += '"';
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80) {
+            const size_t n = utf8Length(text, i);
+            if (n == 0) {
+                out += "\\ufffd";
+                ++i;
+            } else {
+                out.append(text.substr(i, n));
+                i += n;
+            }
+            continue;
+        }
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            default:
+                if (c < 0x20) {
+                    char buffer[8];
+                    std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
+                    out += buffer;
+                } else {
+                    out += static_cast<char>(c);
+                }
+        }
+        ++i;
+    }
+    out += '"';
+    return out;
+}
+
+std::string formatTime(double t) {
+    return fixed3(t);
+}
+
+std::string traceLine(const eng::RecordedEvent& e) {
+    std::string line = "{\"t\":" + formatTime(e.t) + ",\"ev\":";
+    switch (e.kind) {
+        case eng::EventKind::Scene:
+            line += "\"scene\",\"name\":" + jsonString(e.text);
+            break;
+        case eng::EventKind::Log:
+            line += "\"log\",\"text\":" + jsonString(e.text);
+            break;
+        case eng::EventKind::Sound:
+            line += "\"sound\",\"file\":" + jsonString(e.text) + ",\"volume\":" + shortFloat(e.volume);
+            break;
+        case eng::EventKind::Store:
+            line += "\"store\",\"key\":" + jsonString(e.text) + ",\"value\":" + std::to_string(e.value);
+            break;
+        case eng::EventKind::Flush:
+            line += std::string("\"flush\",\"ok\":") + boolText(e.flag);
+            break;
+        case eng::EventKind::Activity:
+            line += "\"activity\",\"method\":" + jsonString(e.text) + ",\"found\":" + boolText(e.flag);
+            break;
+        case eng::EventKind::Http:
+            line += "\"http\",\"url\":" + jsonString(e.text) + ",\"ok\":" + boolText(e.flag);
+            break;
+        case eng::EventKind::Input:
+            line += "\"input\",\"kind\":" + jsonString(e.text) + ",\"x\":" + fixed3(e.x) +
+                    ",\"y\":" + fixed3(e.y);
+            if (e.text == "key") line += ",\"code\":" + std::to_string(e.value);
+            line += std::string(",\"delivered\":") + boolText(e.flag);
+            break;
+    }
+    line += '}';
+    return line;
+}
+
+std::string summaryLine(double time, uint64_t frames, const std::string& scene, bool ended,
+                        const std::map<std::string, int>& store) {
+    std::string line = "{\"time\":" + formatTime(time) + ",\"frames\":" + std::to_string(frames) +
+                       ",\"scene\":" + jsonString(scene) + ",\"ended\":" + boolText(ended) + ",\"store\":{";
+    bool first = true;
+    // std::map keeps its keys sorted.
+    for (const auto& [key, value] : store) {
+        if (!first) line += ',';
+        first = false;
+        line += jsonString(key) + ":" + std::to_string(value);
+    }
+    line += "}}";
+    return line;
+}
+
+TraceWriter::~TraceWriter() {
+    std::string ignored;
+    finish(ignored);
+}
+
+bool TraceWriter::open(const std::string& path, std::string& error) {
+    path_ = path;
+    if (path == "-") {
+        out_ = stdout;
+        ownsFile_ = false;
+        return true;
+    }
+    out_ = std::fopen(path.c_str(), "w");
+    if (!out_) {
+        error = "cannot write the trace \"" + path + "\": " + std::strerror(errno);
+        return false;
+    }
+    ownsFile_ = true;
+    return true;
+}
+
+void TraceWriter::write(const eng::RecordedEvent& e) {
+    if (!out_ || failed_) return;
+    const std::string line = traceLine(e) + '\n';
+    if (std::fwrite(line.data(), 1, line.size(), out_) != line.size()) {
+        failed_ = true;
+        errno_ = errno;
+    }
+}
+
+void TraceWriter::flush() {
+    if (out_ && std::fflush(out_) != 0 && !failed_) {
+        failed_ = true;
+        errno_ = errno;
+    }
+}
+
+bool TraceWriter::finish(std::string& error) {
+    if (!out_) return !failed_;
+    flush();
+    if (ownsFile_ && std::fclose(out_) != 0 && !failed_) {
+        failed_ = true;
+        errno_ = errno;
+    }
+    out_ = nullptr;
+    if (failed_) {
+        const std::string where = path_ == "-" ? std::string("stdout") : "\"" + path_ + "\"";
+        error = "lines of the trace were lost writing to " + where + ": " + std::strerror(errno_);
+    }
+    return !failed_;
+}
+
+}  // namespace desktop

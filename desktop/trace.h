@@ -1,0 +1,52 @@
+// The run's trace, one JSON line per event as the game runs, and the summary line printed at the end.
+// Nothing here reads a wall clock: the same run gives the same bytes.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "engine/event_record.h"
+
+namespace desktop {
+
+// A JSON string literal, quotes included; bytes that are not UTF-8 become U+FFFD.
+std::string jsonString(std::string_view text);
+// Seconds with three decimals.
+std::string formatTime(double t);
+
+// {"t":1.234,"ev":"scene","name":"MainScreen"} and the other kinds, without the newline.
+std::string traceLine(const eng::RecordedEvent& e);
+
+// {"time":T,"frames":N,"scene":"LevelScreen","ended":false,"store":{...}}, keys sorted.
+std::string summaryLine(double time, uint64_t frames, const std::string& scene, bool ended,
+                        const std::map<std::string, int>& store);
+
+// Writes trace lines to a file or to stdout; remembers a failed write so the run can report it.
+class TraceWriter {
+public:
+    TraceWriter() = default;
+    ~TraceWriter();
+    TraceWriter(const TraceWriter&) = delete;
+    TraceWriter& operator=(const TraceWriter&) = delete;
+
+    // "-" is stdout. Answers false with the reason when the file cannot be opened.
+    bool open(const std::string& path, std::string& error);
+    bool isOpen() const { return out_ != nullptr; }
+    void write(const eng::RecordedEvent& e);
+    // Flushes (and, for a file, closes); answers false when any line was lost.
+    bool finish(std::string& error);
+    // Pushes what is buffered out, on the way out of a failed run.
+    void flush();
+
+private:
+    std::FILE* out_ = nullptr;
+    bool ownsFile_ = false;
+    bool failed_ = false;
+    int errno_ = 0;
+    std::string path_;
+};
+
+}  // namespace desktop

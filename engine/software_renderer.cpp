@@ -1,0 +1,364 @@
+#include "engine/software_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "engine/layer.h"
+#include "engine/log.h"
+#include "engine/node.h"
+#include "engine/particle.h"
+#include "engine/picture.h"
+#include "engine/screenshot.h"
+#include "engine/view.h"
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#define STBI_NO_STDIO_WARNINGS
+#include <stb/stb_image.h>
+#pragma GCC diagnostic pop
+
+namespace eng {
+namespace {
+
+// The largest framebuffer side accepted from a view; anything bigger is taken for a mistake.
+constexpr int kMaxSide = 8192;
+// Rows of tiles of the fade-down transition, and how many rows fade at once.
+constexpr int kTileRows = 12;
+constexpr double kTileSoftRows = 3;
+
+uint8_t mix(int src, int dst, int alpha) {
+    return static_cast<uint8_t>((src * alpha + dst * (255 - alpha) + 127) / 255);
+}
+
+int clampSide(double v) {
+    if (!(v >= 1)) return 1;
+    return static_cast<int>(std::min<double>(kMaxSide, std::lround(v)));
+}
+
+}  // namespace
+
+struct SoftwareRenderer::Image {
+    std::string path;  // the file it was decoded from: a picture object may be replaced at the same address
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba;
+    bool ok = false;
+};
+
+void PixelBuffer::resize(int w, int h) {
+    width = std::max(0, w);
+    height = std::max(0, h);
+    pixels.assign(static_cast<size_t>(width) * height * 4, 0);
+}
+
+void PixelBuffer::fill(Color4B color) {
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+        pixels[i] = color.r;
+        pixels[i + 1] = color.g;
+        pixels[i + 2] = color.b;
+        pixels[i + 3] = color.a;
+    }
+}
+
+SoftwareRenderer::SoftwareRenderer(int width, int height) : target_(&frame_) {
+    frame_.resize(clampSide(width), clampSide(height));
+    frame_.fill({0, 0, 0, 255});
+}
+
+SoftwareRenderer::~SoftwareRenderer() = default;
+
+void SoftwareRenderer::setFrameSize(int width, int height) {
+    width = clampSide(width);
+    height = clampSide(height);
+    if (width == frame_.width && height == frame_.height) return;
+    frame_.resize(width, height);
+    frame_.fill({0, 0, 0, 255});
+    scratch_ = PixelBuffer{};
+}
+
+void SoftwareRenderer::setDesignSize(Size design) {
+    if (design.width > 0 && design.height > 0) design_ = design;
+}
+
+void SoftwareRenderer::matchView() {
+    const View* view = Director::instance().getOpenGLView();
+    if (!view) return;
+    setFrameSize(clampSide(view->getFrameSize().width), clampSide(view->getFrameSize().height));
+    setDesignSize(view->getDesignResolutionSize());
+}
+
+Color4B SoftwareRenderer::pixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= frame_.width || y >= frame_.height) return {};
+    const uint8_t* p = frame_.at(x, y);
+    return {p[0], p[1], p[2], p[3]};
+}
+
+bool SoftwareRenderer::savePng(const std::string& path) const {
+    return writePng(path, frame_.width, frame_.height, frame_.pixels.data());
+}
+
+void SoftwareRenderer::clearPictureCache() {
+    images_.clear();
+}
+
+// --- frames ----------------------------------------------------------------------------------------------
+
+void SoftwareRenderer::beginFrame() {
+    target_ = nullptr;
+}
+
+void SoftwareRenderer::endFrame() {
+    target_ = &frame_;
+    render();
+}
+
+void SoftwareRenderer::render() {
+    matchView();
+    const Director& director = Director::instance();
+    const Node* running = director.getRunningScene();
+    const Node* outgoing = director.isInTransition() ? director.outgoingScene() : nullptr;
+    if (outgoing && running && outgoing != running) {
+        composeTransition(director.transitionKind(), director.transitionProgress(), outgoing, running);
+    } else {
+        drawScene(running, frame_);
+    }
+    target_ = &frame_;
+    ++framesRendered_;
+}
+
+void SoftwareRenderer::renderTree(const Node* root) {
+    drawScene(root, frame_);
+    target_ = &frame_;
+    ++framesRendered_;
+}
+
+void SoftwareRenderer::drawScene(const Node* scene, PixelBuffer& into) {
+    if (into.width != frame_.width || into.height != frame_.height) into.resize(frame_.width, frame_.height);
+    into.fill({0, 0, 0, 255});
+    target_ = &into;
+    if (scene) walk(scene, Affine{});
+    target_ = &frame_;
+}
+
+void SoftwareRenderer::walk(const Node* node, const Affine& parentWorld) {
+    if (!node->isVisible()) return;
+    const Affine world = parentWorld * node->nodeToParentTransform();
+    const auto& children = node->getChildren();
+    size_t i = 0;
+    for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i)
+        walk(children[i], world);
+    if (const auto* effect = dynamic_cast<const ParticleSystem*>(node)) {
+        drawParticles(*effect, world);
+    } else {
+        node->draw(*this, world);
+    }
+    for (; i < children.size(); ++i)
+        walk(children[i], world);
+}
+
+// The outgoing scene goes into the framebuffer, the incoming one into the scratch buffer; then each pixel
+// takes the incoming scene with the weight the transition gives it there.
+void SoftwareRenderer::composeTransition(TransitionKind kind, double progress, const Node* outgoing,
+                                         const Node* incoming) {
+    const double p = std::clamp(progress, 0.0, 1.0);
+    if (kind == TransitionKind::Fade || kind == TransitionKind::None) {
+        // Through black: the outgoing scene darkens over the first half, the incoming one lightens over the
+        // second.
+        if (p < 0.5) {
+            drawScene(outgoing, frame_);
+            target_ = &frame_;
+            drawVeil(p * 2);
+        } else {
+            drawScene(incoming, frame_);
+            target_ = &frame_;
+            drawVeil((1 - p) * 2);
+        }
+        return;
+    }
+    drawScene(outgoing, frame_);
+    drawScene(incoming, scratch_);
+
+    const int w = frame_.width, h = frame_.height;
+    const double cx = w / 2.0, cy = h / 2.0;
+    // The weight of the incoming scene at pixel (x, y), 0..255.
+    auto weight = [&](int x, int y) -> int {
+        switch (kind) {
+            case TransitionKind::CrossFade:
+                return static_cast<int>(std::lround(p * 255));
+            case TransitionKind::FadeDownTiles: {
+                // Rows of tiles, counted from the top, fade out one after another as the front moves down.
+                const int row = std::min(kTileRows - 1, y * kTileRows / h);
+                const double front = p * (kTileRows + kTileSoftRows);
+                const double t = std::clamp((front - row) / kTileSoftRows, 0.0, 1.0);
+                return static_cast<int>(std::lround(t * 255));
+            }
+            case TransitionKind::ProgressInOut:
+            case TransitionKind::ProgressOutIn: {
+                // A centred rectangle: the incoming scene growing from nothing, or the outgoing one
+                // shrinking.
+                const double s = kind == TransitionKind::ProgressInOut ? p : 1 - p;
+                const bool inside = std::abs(x + 0.5 - cx) < s * cx && std::abs(y + 0.5 - cy) < s * cy;
+                return (inside == (kind == TransitionKind::ProgressInOut)) ? 255 : 0;
+            }
+            case TransitionKind::RadialCW: {
+                // The incoming scene is uncovered clockwise from twelve o'clock.
+                const double dx = x + 0.5 - cx, dy = cy - (y + 0.5);
+                double angle = std::atan2(dx, dy);  // clockwise from up
+                if (angle < 0) angle += 2 * std::numbers::pi;
+                return angle < p * 2 * std::numbers::pi ? 255 : 0;
+            }
+            default:
+                return 255;
+        }
+    };
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const int a = weight(x, y);
+            if (a == 0) continue;
+            uint8_t* d = frame_.at(x, y);
+            const uint8_t* s = scratch_.at(x, y);
+            for (int c = 0; c < 3; ++c)
+                d[c] = mix(s[c], d[c], a);
+        }
+    }
+}
+
+// --- drawing ---------------------------------------------------------------------------------------------
+
+const SoftwareRenderer::Image* SoftwareRenderer::imageFor(const Picture* picture) {
+    if (!picture || !picture->found || picture->path.empty()) return nullptr;
+    auto it = images_.find(picture);
+    if (it == images_.end() || it->second->path != picture->path) {
+        auto image = std::make_unique<Image>();
+        image->path = picture->path;
+        int w = 0, h = 0, n = 0;
+        if (unsigned char* data = stbi_load(picture->path.c_str(), &w, &h, &n, 4)) {
+            image->width = w;
+            image->height = h;
+            image->rgba.assign(data, data + static_cast<size_t>(w) * h * 4);
+            image->ok = w > 0 && h > 0;
+            stbi_image_free(data);
+        }
+        if (!image->ok) logPrint(kLogWarn, "render", "cannot decode picture \"%s\"", picture->name.c_str());
+        it = images_.insert_or_assign(picture, std::move(image)).first;
+    }
+    return it->second->ok ? it->second.get() : nullptr;
+}
+
+void SoftwareRenderer::fillQuad(const Affine& world, double w, double h, const Image* image,
+                                const double tint[4], Blend blend) {
+    PixelBuffer* buf = target_;
+    if (!buf || buf->width <= 0 || buf->height <= 0) return;
+    if (!(w > 0 && h > 0) || tint[3] <= 0) return;
+    // Design points to framebuffer pixels: exact fit, y down.
+    const double sx = buf->width / design_.width, sy = buf->height / design_.height;
+    const Affine toPixels{sx, 0, 0, -sy, 0, static_cast<double>(buf->height)};
+    const Affine m = toPixels * world;
+    const double det = m.a * m.d - m.b * m.c;
+    if (det == 0 || !std::isfinite(det)) return;
+    const Affine inv = m.inverse();
+
+    const Rect box = m.applyToRect(Rect(0, 0, w, h));
+    const int x0 = std::max(0, static_cast<int>(std::floor(box.minX())));
+    const int x1 = std::min(buf->width, static_cast<int>(std::ceil(box.maxX())));
+    const int y0 = std::max(0, static_cast<int>(std::floor(box.minY())));
+    const int y1 = std::min(buf->height, static_cast<int>(std::ceil(box.maxY())));
+    if (x0 >= x1 || y0 >= y1) return;
+
+    const int tr = static_cast<int>(std::lround(std::clamp(tint[0], 0.0, 255.0)));
+    const int tg = static_cast<int>(std::lround(std::clamp(tint[1], 0.0, 255.0)));
+    const int tb = static_cast<int>(std::lround(std::clamp(tint[2], 0.0, 255.0)));
+    const int ta = static_cast<int>(std::lround(std::clamp(tint[3], 0.0, 255.0)));
+    const double ux = image ? image->width / w : 0, vy = image ? image->height / h : 0;
+
+    for (int y = y0; y < y1; ++y) {
+        Vec2 local = inv.apply({x0 + 0.5, y + 0.5});
+        uint8_t* d = buf->at(x0, y);
+        for (int x = x0; x < x1; ++x, local.x += inv.a, local.y += inv.b, d += 4) {
+            if (local.x < 0 || local.x >= w || local.y < 0 || local.y >= h) continue;
+            int r = tr, g = tg, b = tb, a = ta;
+            if (image) {
+                const int u = std::min(image->width - 1, static_cast<int>(local.x * ux));
+                const int v = std::clamp(static_cast<int>((h - local.y) * vy), 0, image->height - 1);
+                const uint8_t* s = &image->rgba[(static_cast<size_t>(v) * image->width + u) * 4];
+                r = s[0] * tr / 255;
+                g = s[1] * tg / 255;
+                b = s[2] * tb / 255;
+                a = s[3] * ta / 255;
+            }
+            if (a == 0) continue;
+            if (blend == Blend::Additive) {
+                d[0] = static_cast<uint8_t>(std::min(255, d[0] + r * a / 255));
+                d[1] = static_cast<uint8_t>(std::min(255, d[1] + g * a / 255));
+                d[2] = static_cast<uint8_t>(std::min(255, d[2] + b * a / 255));
+            } else if (a == 255) {
+                d[0] = static_cast<uint8_t>(r);
+                d[1] = static_cast<uint8_t>(g);
+                d[2] = static_cast<uint8_t>(b);
+            } else {
+                d[0] = mix(r, d[0], a);
+                d[1] = mix(g, d[1], a);
+                d[2] = mix(b, d[2], a);
+            }
+        }
+    }
+}
+
+void SoftwareRenderer::drawPicture(const Picture* picture, const Affine& world, Size size, uint8_t opacity) {
+    if (!target_ || opacity == 0) return;
+    const Image* image = imageFor(picture);
+    if (!image) return;
+    const double tint[4] = {255, 255, 255, static_cast<double>(opacity)};
+    fillQuad(world, size.width, size.height, image, tint, Blend::Normal);
+}
+
+void SoftwareRenderer::drawRect(const Affine& world, Size size, Color4B color) {
+    if (!target_ || color.a == 0) return;
+    const double tint[4] = {static_cast<double>(color.r), static_cast<double>(color.g),
+                            static_cast<double>(color.b), static_cast<double>(color.a)};
+    fillQuad(world, size.width, size.height, nullptr, tint, Blend::Normal);
+}
+
+void SoftwareRenderer::drawVeil(double opacity) {
+    if (!target_ || !(opacity > 0)) return;
+    const int keep = 255 - static_cast<int>(std::lround(std::min(1.0, opacity) * 255));
+    std::vector<uint8_t>& px = target_->pixels;
+    for (size_t i = 0; i < px.size(); i += 4) {
+        px[i] = static_cast<uint8_t>((px[i] * keep + 127) / 255);
+        px[i + 1] = static_cast<uint8_t>((px[i + 1] * keep + 127) / 255);
+        px[i + 2] = static_cast<uint8_t>((px[i + 2] * keep + 127) / 255);
+    }
+}
+
+// Each live particle: a square of its size centred on its place, turned by its rotation, in its colour (the
+// effect's picture tinted by it, when there is one). Additive when the description blends onto the frame.
+void SoftwareRenderer::drawParticles(const ParticleSystem& effect, const Affine& world) {
+    if (!target_ || effect.particleCount() == 0) return;
+    const Affine toNode = effect.particleSpaceToNode();
+    const Image* image = imageFor(effect.picture());
+    const Blend blend = effect.description().blendDestination == 1 ? Blend::Additive : Blend::Normal;
+    for (const Particle& p : effect.particles()) {
+        if (!(p.size > 0)) continue;
+        const Vec2 c = toNode.apply(p.start + p.pos);
+        const double rad = p.rotation * std::numbers::pi / 180.0;
+        const double cs = std::cos(rad), sn = std::sin(rad), half = p.size / 2;
+        // Clockwise turn about the centre, like a node's rotation.
+        Affine local{cs, -sn, sn, cs, 0, 0};
+        local.tx = c.x - (local.a * half + local.c * half);
+        local.ty = c.y - (local.b * half + local.d * half);
+        const double tint[4] = {std::clamp(p.color.r, 0.0, 1.0) * 255, std::clamp(p.color.g, 0.0, 1.0) * 255,
+                                std::clamp(p.color.b, 0.0, 1.0) * 255, std::clamp(p.color.a, 0.0, 1.0) * 255};
+        fillQuad(world * local, p.size, p.size, image, tint, blend);
+    }
+}
+
+}  // namespace eng

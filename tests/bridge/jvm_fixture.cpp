@@ -1,0 +1,87 @@
+#include "tests/bridge/jvm_fixture.h"
+
+#include "desktop/java/stand_in_activity.h"
+#include "engine/jni_helper.h"
+#include "engine/jvm.h"
+
+namespace bridgetest {
+namespace {
+
+struct VmStart {
+    bool ok = false;
+    std::string error;
+    std::string output;  // what the VM printed while starting
+    int hookLines = 0;
+};
+
+const VmStart& vm() {
+    static const VmStart start = [] {
+        VmStart s;
+        eng::EventRecord::instance().clear();
+        eng::settings().headless = true;
+        s.ok = desktop::startStandInActivity(&s.error, {PANIPURI_BRIDGE_PROBE_JAR}, {"-Xcheck:jni"});
+        s.output = eng::takeJvmOutput();
+        s.hookLines = countLogged(kHookLine);
+        return s;
+    }();
+    return start;
+}
+
+}  // namespace
+
+int countLogged(const std::string& text) {
+    int n = 0;
+    for (const auto& e : eng::EventRecord::instance().events())
+        if (e.kind == eng::EventKind::Log && e.text == text) ++n;
+    return n;
+}
+
+void JvmTest::SetUp() {
+    ASSERT_TRUE(vm().ok) << vm().error;
+    EXPECT_EQ(vm().output.find("WARNING"), std::string::npos) << vm().output;
+    saved_ = eng::settings();
+    eng::takeJvmOutput();
+}
+
+void JvmTest::TearDown() {
+    eng::settings() = saved_;
+    if (!vm().ok) return;
+    const std::string output = eng::takeJvmOutput();
+    EXPECT_EQ(output.find("WARNING"), std::string::npos) << output;
+    EXPECT_FALSE(env()->ExceptionCheck());
+}
+
+JNIEnv* JvmTest::env() {
+    return static_cast<JNIEnv*>(eng::jvmEnv());
+}
+
+int JvmTest::hookLinesAtStart() {
+    return vm().hookLines;
+}
+
+const eng::RecordedEvent* JvmTest::lastLookUp() {
+    const auto& events = eng::EventRecord::instance().events();
+    for (auto it = events.rbegin(); it != events.rend(); ++it)
+        if (it->kind == eng::EventKind::Activity) return &*it;
+    return nullptr;
+}
+
+bool JvmTest::callVoid(const char* classPath, const char* method) {
+    eng::JniMethodInfo info;
+    if (!eng::JniHelper::getStaticMethodInfo(info, classPath, method, "()V")) return false;
+    eng::JniHelper::callStaticVoidMethod(info);
+    eng::JniHelper::deleteLocalClassRef(info);
+    return true;
+}
+
+float JvmTest::callFloat(const char* classPath, const char* method, bool* found) {
+    eng::JniMethodInfo info;
+    const bool ok = eng::JniHelper::getStaticMethodInfo(info, classPath, method, "()F");
+    if (found) *found = ok;
+    if (!ok) return -1.0f;
+    const float value = eng::JniHelper::callStaticFloatMethod(info);
+    eng::JniHelper::deleteLocalClassRef(info);
+    return value;
+}
+
+}  // namespace bridgetest

@@ -1,0 +1,43 @@
+// The bridge tests' fixture: one real Java VM for the test process, started with -Xcheck:jni on first use,
+// holding the stand-in activity and the tests' probe class. The VM loads the game library, which this
+// binary links, so the VM runs the same load hook and exports the game has.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <jni.h>
+
+#include <string>
+
+#include "engine/event_record.h"
+#include "engine/settings.h"
+
+namespace bridgetest {
+
+inline constexpr const char* kActivity = "org/panipuri/AppActivity";
+inline constexpr const char* kProbe = "org/panipuri/test/BridgeProbe";
+// The load hook's one debug line.
+inline constexpr const char* kHookLine = "library loaded, creating the application";
+
+class JvmTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    // Every test ends with no report from -Xcheck:jni and no Java exception pending.
+    void TearDown() override;
+
+    static JNIEnv* env();
+    // How many times the hook's line was logged while the VM started.
+    static int hookLinesAtStart();
+    // The last activity look-up in the record.
+    static const eng::RecordedEvent* lastLookUp();
+    // Resolves, calls and releases a "()V" or "()F" method the way the game's bridge does; false when the
+    // look-up failed.
+    static bool callVoid(const char* classPath, const char* method);
+    static float callFloat(const char* classPath, const char* method, bool* found = nullptr);
+
+private:
+    eng::Settings saved_;
+};
+
+int countLogged(const std::string& text);
+
+}  // namespace bridgetest

@@ -1,0 +1,103 @@
+// Starting the VM goes wrong in many ways; each leaves the program running with "not found" for every
+// look-up. Each case runs in a fresh process of its own, as a VM can be created only once in a process.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "desktop/java/stand_in_activity.h"
+#include "engine/jni_helper.h"
+#include "engine/jvm.h"
+
+namespace {
+
+struct BrokenStart {
+    const char* name;
+    eng::JvmConfig config;
+    const char* reason;  // a part of the error
+};
+
+// In the child: the start fails with the reason, nothing runs, and look-ups answer false.
+[[noreturn]] void startAndExit(const eng::JvmConfig& config) {
+    std::string error;
+    const bool started = eng::startJvm(config, &error);
+    eng::JniMethodInfo info;
+    const bool found =
+        eng::JniHelper::getStaticMethodInfo(info, "org/panipuri/AppActivity", "moreGames", "()V");
+    std::fprintf(stderr, "error: %s\n", error.c_str());
+    std::fflush(stderr);
+    ::_exit(!started && !eng::jvmRunning() && !found && !error.empty() ? 0 : 1);
+}
+
+TEST(JvmStartup, AFailedStartLeavesNoVmAndEveryLookUpNotFound) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string jar = desktop::standInJar();
+    ASSERT_FALSE(jar.empty());
+    eng::JvmConfig good;
+    good.classPath = {jar};
+    good.activityClass = "org/panipuri/AppActivity";
+
+    std::vector<BrokenStart> cases;
+    auto add = [&](const char* name, const char* reason, auto change) {
+        eng::JvmConfig c = good;
+        change(c);
+        cases.push_back({name, c, reason});
+    };
+    add("missing libjvm", "cannot open /nonexistent/libjvm.so",
+        [](eng::JvmConfig& c) { c.libjvm = "/nonexistent/libjvm.so"; });
+    add("not a libjvm", "has no JNI_CreateJavaVM", [](eng::JvmConfig& c) { c.libjvm = "libm.so.6"; });
+    add("missing jar", "missing class path entry /nonexistent/activity.jar",
+        [](eng::JvmConfig& c) { c.classPath = {"/nonexistent/activity.jar"}; });
+    add("VM refuses to start", "JNI_CreateJavaVM failed",
+        [](eng::JvmConfig& c) { c.options = {"-Xpanipuri-no-such-option"}; });
+    add("missing game library", "cannot load org/panipuri/AppActivity: java.lang.UnsatisfiedLinkError",
+        [](eng::JvmConfig& c) { c.gameLibrary = "/nonexistent/libpanipuri_game.so"; });
+    add("missing activity class", "cannot load org/panipuri/NoSuchActivity: java.lang.NoClassDefFoundError",
+        [](eng::JvmConfig& c) { c.activityClass = "org/panipuri/NoSuchActivity"; });
+    add("natives of a missing class", "cannot load org/panipuri/NoSuchHost", [](eng::JvmConfig& c) {
+        c.nativesClass = "org/panipuri/NoSuchHost";
+        c.natives = {{"quit", "()V", reinterpret_cast<void*>(&::abort)}};
+    });
+    for (const BrokenStart& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(startAndExit(c.config), ::testing::ExitedWithCode(0), c.reason);
+    }
+}
+
+TEST(JvmStartup, LibjvmIsFoundThroughJavaHomeThenTheUsualFolders) {
+    const char* old = std::getenv("JAVA_HOME");
+    const std::string saved = old ? old : "";
+    const std::string jdk17 = "/usr/lib/jvm/java-17-openjdk-amd64/lib/server/libjvm.so";
+    if (::access(jdk17.c_str(), R_OK) != 0) GTEST_SKIP() << "no OpenJDK 17 in its usual folder";
+
+    ::setenv("JAVA_HOME", "/nonexistent-jdk", 1);
+    EXPECT_EQ(eng::findLibjvm(), ::access("/usr/lib/jvm/default-java/lib/server/libjvm.so", R_OK) == 0
+                                     ? "/usr/lib/jvm/default-java/lib/server/libjvm.so"
+                                     : jdk17);
+    ::setenv("JAVA_HOME", "/usr/lib/jvm/java-17-openjdk-amd64", 1);
+    EXPECT_EQ(eng::findLibjvm(), jdk17);
+    if (old)
+        ::setenv("JAVA_HOME", saved.c_str(), 1);
+    else
+        ::unsetenv("JAVA_HOME");
+}
+
+// In the child: with no VM, nothing is found and a record that was never filled is safe to pass on.
+[[noreturn]] void lookUpWithoutVmAndExit() {
+    eng::JniMethodInfo info;
+    const bool found =
+        eng::JniHelper::getStaticMethodInfo(info, "org/panipuri/AppActivity", "getScaleLevel", "()F");
+    eng::JniHelper::callStaticVoidMethod(info);
+    const float value = eng::JniHelper::callStaticFloatMethod(info);
+    eng::JniHelper::deleteLocalClassRef(info);
+    ::_exit(!eng::jvmRunning() && !found && !info.env && !info.classID && value == 0.0f ? 0 : 1);
+}
+
+TEST(JvmStartup, WithoutAVmNothingIsFoundAndCallsDoNothing) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(lookUpWithoutVmAndExit(), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace

@@ -1,0 +1,533 @@
+// The built program run as a child process: refused command lines and scripts, the run's end, the trace and
+// the summary, and the data folder from run to run.
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The game's frame: the start-up sequence sets the single-precision 1/60.
+const double kFrame = static_cast<double>(0.016666668f);
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::stringstream s(text);
+    for (std::string line; std::getline(s, line);)
+        out.push_back(line);
+    return out;
+}
+
+// A flat JSON object as the trace writes it: key -> value, strings unquoted and unescaped, a nested object
+// kept as its text.
+std::map<std::string, std::string> parseObject(const std::string& line) {
+    std::map<std::string, std::string> out;
+    size_t i = 1;
+    auto readString = [&]() {
+        std::string s;
+        ++i;  // opening quote
+        while (i < line.size() && line[i] != '"') {
+            if (line[i] == '\\' && i + 1 < line.size()) {
+                const char c = line[++i];
+                s += c == 'n' ? '\n' : c == 't' ? '\t' : c;
+            } else {
+                s += line[i];
+            }
+            ++i;
+        }
+        ++i;  // closing quote
+        return s;
+    };
+    while (i < line.size() && line[i] == '"') {
+        const std::string key = readString();
+        ++i;  // ':'
+        std::string value;
+        if (line[i] == '"') {
+            value = readString();
+        } else if (line[i] == '{') {
+            const size_t end = line.find('}', i);
+            value = line.substr(i, end + 1 - i);
+            i = end + 1;
+        } else {
+            const size_t end = line.find_first_of(",}", i);
+            value = line.substr(i, end - i);
+            i = end;
+        }
+        out[key] = value;
+        if (i < line.size() && line[i] == ',') ++i;
+    }
+    return out;
+}
+
+// The start of the first frame at or after t, as the run clock sums it.
+double frameAt(double t) {
+    double clock = 0;
+    while (clock + 1e-9 < t)
+        clock += kFrame;
+    return clock;
+}
+int framesTo(double t) {
+    int n = 0;
+    for (double clock = 0; clock + 1e-9 < t; clock += kFrame)
+        ++n;
+    return n;
+}
+
+using Event = std::map<std::string, std::string>;
+
+class Program : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "panipuri-cli-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        dataDir = dir / "data";
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+
+    Outcome run(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+        const fs::path outFile = dir / "stdout", errFile = dir / "stderr";
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(out, 1);
+            ::dup2(err, 2);
+            for (const std::string& e : env)
+                ::putenv(const_cast<char*>(e.c_str()));
+            std::vector<char*> argv;
+            argv.push_back(const_cast<char*>(PANIPURI_PROGRAM));
+            for (const std::string& a : args)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            ::execv(PANIPURI_PROGRAM, argv.data());
+            ::_exit(127);
+        }
+        Outcome r;
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        r.out = readFile(outFile);
+        r.err = readFile(errFile);
+        return r;
+    }
+
+    // A headless run that never leaves the machine and does not depend on the environment's language;
+    // without the Java VM unless asked for.
+    Outcome play(std::vector<std::string> args, bool jvm = false) {
+        std::vector<std::string> all = {"--headless", "--probe-url", "http://127.0.0.1:9/", "--lang", "en"};
+        if (!jvm) all.push_back("--no-jvm");
+        all.insert(all.end(), args.begin(), args.end());
+        // The leak checker of a sanitized build cannot walk the threads of a live Java VM.
+        return run(
+            all, jvm ? std::vector<std::string>{"ASAN_OPTIONS=detect_leaks=0"} : std::vector<std::string>{});
+    }
+
+    fs::path writeScript(const std::string& name, const std::string& text) {
+        const fs::path path = dir / name;
+        std::ofstream(path) << text;
+        return path;
+    }
+
+    static std::vector<Event> events(const std::string& trace) {
+        std::vector<Event> out;
+        for (const std::string& line : lines(trace))
+            out.push_back(parseObject(line));
+        return out;
+    }
+    static Event summary(const Outcome& r) {
+        const std::vector<std::string> out = lines(r.out);
+        return out.empty() ? Event{} : parseObject(out.back());
+    }
+    static std::vector<Event> only(const std::vector<Event>& all, const std::string& kind) {
+        std::vector<Event> out;
+        for (const Event& e : all)
+            if (e.at("ev") == kind) out.push_back(e);
+        return out;
+    }
+    static double t(const Event& e) { return std::stod(e.at("t")); }
+
+    fs::path dir, dataDir;
+};
+
+// The language popup opened on the Main screen (entered at 10 s, its fade over at 11 s), then the first
+// language chosen once its button shows, 1 s after the popup opened.
+const char* kLanguageScript =
+    "at 12 tap 50.54 710.27   # the language button\n"
+    "at 14 tap 310 650        # the first language\n";
+
+TEST_F(Program, HelpSaysWhatThisBuildDoes) {
+    const Outcome r = run({"--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("headless only"), std::string::npos);
+    EXPECT_NE(r.out.find("it plays 30 s"), std::string::npos);
+    EXPECT_NE(r.out.find("--scale-factor F[@T]"), std::string::npos);
+}
+
+TEST_F(Program, RefusesBadCommandLinesBeforeTouchingAnything) {
+    std::ofstream(dir / "a-file") << "x";
+    const std::string file = (dir / "a-file").string();
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+        int status;
+    };
+    const Case cases[] = {
+        {{"--headless", "--speed", "2"}, "unknown option \"--speed\"", 2},
+        {{"--headless", "extra"}, "unexpected argument \"extra\"", 2},
+        {{"--headless", "--seconds"}, "--seconds: missing value", 2},
+        {{"--headless", "--script", "--seconds", "3"}, "--script: missing value", 2},
+        {{"--headless", "--seconds", "soon"},
+         "--seconds: expects a number of seconds, 0 or more, not \"soon\"",
+         2},
+        {{"--headless", "--seconds", "-1"},
+         "--seconds: expects a number of seconds, 0 or more, not \"-1\"",
+         2},
+        {{"--headless", "--seconds=inf"}, "--seconds: expects a number of seconds", 2},
+        {{"--headless", "--seed", "-3"},
+         "--seed: expects a whole number from 0 to 4294967295, not \"-3\"",
+         2},
+        {{"--headless", "--seed", "4294967296"}, "--seed: expects a whole number", 2},
+        {{"--headless", "--seed", "1.5"}, "--seed: expects a whole number", 2},
+        {{"--headless", "--scale-factor", "0"}, "--scale-factor: expects a factor above 0", 2},
+        {{"--headless", "--scale-factor", "0.8@-1"},
+         "--scale-factor: expects a time of 0 or more after '@'",
+         2},
+        {{"--headless", "--scale-factor", "0.8@"},
+         "--scale-factor: expects a time of 0 or more after '@'",
+         2},
+        {{"--headless", "--lang", "english"}, "--lang: expects a two-letter language code", 2},
+        {{"--headless", "--probe-url", "ftp://x/"}, "--probe-url: expects an http:// or https:// address", 2},
+        {{"--headless", "--trace"}, "--trace: missing value", 2},
+        {{"--headless", "--no-jvm=yes"}, "--no-jvm: takes no value", 2},
+        {{"--headless", "--assets", (dir / "nothing").string()}, "--assets: no folder", 2},
+        {{"--headless", "--data-dir", file}, "--data-dir: \"" + file + "\" is not a folder", 2},
+        {{"--headless", "--screenshot", "1:a.png"}, "--screenshot: this build runs headless only", 2},
+        {{"--headless", "--record", "r.script"}, "--record: this build runs headless only", 2},
+        {{"--headless", "--autoplay"}, "--autoplay: this build runs headless only", 2},
+        {{"--seconds", "1"}, "--headless is required: this build runs headless only", 2},
+        {{"--headless", "--script", (dir / "missing.script").string()}, "cannot read the script", 2},
+        {{"--headless", "--script", dir.string()}, "Is a directory", 2},
+        {{"--headless", "--trace", (dir / "no" / "t.jsonl").string()}, "cannot write the trace", 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--data-dir", dataDir.string()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Outcome r = run(args);
+        SCOPED_TRACE(c.message);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(fs::exists(dataDir));
+    }
+}
+
+TEST_F(Program, RefusesBadScriptLinesNamingTheLine) {
+    struct Case {
+        std::string text;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"tap 1 2\n", "line 1: expected \"at TIME EVENT\", not \"tap\""},
+        {"at\n", "line 1: missing the time after \"at\""},
+        {"at 1\n", "line 1: missing the event after the time"},
+        {"at soon tap 1 2\n", "line 1: the time \"soon\" is not a number"},
+        {"at -1 tap 1 2\n", "line 1: the time -1 is negative"},
+        {"at 2 tap 1 1\nat 1 tap 1 1\n", "line 2: the time 1 is before the previous event's"},
+        {"# a comment\n\nat 1 jump 1 2\n", "line 3: unknown event \"jump\""},
+        {"at 1 tap 1\n", "line 1: \"tap\" takes 2 values (X Y), not 1"},
+        {"at 1 move 1 2 3\n", "line 1: \"move\" takes 2 values (X Y), not 3"},
+        {"at 1 cancel now\n", "line 1: \"cancel\" takes no values, not 1"},
+        {"at 1 drag 0 0 1 1\n", "line 1: \"drag\" takes 5 values (X1 Y1 X2 Y2 D), not 4"},
+        {"at 1 drag 0 0 1 1 -2\n", "line 1: the drag's duration -2 is negative"},
+        {"at 1 tap 1 x\n", "line 1: \"x\" is not a number"},
+        {"at 1 up nan 1\n", "line 1: \"nan\" is not a number"},
+        {"at 1 key escape\n", "line 1: the key \"escape\" is neither back nor a key code"},
+        {"at 1 key\n", "line 1: \"key\" takes 1 value (back or CODE), not 0"},
+        {"at 1 tap 1 1\nat 2 screenshot shot.png\n", "line 2: screenshot: this build runs headless only"},
+    };
+    for (const Case& c : cases) {
+        const fs::path script = writeScript("bad.script", c.text);
+        const fs::path trace = dir / "trace.jsonl";
+        const Outcome r =
+            play({"--script", script.string(), "--data-dir", dataDir.string(), "--trace", trace.string()});
+        SCOPED_TRACE(c.message);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(script.string() + ": " + c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(fs::exists(dataDir));
+        EXPECT_FALSE(fs::exists(trace));
+    }
+}
+
+// Input reaches the game at the first frame starting at or after its time; the run ends 2 s after the last
+// event, a drag's last event being its end.
+TEST_F(Program, DeliversEventsAtTheirFramesAndEndsTwoSecondsAfterTheLast) {
+    const fs::path script = writeScript("timing.script",
+                                        "at 1 tap 100 100\n"
+                                        "at 2.5 key back\n"
+                                        "at 3 drag 100 100 200 300 0.5\n");
+    const fs::path trace = dir / "trace.jsonl";
+    const Outcome r = play({"--script", script.string(), "--trace", trace.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<Event> input = only(events(readFile(trace)), "input");
+    const int moves = static_cast<int>(std::lround(0.5 / kFrame));
+    ASSERT_EQ(input.size(), 2u + 1u + 1u + moves + 1u);
+
+    EXPECT_EQ(input[0].at("kind"), "down");
+    EXPECT_NEAR(t(input[0]), frameAt(1), 0.0005);
+    EXPECT_EQ(input[1].at("kind"), "up");
+    EXPECT_NEAR(t(input[1]), frameAt(1) + kFrame, 0.0005);
+    EXPECT_NEAR(std::stod(input[1].at("x")), 100, 0.001);
+    EXPECT_NEAR(std::stod(input[1].at("y")), 100, 0.001);
+    EXPECT_EQ(input[2].at("kind"), "key");
+    EXPECT_EQ(input[2].at("code"), "6");
+    EXPECT_NEAR(t(input[2]), frameAt(2.5), 0.0005);
+
+    const double dragStart = frameAt(3);
+    EXPECT_EQ(input[3].at("kind"), "down");
+    EXPECT_NEAR(t(input[3]), dragStart, 0.0005);
+    for (int i = 1; i <= moves; ++i) {
+        const Event& m = input[3 + i];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(m.at("kind"), "move");
+        EXPECT_NEAR(t(m), dragStart + i * kFrame, 0.0005);
+        EXPECT_NEAR(std::stod(m.at("x")), 100 + 100.0 * i / moves, 0.001);
+        EXPECT_NEAR(std::stod(m.at("y")), 100 + 200.0 * i / moves, 0.001);
+    }
+    const Event& up = input.back();
+    EXPECT_EQ(up.at("kind"), "up");
+    EXPECT_NEAR(t(up), dragStart + moves * kFrame, 0.0005);
+    EXPECT_NEAR(std::stod(up.at("x")), 200, 0.001);
+    EXPECT_NEAR(std::stod(up.at("y")), 300, 0.001);
+
+    const Event s = summary(r);
+    EXPECT_NEAR(std::stod(s.at("time")), frameAt(5.5), 0.0005);
+    EXPECT_EQ(s.at("frames"), std::to_string(framesTo(5.5)));
+    EXPECT_EQ(s.at("ended"), "false");
+}
+
+TEST_F(Program, EndsAtQuitOrAfterSeconds) {
+    const fs::path script = writeScript("quit.script",
+                                        "at 1 tap 100 100\n"
+                                        "at 4 quit\n"
+                                        "at 5 tap 100 100\n");
+    struct Case {
+        std::vector<std::string> extra;
+        double end;
+        size_t inputs;
+    };
+    const Case cases[] = {
+        {{}, 4, 2},                      // the quit line
+        {{"--seconds", "2.5"}, 2.5, 2},  // before it
+        {{"--seconds", "0.5"}, 0.5, 0},  // before the first event
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.end);
+        const fs::path trace = dir / "trace.jsonl";
+        std::vector<std::string> args = {"--script", script.string(), "--trace", trace.string()};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        const Outcome r = play(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(only(events(readFile(trace)), "input").size(), c.inputs);
+        const Event s = summary(r);
+        EXPECT_NEAR(std::stod(s.at("time")), frameAt(c.end), 0.0005);
+        EXPECT_EQ(s.at("frames"), std::to_string(framesTo(c.end)));
+        EXPECT_EQ(s.at("ended"), "false");
+    }
+}
+
+// With neither a script nor --seconds a run plays 30 s; a trace on stdout comes before the summary.
+TEST_F(Program, TraceOnStdoutPrecedesTheSummary) {
+    const Outcome r = play({"--trace", "-"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> out = lines(r.out);
+    ASSERT_GT(out.size(), 2u);
+    const std::vector<Event> scenes = only(events(r.out.substr(0, r.out.rfind("{\"time\""))), "scene");
+    ASSERT_FALSE(scenes.empty());
+    EXPECT_EQ(scenes.front().at("name"), "Loading_Screen");
+    EXPECT_EQ(scenes.front().at("t"), "0.000");
+    for (size_t i = 0; i + 1 < out.size(); ++i)
+        EXPECT_EQ(parseObject(out[i]).count("ev"), 1u) << out[i];
+    const Event s = summary(r);
+    EXPECT_EQ(s.at("time"), "30.000");
+    EXPECT_EQ(s.at("frames"), "1800");
+    EXPECT_EQ(s.at("scene"), "MainScreen");
+}
+
+TEST_F(Program, ChoosingALanguageIsTracedAndStored) {
+    const fs::path script = writeScript("language.script", kLanguageScript);
+    const fs::path trace = dir / "trace.jsonl";
+    const Outcome r = play({"--script", script.string(), "--trace", trace.string(), "--seed", "7"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<Event> all = events(readFile(trace));
+
+    // Each expected event is found in order, within a frame of its time.
+    struct Expected {
+        std::string ev, field, value;
+        double t;
+    };
+    const double popup = frameAt(12) + kFrame;   // the language button's touch ends
+    const double choice = frameAt(14) + kFrame;  // the first language's touch ends
+    // clang-format off
+    const Expected expected[] = {
+        {"store", "key", "temp", 0},  // the first launch seeds the store before the first scene
+        {"store", "key", "panipuri_level", 0},
+        {"store", "key", "lvl", 0},
+        {"scene", "name", "Loading_Screen", 0},
+        {"activity", "method", "moreGames", 10},  // the Main screen is built when the Loading screen leaves
+        {"scene", "name", "MainScreen", 10},
+        {"sound", "file", "Tap.mp3", popup},
+        {"sound", "file", "Tap.mp3", choice},
+        {"log", "text", "lang_id0", choice},
+        {"store", "key", "set_language", choice},
+        {"flush", "ok", "true", choice},
+        {"activity", "method", "moreGames", choice},
+        {"scene", "name", "MainScreen", choice},
+    };
+    // clang-format on
+    size_t at = 0;
+    for (const Expected& x : expected) {
+        SCOPED_TRACE(x.ev + " " + x.value + " at " + std::to_string(x.t));
+        while (at < all.size() &&
+               !(all[at].at("ev") == x.ev && all[at].count(x.field) && all[at].at(x.field) == x.value))
+            ++at;
+        ASSERT_LT(at, all.size());
+        EXPECT_NEAR(t(all[at]), x.t, kFrame + 0.0005);
+        if (x.ev == "store") {
+            EXPECT_EQ(all[at].at("value"), "1");
+        }
+        if (x.ev == "activity") {
+            EXPECT_EQ(all[at].at("found"), "false");
+        }
+        ++at;
+    }
+
+    const Event s = summary(r);
+    EXPECT_EQ(s.at("scene"), "MainScreen");
+    EXPECT_EQ(s.at("ended"), "false");
+    EXPECT_EQ(s.at("store"), R"({"lvl":1,"panipuri_level":1,"set_language":1,"temp":1})");
+    EXPECT_NEAR(std::stod(s.at("time")), frameAt(16), 0.0005);
+}
+
+TEST_F(Program, SameScriptAndSeedGiveTheSameBytes) {
+    const fs::path script = writeScript("language.script", kLanguageScript);
+    std::string traces[2], summaries[2];
+    for (int i = 0; i < 2; ++i) {
+        const fs::path trace = dir / ("trace" + std::to_string(i) + ".jsonl");
+        const Outcome r = play({"--script", script.string(), "--trace", trace.string(), "--seed", "7"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        traces[i] = readFile(trace);
+        summaries[i] = r.out;
+    }
+    EXPECT_GT(traces[0].size(), 0u);
+    EXPECT_EQ(traces[0], traces[1]);
+    EXPECT_EQ(summaries[0], summaries[1]);
+}
+
+// A data folder keeps the store: the second launch seeds nothing and the Main screen finds the language.
+TEST_F(Program, DataFolderPersistsBetweenRuns) {
+    const fs::path script = writeScript("language.script", kLanguageScript);
+    const fs::path first = dir / "first.jsonl", second = dir / "second.jsonl";
+    const Outcome a =
+        play({"--script", script.string(), "--data-dir", dataDir.string(), "--trace", first.string()});
+    ASSERT_EQ(a.status, 0) << a.err;
+    const Outcome b = play({"--seconds", "11", "--data-dir", dataDir.string(), "--trace", second.string()});
+    ASSERT_EQ(b.status, 0) << b.err;
+
+    auto storeKeys = [&](const fs::path& trace) {
+        std::vector<std::string> keys;
+        for (const Event& e : only(events(readFile(trace)), "store"))
+            keys.push_back(e.at("key"));
+        return keys;
+    };
+    EXPECT_EQ(storeKeys(first), (std::vector<std::string>{"temp", "panipuri_level", "lvl", "set_language"}));
+    EXPECT_EQ(storeKeys(second), std::vector<std::string>{});
+    bool titleFromStore = false;
+    for (const Event& e : only(events(readFile(second)), "log"))
+        titleFromStore |= e.at("text") == "lockopen";
+    EXPECT_TRUE(titleFromStore);
+    EXPECT_EQ(summary(b).at("store"), R"({"lvl":1,"panipuri_level":1,"set_language":1,"temp":1})");
+}
+
+// A trace that loses lines fails the run, even though the game itself played to the end.
+TEST_F(Program, LostTraceLinesFailTheRun) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    const Outcome r = play({"--seconds", "1", "--trace", "/dev/full"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("lines of the trace were lost writing to \"/dev/full\""), std::string::npos)
+        << r.err;
+}
+
+// The shopping stage's back key closes the app: the run stops in that frame, reports it, and the trace
+// holds everything up to it.
+TEST_F(Program, GameClosingItselfEndsTheRun) {
+    const fs::path script = writeScript("close.script",
+                                        "at 12 tap 860 115   # Play: the Level screen\n"
+                                        "at 14 tap 670 382   # the shopping stage, after a 1 s fade\n"
+                                        "at 17 key back      # closes the app\n"
+                                        "at 19 tap 512 384\n");
+    const fs::path trace = dir / "trace.jsonl";
+    const Outcome r = play({"--script", script.string(), "--trace", trace.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Event s = summary(r);
+    EXPECT_EQ(s.at("scene"), "Shopping_view");
+    EXPECT_EQ(s.at("ended"), "true");
+    EXPECT_NEAR(std::stod(s.at("time")), frameAt(17) + kFrame, 0.0005);
+    const std::vector<Event> all = events(readFile(trace));
+    const std::vector<Event> input = only(all, "input");
+    ASSERT_FALSE(input.empty());
+    EXPECT_EQ(input.back().at("kind"), "key");
+    EXPECT_NEAR(t(input.back()), frameAt(17), 0.0005);
+    EXPECT_LE(t(all.back()), std::stod(s.at("time")));
+}
+
+// With the Java VM the stand-in activity answers, and reports the --scale-factor from its time on.
+TEST_F(Program, StandInActivityReportsTheScaleFactor) {
+    const fs::path trace = dir / "trace.jsonl";
+    const Outcome r = play({"--seconds", "2", "--scale-factor", "0.8@1", "--trace", trace.string()}, true);
+    ASSERT_EQ(r.status, 0) << r.err;
+    if (r.err.find("running without the Java VM") != std::string::npos) GTEST_SKIP() << r.err;
+    const std::vector<Event> all = events(readFile(trace));
+    const std::vector<Event> lookUps = only(all, "activity");
+    ASSERT_FALSE(lookUps.empty());
+    for (const Event& e : lookUps)
+        EXPECT_EQ(e.at("found"), "true") << e.at("method");
+    double known = -1;
+    for (const Event& e : only(all, "log")) {
+        if (e.at("text") == "Get Scale Height 1.000000") {
+            EXPECT_LT(t(e), 1.0);
+        }
+        if (e.at("text") == "Get Scale Height 0.800000" && known < 0) known = t(e);
+    }
+    EXPECT_NEAR(known, frameAt(1), kFrame + 0.0005);
+}
+
+}  // namespace

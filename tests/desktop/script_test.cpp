@@ -1,0 +1,193 @@
+// Command lines and scripts read directly, the way the program reads them before it boots anything.
+#include <gtest/gtest.h>
+
+#include "desktop/options.h"
+#include "desktop/script.h"
+#include "desktop/trace.h"
+
+namespace {
+
+using desktop::ScriptEventKind;
+
+TEST(Options, ReadsEveryOptionInBothForms) {
+    desktop::Options o;
+    std::string error;
+    ASSERT_TRUE(
+        desktop::parseOptions({"--headless", "--script", "play.script", "--seconds=12.5", "--data-dir",
+                               "/tmp/d", "--lang", "FR", "--probe-url=http://127.0.0.1:9/", "--scale-factor",
+                               "0.8@2.5", "--seed", "4294967295", "--no-jvm", "--trace", "-", "--verbose"},
+                              o, error))
+        << error;
+    EXPECT_TRUE(o.headless);
+    EXPECT_EQ(o.script, "play.script");
+    EXPECT_DOUBLE_EQ(o.seconds, 12.5);
+    EXPECT_EQ(o.dataDir, "/tmp/d");
+    EXPECT_EQ(o.lang, "fr");
+    EXPECT_EQ(o.probeUrl, "http://127.0.0.1:9/");
+    EXPECT_DOUBLE_EQ(o.scaleFactor, 0.8);
+    EXPECT_DOUBLE_EQ(o.scaleFactorAt, 2.5);
+    EXPECT_EQ(o.seed, 4294967295u);
+    EXPECT_TRUE(o.noJvm);
+    EXPECT_EQ(o.trace, "-");
+    EXPECT_TRUE(o.verbose);
+}
+
+TEST(Options, DefaultsLeaveTheRunToTheGameAndTheBuild) {
+    desktop::Options o;
+    std::string error;
+    ASSERT_TRUE(desktop::parseOptions({"--headless", "--scale-factor", "1.25"}, o, error)) << error;
+    EXPECT_EQ(o.assetsDir, PANIPURI_ASSETS_DIR);
+    EXPECT_LT(o.seconds, 0);
+    EXPECT_TRUE(o.dataDir.empty());
+    EXPECT_TRUE(o.trace.empty());
+    EXPECT_EQ(o.seed, 1u);
+    EXPECT_DOUBLE_EQ(o.scaleFactor, 1.25);
+    EXPECT_DOUBLE_EQ(o.scaleFactorAt, 0);
+    EXPECT_FALSE(o.noJvm);
+}
+
+TEST(Options, HelpNeedsNoHeadless) {
+    desktop::Options o;
+    std::string error;
+    ASSERT_TRUE(desktop::parseOptions({"--seed", "3", "-h"}, o, error)) << error;
+    EXPECT_TRUE(o.help);
+}
+
+TEST(Script, ReadsEveryEventWithItsFields) {
+    const std::string text =
+        "# the demo\n"
+        "\n"
+        "at 0.5 tap 50.54 710.27   # the language button\r\n"
+        "at 1 down 1 2\n"
+        "\tat 1 move -3 4.5\n"
+        "at 1.5 up 5 6\n"
+        "at 2 cancel\n"
+        "at 2 drag 10 20 30 40 0.75\n"
+        "at 3 key back\n"
+        "at 3 key 27\n"
+        "at 4 background\n"
+        "at 5 foreground\n"
+        "at 6 screenshot shot.png\n"
+        "at 7 quit\n";
+    desktop::Script s;
+    std::string error;
+    ASSERT_TRUE(desktop::parseScript(text, s, error)) << error;
+    ASSERT_EQ(s.events.size(), 12u);
+    const ScriptEventKind kinds[] = {
+        ScriptEventKind::Tap,        ScriptEventKind::Down,       ScriptEventKind::Move,
+        ScriptEventKind::Up,         ScriptEventKind::Cancel,     ScriptEventKind::Drag,
+        ScriptEventKind::Key,        ScriptEventKind::Key,        ScriptEventKind::Background,
+        ScriptEventKind::Foreground, ScriptEventKind::Screenshot, ScriptEventKind::Quit};
+    for (size_t i = 0; i < s.events.size(); ++i)
+        EXPECT_EQ(s.events[i].kind, kinds[i]) << "event " << i;
+
+    EXPECT_EQ(s.events[0].line, 3);
+    EXPECT_DOUBLE_EQ(s.events[0].t, 0.5);
+    EXPECT_DOUBLE_EQ(s.events[0].x1, 50.54);
+    EXPECT_DOUBLE_EQ(s.events[0].y1, 710.27);
+    EXPECT_DOUBLE_EQ(s.events[2].x1, -3);
+    EXPECT_DOUBLE_EQ(s.events[2].y1, 4.5);
+    const desktop::ScriptEvent& drag = s.events[5];
+    EXPECT_EQ(drag.line, 8);
+    EXPECT_DOUBLE_EQ(drag.x1, 10);
+    EXPECT_DOUBLE_EQ(drag.y1, 20);
+    EXPECT_DOUBLE_EQ(drag.x2, 30);
+    EXPECT_DOUBLE_EQ(drag.y2, 40);
+    EXPECT_DOUBLE_EQ(drag.duration, 0.75);
+    EXPECT_EQ(s.events[6].code, 6);
+    EXPECT_EQ(s.events[7].code, 27);
+    EXPECT_EQ(s.events[10].file, "shot.png");
+    EXPECT_EQ(s.events[11].line, 14);
+}
+
+TEST(Script, EndsTwoSecondsAfterItsLastEvent) {
+    struct Case {
+        const char* text;
+        double end;
+    };
+    const Case cases[] = {
+        {"", -1},
+        {"# nothing but a comment\n", -1},
+        {"at 3 tap 1 1\n", 5},
+        {"at 1 drag 0 0 10 10 4\nat 3 tap 1 1\n", 7},  // the drag's up at 5 is the last event
+        {"at 0 quit\n", 2},
+    };
+    for (const Case& c : cases) {
+        desktop::Script s;
+        std::string error;
+        ASSERT_TRUE(desktop::parseScript(c.text, s, error)) << error;
+        EXPECT_DOUBLE_EQ(desktop::naturalEnd(s), c.end) << c.text;
+    }
+}
+
+TEST(Trace, LinesForEveryKind) {
+    using eng::EventKind;
+    auto event = [](EventKind kind, double t, const char* text) {
+        eng::RecordedEvent e;
+        e.kind = kind;
+        e.t = t;
+        e.text = text;
+        return e;
+    };
+    eng::RecordedEvent sound = event(EventKind::Sound, 12.0166, "Tap.mp3");
+    sound.volume = 0.3f;
+    eng::RecordedEvent store = event(EventKind::Store, 14, "set_language");
+    store.value = -12;
+    eng::RecordedEvent flush = event(EventKind::Flush, 14, "");
+    flush.flag = true;
+    eng::RecordedEvent activity = event(EventKind::Activity, 0.0005, "moreGames");
+    eng::RecordedEvent http = event(EventKind::Http, 0.017, "http://127.0.0.1:9/?a=\"b\"");
+    eng::RecordedEvent input = event(EventKind::Input, 1, "down");
+    input.x = 50.5399999;
+    input.y = -0.25;
+    input.flag = true;
+    eng::RecordedEvent key = event(EventKind::Input, 2, "key");
+    key.value = 6;
+
+    EXPECT_EQ(desktop::traceLine(event(EventKind::Scene, 10.0004, "MainScreen")),
+              R"({"t":10.000,"ev":"scene","name":"MainScreen"})");
+    EXPECT_EQ(desktop::traceLine(event(EventKind::Log, 1.2345, "X=310 y=\t\"650\"\n\\")),
+              R"({"t":1.234,"ev":"log","text":"X=310 y=\t\"650\"\n\\"})");
+    EXPECT_EQ(desktop::traceLine(sound), R"({"t":12.017,"ev":"sound","file":"Tap.mp3","volume":0.3})");
+    EXPECT_EQ(desktop::traceLine(store), R"({"t":14.000,"ev":"store","key":"set_language","value":-12})");
+    EXPECT_EQ(desktop::traceLine(flush), R"({"t":14.000,"ev":"flush","ok":true})");
+    EXPECT_EQ(desktop::traceLine(activity),
+              R"({"t":0.001,"ev":"activity","method":"moreGames","found":false})");
+    EXPECT_EQ(desktop::traceLine(http),
+              R"({"t":0.017,"ev":"http","url":"http://127.0.0.1:9/?a=\"b\"","ok":false})");
+    EXPECT_EQ(desktop::traceLine(input),
+              R"({"t":1.000,"ev":"input","kind":"down","x":50.540,"y":-0.250,"delivered":true})");
+    EXPECT_EQ(desktop::traceLine(key),
+              R"({"t":2.000,"ev":"input","kind":"key","x":0.000,"y":0.000,"code":6,"delivered":false})");
+}
+
+TEST(Trace, StringsStayValidJson) {
+    struct Case {
+        std::string in;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"plain", "\"plain\""},
+        {std::string("\x01\x1f\x7f", 3), "\"\\u0001\\u001f\x7f\""},
+        {std::string("nul\0end", 7), "\"nul\\u0000end\""},
+        {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8d\x9b", "\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8d\x9b\""},
+        {"bad \xff byte", "\"bad \\ufffd byte\""},
+        {"cut \xe2\x82", "\"cut \\ufffd\\ufffd\""},
+        {"overlong \xc0\xaf", "\"overlong \\ufffd\\ufffd\""},
+        {"surrogate \xed\xa0\x80", "\"surrogate \\ufffd\\ufffd\\ufffd\""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(desktop::jsonString(c.in), c.out);
+}
+
+TEST(Trace, SummaryListsTheStoreSorted) {
+    const std::map<std::string, int> store = {
+        {"temp", 1}, {"lvl", 1}, {"panipuri_level", 2}, {"set_language", 11}};
+    EXPECT_EQ(
+        desktop::summaryLine(16.0167, 961, "LevelScreen", false, store),
+        R"({"time":16.017,"frames":961,"scene":"LevelScreen","ended":false,"store":{"lvl":1,"panipuri_level":2,"set_language":11,"temp":1}})");
+    EXPECT_EQ(desktop::summaryLine(0, 0, "", true, {}),
+              R"({"time":0.000,"frames":0,"scene":"","ended":true,"store":{}})");
+}
+
+}  // namespace
