@@ -20,9 +20,10 @@ bool callVoid(const char* method) {
 void AdmobHelper::getScale_View() {
     eng::JniMethodInfo info;
     if (!eng::JniHelper::getStaticMethodInfo(info, AppActivityClassName, "getScaleLevel", "()F")) return;
-    scale_view = eng::JniHelper::callStaticFloatMethod(info);
+    // A method that threw answers nothing: the factor stays as it was, so a screen is never squeezed to 0.
+    const bool answered = eng::JniHelper::callStaticFloatMethod(info, scale_view);
     eng::JniHelper::deleteLocalClassRef(info);
-    eng::log("Get Scale Height %f", scale_view);
+    if (answered) eng::log("Get Scale Height %f", scale_view);
 }
 
 void AdmobHelper::exitDialog() { callVoid("extiDialog"); }

@@ -111,11 +111,13 @@ void JniHelper::callStaticVoidMethod(const JniMethodInfo& info) {
 }
 
 // A method that throws answers 0, as JNI's own call does when an exception is pending.
-float JniHelper::callStaticFloatMethod(const JniMethodInfo& info) {
-    if (!info.env || !info.classID || !info.methodID) return 0.0f;
+bool JniHelper::callStaticFloatMethod(const JniMethodInfo& info, float& result) {
+    if (!info.env || !info.classID || !info.methodID) return false;
     if (isDouble(info)) {
         ActivityDouble* activity = activityDouble();
-        return activity ? activity->call(*static_cast<std::string*>(info.methodID)) : 0.0f;
+        if (!activity) return false;
+        result = activity->call(*static_cast<std::string*>(info.methodID));
+        return true;
     }
 #ifdef PANIPURI_HAVE_JNI_HEADERS
     auto* env = static_cast<JNIEnv*>(info.env);
@@ -123,11 +125,12 @@ float JniHelper::callStaticFloatMethod(const JniMethodInfo& info) {
         env->CallStaticFloatMethod(static_cast<jclass>(info.classID), static_cast<jmethodID>(info.methodID));
     if (env->ExceptionCheck()) {
         clearCallException(env);
-        return 0.0f;
+        return false;
     }
-    return value;
+    result = value;
+    return true;
 #else
-    return 0.0f;
+    return false;
 #endif
 }
 

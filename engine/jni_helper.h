@@ -21,7 +21,8 @@ public:
     static bool getStaticMethodInfo(JniMethodInfo& info, const char* classPath, const char* method,
                                     const char* signature);
     static void callStaticVoidMethod(const JniMethodInfo& info);
-    static float callStaticFloatMethod(const JniMethodInfo& info);
+    // Answers false, leaving `result` as it was, when the method threw: the game then keeps what it had.
+    static bool callStaticFloatMethod(const JniMethodInfo& info, float& result);
     static void deleteLocalClassRef(const JniMethodInfo& info);
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "engine/layer.h"
@@ -39,6 +40,46 @@ uint8_t mix(int src, int dst, int alpha) {
     return static_cast<uint8_t>((src * alpha + dst * (255 - alpha) + 127) / 255);
 }
 
+// Narrows [lo, hi) to the steps t at which start + t * step lies in [0, limit); answers false when none do.
+bool narrowRun(double start, double step, double limit, double& lo, double& hi) {
+    if (step == 0) return start >= 0 && start < limit;
+    double t0 = (0 - start) / step, t1 = (limit - start) / step;
+    if (step < 0) std::swap(t0, t1);
+    lo = std::max(lo, t0);
+    hi = std::min(hi, t1);
+    return lo < hi;
+}
+
+// Blends n pixels from d: the texel of step i (counted from `first`) multiplied by the tint when tinted,
+// over the frame or added to it.
+template <bool kTinted, bool kAdditive, class Texel>
+void blendRun(uint8_t* d, int n, int first, const Texel& texel, const int tint[4]) {
+    for (int i = first; i < first + n; ++i, d += 4) {
+        const uint8_t* s = texel(i);
+        int r = s[0], g = s[1], b = s[2], a = s[3];
+        if constexpr (kTinted) {
+            r = r * tint[0] / 255;
+            g = g * tint[1] / 255;
+            b = b * tint[2] / 255;
+            a = a * tint[3] / 255;
+        }
+        if (a == 0) continue;
+        if constexpr (kAdditive) {
+            d[0] = static_cast<uint8_t>(std::min(255, d[0] + r * a / 255));
+            d[1] = static_cast<uint8_t>(std::min(255, d[1] + g * a / 255));
+            d[2] = static_cast<uint8_t>(std::min(255, d[2] + b * a / 255));
+        } else if (a == 255) {
+            d[0] = static_cast<uint8_t>(r);
+            d[1] = static_cast<uint8_t>(g);
+            d[2] = static_cast<uint8_t>(b);
+        } else {
+            d[0] = mix(r, d[0], a);
+            d[1] = mix(g, d[1], a);
+            d[2] = mix(b, d[2], a);
+        }
+    }
+}
+
 int clampSide(double v) {
     if (!(v >= 1)) return 1;
     return static_cast<int>(std::min<double>(kMaxSide, std::lround(v)));
@@ -61,12 +102,13 @@ void PixelBuffer::resize(int w, int h) {
 }
 
 void PixelBuffer::fill(Color4B color) {
-    for (size_t i = 0; i < pixels.size(); i += 4) {
-        pixels[i] = color.r;
-        pixels[i + 1] = color.g;
-        pixels[i + 2] = color.b;
-        pixels[i + 3] = color.a;
-    }
+    const uint8_t rgba[4] = {color.r, color.g, color.b, color.a};
+    uint32_t word;
+    std::memcpy(&word, rgba, 4);
+    const size_t n = pixels.size() / 4;
+    uint8_t* p = pixels.data();
+    for (size_t i = 0; i < n; ++i)
+        std::memcpy(p + i * 4, &word, 4);
 }
 
 SoftwareRenderer::SoftwareRenderer(int width, int height) : target_(&frame_) {
@@ -274,41 +316,53 @@ void SoftwareRenderer::fillQuad(const Affine& world, double w, double h, const I
     const int y1 = std::min(buf->height, static_cast<int>(std::ceil(box.maxY())));
     if (x0 >= x1 || y0 >= y1) return;
 
-    const int tr = static_cast<int>(std::lround(std::clamp(tint[0], 0.0, 255.0)));
-    const int tg = static_cast<int>(std::lround(std::clamp(tint[1], 0.0, 255.0)));
-    const int tb = static_cast<int>(std::lround(std::clamp(tint[2], 0.0, 255.0)));
-    const int ta = static_cast<int>(std::lround(std::clamp(tint[3], 0.0, 255.0)));
+    int t[4];
+    for (int c = 0; c < 4; ++c)
+        t[c] = static_cast<int>(std::lround(std::clamp(tint[c], 0.0, 255.0)));
+    const bool tinted = t[0] != 255 || t[1] != 255 || t[2] != 255 || t[3] != 255;
+    const bool additive = blend == Blend::Additive;
+    // Without a picture every pixel takes the tint itself.
+    const uint8_t solid[4] = {static_cast<uint8_t>(t[0]), static_cast<uint8_t>(t[1]),
+                              static_cast<uint8_t>(t[2]), static_cast<uint8_t>(t[3])};
     const double ux = image ? image->width / w : 0, vy = image ? image->height / h : 0;
+    // Unturned: a row of the frame reads one row of the picture.
+    const bool upright = inv.b == 0;
 
     for (int y = y0; y < y1; ++y) {
-        Vec2 local = inv.apply({x0 + 0.5, y + 0.5});
-        uint8_t* d = buf->at(x0, y);
-        for (int x = x0; x < x1; ++x, local.x += inv.a, local.y += inv.b, d += 4) {
-            if (local.x < 0 || local.x >= w || local.y < 0 || local.y >= h) continue;
-            int r = tr, g = tg, b = tb, a = ta;
-            if (image) {
-                const int u = std::min(image->width - 1, static_cast<int>(local.x * ux));
-                const int v = std::clamp(static_cast<int>((h - local.y) * vy), 0, image->height - 1);
-                const uint8_t* s = &image->rgba[(static_cast<size_t>(v) * image->width + u) * 4];
-                r = s[0] * tr / 255;
-                g = s[1] * tg / 255;
-                b = s[2] * tb / 255;
-                a = s[3] * ta / 255;
-            }
-            if (a == 0) continue;
-            if (blend == Blend::Additive) {
-                d[0] = static_cast<uint8_t>(std::min(255, d[0] + r * a / 255));
-                d[1] = static_cast<uint8_t>(std::min(255, d[1] + g * a / 255));
-                d[2] = static_cast<uint8_t>(std::min(255, d[2] + b * a / 255));
-            } else if (a == 255) {
-                d[0] = static_cast<uint8_t>(r);
-                d[1] = static_cast<uint8_t>(g);
-                d[2] = static_cast<uint8_t>(b);
+        // Along the row the local point moves by (inv.a, inv.b) a pixel: keep the run that lies inside.
+        const Vec2 first = inv.apply({x0 + 0.5, y + 0.5});
+        double lo = 0, hi = x1 - x0;
+        if (!narrowRun(first.x, inv.a, w, lo, hi) || !narrowRun(first.y, inv.b, h, lo, hi)) continue;
+        const int from = std::max(0, static_cast<int>(std::ceil(lo)));
+        const int to = std::min(x1 - x0, static_cast<int>(std::ceil(hi)));
+        if (from >= to) continue;
+        uint8_t* d = buf->at(x0 + from, y);
+        const int n = to - from;
+        auto run = [&](auto texel) {
+            if (!tinted && !additive) {
+                blendRun<false, false>(d, n, from, texel, t);
+            } else if (!additive) {
+                blendRun<true, false>(d, n, from, texel, t);
             } else {
-                d[0] = mix(r, d[0], a);
-                d[1] = mix(g, d[1], a);
-                d[2] = mix(b, d[2], a);
+                blendRun<true, true>(d, n, from, texel, t);
             }
+        };
+        if (!image) {
+            run([&](int) { return solid; });
+        } else if (upright) {
+            const int v = std::clamp(static_cast<int>((h - first.y) * vy), 0, image->height - 1);
+            const uint8_t* row = &image->rgba[static_cast<size_t>(v) * image->width * 4];
+            const int last = image->width - 1;
+            run([&, row, last](int i) {
+                return row + 4 * std::clamp(static_cast<int>((first.x + i * inv.a) * ux), 0, last);
+            });
+        } else {
+            run([&](int i) {
+                const int u = std::clamp(static_cast<int>((first.x + i * inv.a) * ux), 0, image->width - 1);
+                const int v =
+                    std::clamp(static_cast<int>((h - (first.y + i * inv.b)) * vy), 0, image->height - 1);
+                return &image->rgba[(static_cast<size_t>(v) * image->width + u) * 4];
+            });
         }
     }
 }

@@ -21,11 +21,12 @@ bool Rate_Us_Popup_screen::init() {
     setKeypadEnabled(true);
 
     win_size = eng::Director::instance().getWinSize();
-    const double W = win_size.width;
-    const double H = win_size.height;
-    x_scale = static_cast<float>(W / 1024);
-    y_scale = static_cast<float>(H / 768);
-    // The panel's layout was drawn on a portrait canvas: width over 768, height over 1024.
+    const float W = static_cast<float>(win_size.width);
+    const float H = static_cast<float>(win_size.height);
+    x_scale = W / 1024;
+    y_scale = H / 768;
+    // The panel's layout was drawn on a portrait canvas: width over 768, height over 1024. The factors
+    // are single precision, the constants double; each product is kept as a float.
     auto at = [W, H](double x, double y) {
         return eng::Vec2{static_cast<float>(W / 768 * x), static_cast<float>(H / 1024 * y)};
     };

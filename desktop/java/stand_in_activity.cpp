@@ -62,3 +62,26 @@ bool startStandInActivity(std::string* error, const std::vector<std::string>& ex
 }
 
 }  // namespace desktop
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define PANIPURI_LEAK_CHECKED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define PANIPURI_LEAK_CHECKED 1
+#endif
+
+#ifdef PANIPURI_LEAK_CHECKED
+// A process that embeds the Java VM, checked for leaks: the VM and the JDK's native libraries never free
+// what they allocate (the Java objects holding it live in the VM's own heap, which is not scanned), and
+// the thread-local storage of the VM's threads cannot be scanned (the scan faults on it).
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:/lib/jvm/\n"
+           "leak:libz.so\n"
+           "leak:_dl_map_object_deps\n";
+}
+extern "C" const char* __lsan_default_options() {
+    return "use_tls=0";
+}
+#endif

@@ -43,6 +43,7 @@ SdlAudioBackend::~SdlAudioBackend() {
     chunks_.clear();
     Mix_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
 }
 
 Mix_Chunk* SdlAudioBackend::chunkFor(const std::string& path) {

@@ -58,7 +58,11 @@ void SdlWindow::close() {
     renderer_ = nullptr;
     window_ = nullptr;
     textureWidth_ = textureHeight_ = 0;
-    if (wasOpen) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (wasOpen) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        // The last one out shuts SDL down, with the session-bus connection its video brought up.
+        if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+    }
 }
 
 Size SdlWindow::pixelSize() const {

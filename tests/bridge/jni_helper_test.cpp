@@ -86,6 +86,13 @@ TEST_F(JniHelperTest, AThrowingMethodIsClearedAndLogged) {
     EXPECT_EQ(
         countLogged("an activity method threw java.lang.IllegalStateException: thrown by the probe's float"),
         1);
+    // A float method that threw answers nothing and leaves the caller's value as it was.
+    eng::JniMethodInfo info;
+    ASSERT_TRUE(eng::JniHelper::getStaticMethodInfo(info, kProbe, "throwsFromFloat", "()F"));
+    float kept = 0.75f;
+    EXPECT_FALSE(eng::JniHelper::callStaticFloatMethod(info, kept));
+    eng::JniHelper::deleteLocalClassRef(info);
+    EXPECT_EQ(kept, 0.75f);
     // The helper works on as before.
     EXPECT_EQ(callFloat(kProbe, "ninetyPercent"), 0.9f);
 }

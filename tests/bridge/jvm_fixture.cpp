@@ -27,6 +27,13 @@ const VmStart& vm() {
     return start;
 }
 
+// The VM is stopped before the process ends, so nothing of it runs while the process tears down.
+class StopVmAtTheEnd : public ::testing::Environment {
+public:
+    void TearDown() override { eng::stopJvm(); }
+};
+const auto* const stopVm = ::testing::AddGlobalTestEnvironment(new StopVmAtTheEnd);
+
 }  // namespace
 
 int countLogged(const std::string& text) {
@@ -79,7 +86,8 @@ float JvmTest::callFloat(const char* classPath, const char* method, bool* found)
     const bool ok = eng::JniHelper::getStaticMethodInfo(info, classPath, method, "()F");
     if (found) *found = ok;
     if (!ok) return -1.0f;
-    const float value = eng::JniHelper::callStaticFloatMethod(info);
+    float value = 0.0f;  // what a caller had before a call that threw
+    eng::JniHelper::callStaticFloatMethod(info, value);
     eng::JniHelper::deleteLocalClassRef(info);
     return value;
 }

@@ -90,9 +90,10 @@ TEST(JvmStartup, LibjvmIsFoundThroughJavaHomeThenTheUsualFolders) {
     const bool found =
         eng::JniHelper::getStaticMethodInfo(info, "org/panipuri/AppActivity", "getScaleLevel", "()F");
     eng::JniHelper::callStaticVoidMethod(info);
-    const float value = eng::JniHelper::callStaticFloatMethod(info);
+    float value = 0.0f;
+    const bool answered = eng::JniHelper::callStaticFloatMethod(info, value);
     eng::JniHelper::deleteLocalClassRef(info);
-    ::_exit(!eng::jvmRunning() && !found && !info.env && !info.classID && value == 0.0f ? 0 : 1);
+    ::_exit(!eng::jvmRunning() && !found && !info.env && !info.classID && !answered && value == 0.0f ? 0 : 1);
 }
 
 TEST(JvmStartup, WithoutAVmNothingIsFoundAndCallsDoNothing) {
