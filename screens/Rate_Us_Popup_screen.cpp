@@ -26,9 +26,12 @@ bool Rate_Us_Popup_screen::init() {
     x_scale = W / 1024;
     y_scale = H / 768;
     // The panel's layout was drawn on a portrait canvas: width over 768, height over 1024. The factors
-    // are single precision, the constants double; each product is kept as a float.
+    // are single precision, the constants double; each product is kept as a float. The store goes
+    // through a volatile float: GCC 12 at -O2 otherwise hands the unrounded double product on.
     auto at = [W, H](double x, double y) {
-        return eng::Vec2{static_cast<float>(W / 768 * x), static_cast<float>(H / 1024 * y)};
+        volatile float px = W / 768 * x;
+        volatile float py = H / 1024 * y;
+        return eng::Vec2{px, py};
     };
     auto button = [this](const char* picture, void (Rate_Us_Popup_screen::*callback)(eng::Ref*)) {
         return eng::MenuItemImage::create(picture, picture,

@@ -1,6 +1,5 @@
 // The Rate-us popup's layout to the last bit: the portrait factors W / 768 and H / 1024 are single
 // precision, the constants double, and every product is kept as a float.
-#include <cstdio>
 #include <vector>
 
 #include "engine/director.h"
@@ -32,7 +31,6 @@ TEST_F(RateUsLayoutTest, PanelPositionsAreFloatFactorsTimesDoubleConstants) {
                                        // The one where a double factor lands one float step lower.
                                        {p->rate_close_menu, 481.835602, 391.198425}};
     for (const Placed& n : nodes) {
-        printf("%.12g %.12g\n", n.node->getPositionX(), (double)static_cast<float>(fx * n.cx));
         EXPECT_EQ(n.node->getPositionX(), static_cast<float>(fx * n.cx)) << n.cx;
         EXPECT_EQ(n.node->getPositionY(), static_cast<float>(fy * n.cy)) << n.cy;
     }
