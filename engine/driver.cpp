@@ -11,6 +11,7 @@
 #include "engine/audio.h"
 #include "engine/director.h"
 #include "engine/event_dispatcher.h"
+#include "engine/input_delivery.h"
 #include "engine/layer.h"
 #include "engine/library_hook.h"
 #include "engine/picture.h"
@@ -23,16 +24,6 @@ namespace {
 constexpr double kTimeEpsilon = 1e-9;
 
 enum Kind { kDown, kMove, kUp, kCancel, kKey };
-
-const char* kindName(int kind) {
-    switch (kind) {
-        case kDown: return "down";
-        case kMove: return "move";
-        case kUp: return "up";
-        case kCancel: return "cancel";
-        default: return "key";
-    }
-}
 
 std::string makeTempDataDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "panipuri-XXXXXX").string();
@@ -96,36 +87,19 @@ void Driver::deliver() {
             continue;
         }
         Director& director = Director::instance();
-        EventDispatcher& dispatcher = EventDispatcher::instance();
-        bool delivered = false;
-        Vec2 design = q.point;
-        if (!director.isPaused()) {
-            if (q.kind == kKey) {
-                delivered = dispatcher.dispatchKeyReleased(keyFromCode(q.code));
-            } else {
-                const Vec2 pixel = director.getOpenGLView() ? director.getOpenGLView()->toPixels(q.point)
-                                                            : Vec2(q.point.x, 768 - q.point.y);
-                design = director.convertToGL(pixel);
-                Touch touch;
-                touch.set(0, pixel, design);
-                touch.setStart(touchStart_);
-                if (q.kind == kDown) touch.setStart(design), touchStart_ = design;
-                const TouchPhase phase = q.kind == kDown   ? TouchPhase::Began
-                                         : q.kind == kMove ? TouchPhase::Moved
-                                         : q.kind == kUp   ? TouchPhase::Ended
-                                                           : TouchPhase::Cancelled;
-                delivered = dispatcher.dispatchTouch(phase, touch);
-            }
+        if (q.kind == kKey) {
+            deliverKey(q.code);
+        } else {
+            const Vec2 pixel = director.getOpenGLView() ? director.getOpenGLView()->toPixels(q.point)
+                                                        : Vec2(q.point.x, 768 - q.point.y);
+            const TouchPhase phase = q.kind == kDown   ? TouchPhase::Began
+                                     : q.kind == kMove ? TouchPhase::Moved
+                                     : q.kind == kUp   ? TouchPhase::Ended
+                                                       : TouchPhase::Cancelled;
+            Vec2 design;
+            deliverTouch(phase, pixel, &design);
+            if (q.kind == kDown && !director.isPaused()) touchStart_ = design;
         }
-        RecordedEvent e;
-        e.t = director.runTime();
-        e.kind = EventKind::Input;
-        e.text = q.kind == kKey ? "key" : kindName(q.kind);
-        e.x = design.x;
-        e.y = design.y;
-        e.value = q.code;
-        e.flag = delivered;
-        EventRecord::instance().add(std::move(e));
     }
     queue_.resize(kept);
 }

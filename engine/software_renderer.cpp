@@ -69,9 +69,13 @@ void blendRun(uint8_t* d, int n, int first, const Texel& texel, const int tint[4
             d[1] = static_cast<uint8_t>(std::min(255, d[1] + g * a / 255));
             d[2] = static_cast<uint8_t>(std::min(255, d[2] + b * a / 255));
         } else if (a == 255) {
-            d[0] = static_cast<uint8_t>(r);
-            d[1] = static_cast<uint8_t>(g);
-            d[2] = static_cast<uint8_t>(b);
+            if constexpr (kTinted) {
+                d[0] = static_cast<uint8_t>(r);
+                d[1] = static_cast<uint8_t>(g);
+                d[2] = static_cast<uint8_t>(b);
+            } else {
+                std::memcpy(d, s, 4);  // an opaque texel: its alpha is the frame's 255
+            }
         } else {
             d[0] = mix(r, d[0], a);
             d[1] = mix(g, d[1], a);
@@ -231,45 +235,80 @@ void SoftwareRenderer::composeTransition(TransitionKind kind, double progress, c
 
     const int w = frame_.width, h = frame_.height;
     const double cx = w / 2.0, cy = h / 2.0;
-    // The weight of the incoming scene at pixel (x, y), 0..255.
-    auto weight = [&](int x, int y) -> int {
+    // Pixels [from, to) of row y take the incoming scene with weight a (0..255).
+    auto take = [&](int y, int from, int to, int a) {
+        from = std::max(0, from);
+        to = std::min(w, to);
+        if (from >= to || a <= 0) return;
+        uint8_t* d = frame_.at(from, y);
+        const uint8_t* src = scratch_.at(from, y);
+        if (a >= 255) {
+            std::memcpy(d, src, static_cast<size_t>(to - from) * 4);
+            return;
+        }
+        for (int x = from; x < to; ++x, d += 4, src += 4)
+            for (int c = 0; c < 3; ++c)
+                d[c] = mix(src[c], d[c], a);
+    };
+    for (int y = 0; y < h; ++y) {
         switch (kind) {
             case TransitionKind::CrossFade:
-                return static_cast<int>(std::lround(p * 255));
+                take(y, 0, w, static_cast<int>(std::lround(p * 255)));
+                break;
             case TransitionKind::FadeDownTiles: {
                 // Rows of tiles, counted from the top, fade out one after another as the front moves down.
                 const int row = std::min(kTileRows - 1, y * kTileRows / h);
                 const double front = p * (kTileRows + kTileSoftRows);
                 const double t = std::clamp((front - row) / kTileSoftRows, 0.0, 1.0);
-                return static_cast<int>(std::lround(t * 255));
+                take(y, 0, w, static_cast<int>(std::lround(t * 255)));
+                break;
             }
             case TransitionKind::ProgressInOut:
             case TransitionKind::ProgressOutIn: {
                 // A centred rectangle: the incoming scene growing from nothing, or the outgoing one
                 // shrinking.
-                const double s = kind == TransitionKind::ProgressInOut ? p : 1 - p;
-                const bool inside = std::abs(x + 0.5 - cx) < s * cx && std::abs(y + 0.5 - cy) < s * cy;
-                return (inside == (kind == TransitionKind::ProgressInOut)) ? 255 : 0;
+                const bool growing = kind == TransitionKind::ProgressInOut;
+                const double s = growing ? p : 1 - p;
+                const bool rowInside = std::abs(y + 0.5 - cy) < s * cy;
+                // Pixel x is inside when |x + 0.5 - cx| < s * cx.
+                const int left = static_cast<int>(std::floor(cx - s * cx - 0.5)) + 1;
+                const int right = static_cast<int>(std::ceil(cx + s * cx - 0.5));
+                if (growing) {
+                    if (rowInside) take(y, left, right, 255);
+                } else if (!rowInside) {
+                    take(y, 0, w, 255);
+                } else {
+                    take(y, 0, left, 255);
+                    take(y, right, w, 255);
+                }
+                break;
             }
             case TransitionKind::RadialCW: {
-                // The incoming scene is uncovered clockwise from twelve o'clock.
-                const double dx = x + 0.5 - cx, dy = cy - (y + 0.5);
-                double angle = std::atan2(dx, dy);  // clockwise from up
-                if (angle < 0) angle += 2 * std::numbers::pi;
-                return angle < p * 2 * std::numbers::pi ? 255 : 0;
+                // The incoming scene is uncovered clockwise from twelve o'clock, up to the hand at angle
+                // phi: a point at angle theta (clockwise from up) is uncovered when theta < phi.
+                const double phi = p * 2 * std::numbers::pi;
+                const double sn = std::sin(phi), cs = std::cos(phi);
+                const double dy = cy - (y + 0.5);
+                int runStart = -1;
+                for (int x = 0; x <= w; ++x) {
+                    bool in = false;
+                    if (x < w && p > 0) {
+                        const double dx = x + 0.5 - cx;
+                        const bool right = dx > 0 || (dx == 0 && dy > 0);  // theta in [0, pi)
+                        const bool beforeHand = dx * cs - dy * sn < 0;
+                        in = p >= 1 || (phi <= std::numbers::pi ? right && beforeHand : right || beforeHand);
+                    }
+                    if (in && runStart < 0) runStart = x;
+                    if (!in && runStart >= 0) {
+                        take(y, runStart, x, 255);
+                        runStart = -1;
+                    }
+                }
+                break;
             }
             default:
-                return 255;
-        }
-    };
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            const int a = weight(x, y);
-            if (a == 0) continue;
-            uint8_t* d = frame_.at(x, y);
-            const uint8_t* s = scratch_.at(x, y);
-            for (int c = 0; c < 3; ++c)
-                d[c] = mix(s[c], d[c], a);
+                take(y, 0, w, 255);
+                break;
         }
     }
 }
@@ -353,6 +392,13 @@ void SoftwareRenderer::fillQuad(const Affine& world, double w, double h, const I
             const int v = std::clamp(static_cast<int>((h - first.y) * vy), 0, image->height - 1);
             const uint8_t* row = &image->rgba[static_cast<size_t>(v) * image->width * 4];
             const int last = image->width - 1;
+            const double u0 = first.x * ux;
+            if (inv.a * ux == 1 && u0 >= 0 && u0 + to <= image->width) {
+                // One picture pixel to one frame pixel: step through the picture's row.
+                const uint8_t* start = row + 4 * static_cast<int>(u0);
+                run([start](int i) { return start + 4 * i; });
+                continue;
+            }
             run([&, row, last](int i) {
                 return row + 4 * std::clamp(static_cast<int>((first.x + i * inv.a) * ux), 0, last);
             });

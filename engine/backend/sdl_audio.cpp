@@ -46,6 +46,10 @@ SdlAudioBackend::~SdlAudioBackend() {
     if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
 }
 
+int SdlAudioBackend::playingEffects() const {
+    return open_ ? Mix_Playing(-1) : 0;
+}
+
 Mix_Chunk* SdlAudioBackend::chunkFor(const std::string& path) {
     auto it = chunks_.find(path);
     if (it != chunks_.end()) return it->second;

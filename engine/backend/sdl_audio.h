@@ -29,6 +29,8 @@ public:
 
     // Whether an audio device was opened.
     bool isOpen() const { return open_; }
+    // Effects on the mixer's channels now, paused ones included.
+    int playingEffects() const;
 
     void playEffect(unsigned id, const std::string& path, bool loop, float pitch, float pan,
                     float gain) override;

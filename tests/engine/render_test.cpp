@@ -1,6 +1,7 @@
 #include <stdlib.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -20,6 +21,7 @@
 #include "tests/engine/engine_fixture.h"
 
 #if PANIPURI_HAVE_SDL
+#include "engine/backend/sdl_audio.h"
 #include "engine/backend/sdl_window.h"
 #endif
 
@@ -321,7 +323,16 @@ INSTANTIATE_TEST_SUITE_P(
         TransitionCase{
             TransitionKind::RadialCW,
             0.25,
-            {{900, 100, kRed}, {520, 10, kRed}, {500, 10, kWhite}, {900, 700, kWhite}, {100, 100, kWhite}}}));
+            {{900, 100, kRed}, {520, 10, kRed}, {500, 10, kWhite}, {900, 700, kWhite}, {100, 100, kWhite}}},
+        // Three quarters round: only the top-left quarter is still old.
+        TransitionCase{TransitionKind::RadialCW,
+                       0.75,
+                       {{900, 100, kRed},
+                        {900, 700, kRed},
+                        {100, 700, kRed},
+                        {10, 390, kRed},
+                        {100, 100, kWhite},
+                        {500, 10, kWhite}}}));
 
 // --- the window's path into the game ------------------------------------------------------------------
 
@@ -421,32 +432,124 @@ TEST(FixedStepTest, SpendsRealTimeInWholeFramesAndDropsALongStall) {
 }
 
 #if PANIPURI_HAVE_SDL
-// Needs a display (a virtual one will do: Xvfb).
+// Needs a display (a virtual one will do: Xvfb). It runs in a child process, which leaves without the leak
+// check: the system's display libraries keep a few allocations of their own until the process ends.
 TEST_F(RenderTest, TheWindowShowsTheFrameStretchedOverIt) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY";
-    eng::SdlWindow window;
-    std::string error;
-    ASSERT_TRUE(window.open(&error, 512, 384)) << error;
-    EXPECT_EQ(window.pixelSize(), eng::Size(512, 384));
-    // A red square in the top-left quarter of the design canvas.
+    // A red rectangle over the top-left quarter of the design canvas.
     eng::LayerColor* red = eng::LayerColor::create(kRed, 512, 384);
     red->setPosition(0, 384);
     layer()->addChild(red);
-    window.present();
-    std::vector<eng::WindowInput> input;
-    EXPECT_TRUE(window.pollEvents(input));
-    eng::PixelBuffer shown;
-    ASSERT_TRUE(window.readPixels(shown));
-    ASSERT_EQ(shown.width, 512);
-    auto at = [&](int x, int y) {
-        const uint8_t* p = shown.at(x, y);
-        return Color4B{p[0], p[1], p[2], 255};
+    auto check = []() -> std::string {
+        eng::SdlWindow window;
+        std::string error;
+        if (!window.open(&error, 512, 384)) return "cannot open: " + error;
+        if (window.pixelSize() != eng::Size(512, 384)) return "not 512 x 384";
+        window.present();
+        std::vector<eng::WindowInput> input;
+        if (!window.pollEvents(input)) return "closing at once";
+        eng::PixelBuffer shown;
+        if (!window.readPixels(shown) || shown.width != 512 || shown.height != 384) return "nothing shown";
+        // The frame is stretched to half its size: the rectangle covers the window's top-left quarter.
+        const struct {
+            int x, y;
+            Color4B colour;
+        } probes[] = {{100, 100, kRed}, {250, 180, kRed}, {400, 100, kBlack}, {100, 300, kBlack}};
+        for (const auto& p : probes) {
+            const uint8_t* px = shown.at(p.x, p.y);
+            const Color4B c{px[0], px[1], px[2], 255};
+            if (!near(c, p.colour, 8))
+                return "at " + std::to_string(p.x) + "," + std::to_string(p.y) + ": " + str(c);
+        }
+        window.close();
+        return window.isOpen() ? "still open" : "";
     };
-    EXPECT_TRUE(near(at(100, 100), kRed, 8)) << str(at(100, 100));
-    EXPECT_TRUE(near(at(400, 100), kBlack, 8)) << str(at(400, 100));
-    EXPECT_TRUE(near(at(100, 300), kBlack, 8)) << str(at(100, 300));
-    window.close();
-    EXPECT_FALSE(window.isOpen());
+    EXPECT_EXIT(
+        {
+            const std::string problem = check();
+            std::fprintf(stderr, "%s\n", problem.c_str());
+            std::_Exit(problem.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// A short mono WAV, named as the game names its sounds.
+std::string writeSound(const std::string& dir) {
+    const std::string path = dir + "/Tap.mp3";
+    const uint32_t rate = 8000, samples = 8000;  // one second
+    std::vector<uint8_t> wav;
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            wav.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    auto u16 = [&](uint16_t v) {
+        wav.push_back(static_cast<uint8_t>(v));
+        wav.push_back(static_cast<uint8_t>(v >> 8));
+    };
+    auto tag = [&](const char* t) { wav.insert(wav.end(), t, t + 4); };
+    tag("RIFF"), u32(36 + samples), tag("WAVE");
+    tag("fmt "), u32(16), u16(1), u16(1), u32(rate), u32(rate), u16(1), u16(8);
+    tag("data"), u32(samples);
+    for (uint32_t i = 0; i < samples; ++i)
+        wav.push_back(static_cast<uint8_t>(i % 16 < 8 ? 96 : 160));
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return {};
+    std::fwrite(wav.data(), 1, wav.size(), f);
+    std::fclose(f);
+    return path;
+}
+
+// Both in child processes: SDL's audio state is the process's.
+TEST_F(RenderTest, TheMixerPlaysLoadsOncePausesAndResumes) {
+    const std::string sound = writeSound(dir_);
+    ASSERT_FALSE(sound.empty());
+    auto check = [&]() -> std::string {
+        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+        eng::SdlAudioBackend audio;
+        if (!audio.isOpen()) return "no mixer on the dummy driver";
+        audio.playEffect(1, sound, true, 1, -0.5f, 0.5f);
+        audio.playEffect(2, sound, false, 1, 0, 1);
+        audio.playEffect(3, dir_ + "/nothing.mp3", false, 1, 0, 1);  // logged, plays nothing
+        audio.playEffect(4, "", false, 1, 0, 1);                     // not in the asset folders
+        if (audio.playingEffects() != 2) return "playing " + std::to_string(audio.playingEffects());
+        audio.setEffectsVolume(0.25f);
+        audio.pauseAllEffects();
+        audio.resumeAllEffects();
+        audio.pauseBackgroundMusic();
+        audio.resumeBackgroundMusic();  // no music: nothing happens
+        audio.setBackgroundMusicVolume(0.5f);
+        return "";
+    };
+    EXPECT_EXIT(
+        {
+            const std::string problem = check();
+            std::fprintf(stderr, "%s\n", problem.c_str());
+            std::_Exit(problem.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(RenderTest, WithoutAnAudioDeviceTheMixerSaysSoOnceAndPlaysNothing) {
+    const std::string sound = writeSound(dir_);
+    auto check = [&]() -> std::string {
+        ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+        eng::SdlAudioBackend audio;
+        if (audio.isOpen()) return "opened a device that is not there";
+        audio.playEffect(1, sound, false, 1, 0, 1);
+        audio.setEffectsVolume(0.5f);
+        audio.resumeBackgroundMusic();
+        int said = 0;
+        for (const std::string& line : driver().logLines())
+            said += line.find("no audio device") == 0;
+        return said == 1 ? "" : "said " + std::to_string(said) + " times";
+    };
+    EXPECT_EXIT(
+        {
+            const std::string problem = check();
+            std::fprintf(stderr, "%s\n", problem.c_str());
+            std::_Exit(problem.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 #endif
 
