@@ -19,6 +19,7 @@ struct RecordedEvent {
     double volume = 0;    // sound: the effects volume in force
     long long value = 0;  // store: the value written
     int priority = 0;     // log
+    std::string tag;      // log
     bool flag = false;    // activity: found; http: ok; input: delivered; flush: ok
 };
 

@@ -20,6 +20,7 @@ void logPrintV(int priority, const char* tag, const char* fmt, va_list args) {
     e.kind = EventKind::Log;
     e.text = buffer;
     e.priority = priority;
+    e.tag = tag ? tag : "";
     EventRecord::instance().add(std::move(e));
 }
 
