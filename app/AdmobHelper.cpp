@@ -26,18 +26,36 @@ void AdmobHelper::getScale_View() {
     if (answered) eng::log("Get Scale Height %f", scale_view);
 }
 
-void AdmobHelper::exitDialog() { callVoid("extiDialog"); }
-void AdmobHelper::moreGames() { callVoid("moreGames"); }
-void AdmobHelper::MORE_GAME_BUTTON() { callVoid("MORE_GAME_BUTTON"); }
-void AdmobHelper::rateUs() { callVoid("rateUs"); }
-void AdmobHelper::shareApp() { callVoid("shareApp"); }
+void AdmobHelper::exitDialog() {
+    callVoid("extiDialog");
+}
+void AdmobHelper::moreGames() {
+    callVoid("moreGames");
+}
+void AdmobHelper::MORE_GAME_BUTTON() {
+    callVoid("MORE_GAME_BUTTON");
+}
+void AdmobHelper::rateUs() {
+    callVoid("rateUs");
+}
+void AdmobHelper::shareApp() {
+    callVoid("shareApp");
+}
 
 void AdmobHelper::showAdFullScreen() {
     callVoid("showFullAd");
     eng::log("Android full screen called");
 }
 
-void AdmobHelper::Game_1_clicked() { callVoid("Game_1_clicked"); }
-void AdmobHelper::Game_2_clicked() { callVoid("Game_2_clicked"); }
-void AdmobHelper::Game_3_clicked() { callVoid("Game_3_clicked"); }
-void AdmobHelper::Game_4_clicked() { callVoid("Game_4_clicked"); }
+void AdmobHelper::Game_1_clicked() {
+    callVoid("Game_1_clicked");
+}
+void AdmobHelper::Game_2_clicked() {
+    callVoid("Game_2_clicked");
+}
+void AdmobHelper::Game_3_clicked() {
+    callVoid("Game_3_clicked");
+}
+void AdmobHelper::Game_4_clicked() {
+    callVoid("Game_4_clicked");
+}

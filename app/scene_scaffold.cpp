@@ -9,9 +9,13 @@
 #include "levels/LevelScreen.h"
 #include "screens/MainScreen.h"
 
-void ScreenLayer::startViewScaleAdaptation() { scheduleOnce(&ScreenLayer::delay_5_second, traits().adaptationDelay); }
+void ScreenLayer::startViewScaleAdaptation() {
+    scheduleOnce(&ScreenLayer::delay_5_second, traits().adaptationDelay);
+}
 
-void ScreenLayer::delay_5_second(float) { schedule(&ScreenLayer::getscale_method); }
+void ScreenLayer::delay_5_second(float) {
+    schedule(&ScreenLayer::getscale_method);
+}
 
 void ScreenLayer::getscale_method(float) {
     if (scale_view == 1.0f) {
@@ -37,7 +41,9 @@ void ScreenLayer::view_scale(float) {
     eng::log("kelbor_VIEW_SCALE= %f", scale_view);
 }
 
-void ScreenLayer::touch_on(float) { eng::EventDispatcher::instance().setEnabled(true); }
+void ScreenLayer::touch_on(float) {
+    eng::EventDispatcher::instance().setEnabled(true);
+}
 
 void ScreenLayer::Enable_Keyback() {
     auto listener = eng::EventListenerKeyboard::create();
@@ -76,7 +82,8 @@ void ScreenLayer::goto_level(float) {
     eng::EventDispatcher::instance().setEnabled(true);
     const ScreenTraits& t = traits();
     if (t.levelSound) eng::AudioEngine::getInstance()->playEffect(t.levelSound);
-    eng::Director::instance().replaceScene(LevelScreen::createScene(), t.levelTransition, t.levelTransitionTime);
+    eng::Director::instance().replaceScene(LevelScreen::createScene(), t.levelTransition,
+                                           t.levelTransitionTime);
 }
 
 void ScreenLayer::onKeyReleased(eng::KeyCode code, eng::Event*) {

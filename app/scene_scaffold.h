@@ -11,12 +11,12 @@
 // What the back key does on a screen.
 enum class BackKey {
     None,
-    ExitDialog,             // the activity's exit dialog
-    LogThenExitDialog,      // "You pressed back button", then the exit dialog
-    MainScreenFade,         // a new Main screen through a 1 s fade through black
-    LogThenMainScreenCut,   // "You pressed back button", then a new Main screen at once
-    LevelScreenFade,        // a new Level screen through a 1 s fade through black
-    CloseApp,               // ends the director
+    ExitDialog,            // the activity's exit dialog
+    LogThenExitDialog,     // "You pressed back button", then the exit dialog
+    MainScreenFade,        // a new Main screen through a 1 s fade through black
+    LogThenMainScreenCut,  // "You pressed back button", then a new Main screen at once
+    LevelScreenFade,       // a new Level screen through a 1 s fade through black
+    CloseApp,              // ends the director
 };
 
 struct ScreenTraits {

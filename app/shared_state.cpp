@@ -20,10 +20,13 @@ void storeInteger(const char* key, int value) {
     store->flush();
 }
 
-int storedInteger(const char* key) { return eng::KeyValueStore::getInstance()->getIntegerForKey(key); }
+int storedInteger(const char* key) {
+    return eng::KeyValueStore::getInstance()->getIntegerForKey(key);
+}
 
 void unlockNextStage() {
-    if (storedInteger(kKeyUnlockedStage) == panipuri_levels) storeInteger(kKeyUnlockedStage, panipuri_levels + 1);
+    if (storedInteger(kKeyUnlockedStage) == panipuri_levels)
+        storeInteger(kKeyUnlockedStage, panipuri_levels + 1);
 }
 
 void resetSharedState() {

@@ -33,14 +33,14 @@ double IntervalAction::step(double dt) {
 namespace {
 
 class Delay final : public IntervalAction {
-  public:
+public:
     using IntervalAction::IntervalAction;
     void update(double) override {}
 };
 
 // Acts once when reached and hands the whole frame on.
 class Instant : public Action {
-  public:
+public:
     double step(double dt) override {
         if (!done_) {
             done_ = true;
@@ -50,33 +50,33 @@ class Instant : public Action {
     }
     double duration() const override { return 0; }
 
-  protected:
+protected:
     virtual void act() = 0;
 };
 
 class Visibility final : public Instant {
-  public:
+public:
     explicit Visibility(bool visible) : visible_(visible) {}
 
-  private:
+private:
     void act() override { target_->setVisible(visible_); }
     bool visible_;
 };
 
 class Place final : public Instant {
-  public:
+public:
     explicit Place(Vec2 p) : p_(p) {}
 
-  private:
+private:
     void act() override { target_->setPosition(p_); }
     Vec2 p_;
 };
 
 class CallFunc final : public Instant {
-  public:
+public:
     explicit CallFunc(std::function<void()> fn) : fn_(std::move(fn)) {}
 
-  private:
+private:
     void act() override {
         if (fn_) fn_();
     }

@@ -11,7 +11,7 @@ namespace eng {
 namespace {
 
 class Animate final : public IntervalAction {
-  public:
+public:
     Animate(std::vector<const Picture*> frames, double delay)
         : IntervalAction(delay * static_cast<double>(frames.size())), frames_(std::move(frames)) {}
     void start(Node* target) override {
@@ -27,7 +27,7 @@ class Animate final : public IntervalAction {
         sprite_->setPicture(frames_[k]);
     }
 
-  private:
+private:
     std::vector<const Picture*> frames_;  // interned once, so a frame of the animation allocates nothing
     Sprite* sprite_ = nullptr;
 };

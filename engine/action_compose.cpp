@@ -16,7 +16,7 @@ std::vector<ActionPtr> withoutNulls(std::vector<ActionPtr> parts) {
 // Parts one after another; a part starts when it is reached, and an instant part at the end fires in the
 // frame the part before it ends.
 class Sequence final : public Action {
-  public:
+public:
     explicit Sequence(std::vector<ActionPtr> parts) : parts_(withoutNulls(std::move(parts))) {
         for (const ActionPtr& a : parts_)
             duration_ += a->duration();
@@ -40,7 +40,7 @@ class Sequence final : public Action {
     }
     double duration() const override { return duration_; }
 
-  private:
+private:
     std::vector<ActionPtr> parts_;
     size_t index_ = 0;
     double duration_ = 0;
@@ -48,7 +48,7 @@ class Sequence final : public Action {
 
 // Parts together; done when the longest is.
 class Spawn final : public Action {
-  public:
+public:
     explicit Spawn(std::vector<ActionPtr> parts) : parts_(withoutNulls(std::move(parts))) {
         for (const ActionPtr& a : parts_)
             duration_ = std::max(duration_, a->duration());
@@ -77,7 +77,7 @@ class Spawn final : public Action {
     }
     double duration() const override { return duration_; }
 
-  private:
+private:
     std::vector<ActionPtr> parts_;
     double duration_ = 0;
 };
@@ -85,7 +85,7 @@ class Spawn final : public Action {
 // Rounds of the inner action; each round starts afresh (capturing its "to" values again) with the time
 // the previous round left over.
 class Repeat final : public Action {
-  public:
+public:
     Repeat(ActionPtr inner, unsigned times) : inner_(std::move(inner)), times_(times) {}
     void start(Node* target) override {
         Action::start(target);
@@ -111,14 +111,14 @@ class Repeat final : public Action {
     }
     double duration() const override { return times_ == 0 ? 0 : inner_->duration() * times_; }
 
-  private:
+private:
     ActionPtr inner_;
     unsigned times_;
     unsigned round_ = 0;
 };
 
 class RepeatForever final : public Action {
-  public:
+public:
     explicit RepeatForever(ActionPtr inner) : inner_(std::move(inner)) {}
     void start(Node* target) override {
         Action::start(target);
@@ -136,7 +136,7 @@ class RepeatForever final : public Action {
     }
     double duration() const override { return std::numeric_limits<double>::infinity(); }
 
-  private:
+private:
     ActionPtr inner_;
 };
 

@@ -8,7 +8,7 @@ constexpr double kBackOvershoot = 1.70158;
 constexpr double kBackInOutOvershoot = 1.70158 * 1.525;
 
 class Ease : public IntervalAction {
-  public:
+public:
     explicit Ease(IntervalPtr inner) : IntervalAction(inner->duration()), inner_(std::move(inner)) {}
     void start(Node* target) override {
         IntervalAction::start(target);
@@ -16,18 +16,18 @@ class Ease : public IntervalAction {
     }
     void update(double p) override { inner_->update(ease(p)); }
 
-  protected:
+protected:
     virtual double ease(double p) const = 0;
 
-  private:
+private:
     IntervalPtr inner_;
 };
 
 class EaseBackOut final : public Ease {
-  public:
+public:
     using Ease::Ease;
 
-  private:
+private:
     double ease(double p) const override {
         const double t = p - 1;
         return t * t * ((kBackOvershoot + 1) * t + kBackOvershoot) + 1;
@@ -35,10 +35,10 @@ class EaseBackOut final : public Ease {
 };
 
 class EaseBackInOut final : public Ease {
-  public:
+public:
     using Ease::Ease;
 
-  private:
+private:
     double ease(double p) const override {
         const double s = kBackInOutOvershoot;
         double t = p * 2;

@@ -11,7 +11,7 @@ namespace {
 
 // A displacement that grows with progress from (0, 0); `to` variants fix it when they start.
 class Displacement : public IntervalAction {
-  public:
+public:
     using IntervalAction::IntervalAction;
     void start(Node* target) override {
         IntervalAction::start(target);
@@ -23,29 +23,29 @@ class Displacement : public IntervalAction {
         applied_ = d;
     }
 
-  protected:
+protected:
     virtual Vec2 displacement(double p) const = 0;
 
-  private:
+private:
     Vec2 applied_;
 };
 
 class Move final : public Displacement {
-  public:
+public:
     Move(double duration, Vec2 v, bool absolute) : Displacement(duration), v_(v), absolute_(absolute) {}
     void start(Node* target) override {
         Displacement::start(target);
         delta_ = absolute_ ? v_ - target->getPosition() : v_;
     }
 
-  private:
+private:
     Vec2 displacement(double p) const override { return delta_ * p; }
     Vec2 v_, delta_;
     bool absolute_;
 };
 
 class Jump final : public Displacement {
-  public:
+public:
     Jump(double duration, Vec2 v, double height, int jumps, bool absolute)
         : Displacement(duration), v_(v), height_(height), jumps_(std::max(jumps, 0)), absolute_(absolute) {}
     void start(Node* target) override {
@@ -53,7 +53,7 @@ class Jump final : public Displacement {
         delta_ = absolute_ ? v_ - target->getPosition() : v_;
     }
 
-  private:
+private:
     Vec2 displacement(double p) const override {
         // Each hop is a parabola over its share of the time, peaking at `height` half-way.
         const double hop = std::fmod(p * jumps_, 1.0);
@@ -67,7 +67,7 @@ class Jump final : public Displacement {
 };
 
 class Bezier final : public Displacement {
-  public:
+public:
     Bezier(double duration, Vec2 c1, Vec2 c2, Vec2 end, bool absolute)
         : Displacement(duration), c1_(c1), c2_(c2), end_(end), absolute_(absolute) {}
     void start(Node* target) override {
@@ -78,7 +78,7 @@ class Bezier final : public Displacement {
         r3_ = end_ - origin;
     }
 
-  private:
+private:
     Vec2 displacement(double p) const override {
         // Cubic with P0 at the start: the displacement from P0.
         const double q = 1 - p;

@@ -8,7 +8,7 @@ namespace eng {
 namespace {
 
 class ScaleTo final : public IntervalAction {
-  public:
+public:
     ScaleTo(double duration, double sx, double sy) : IntervalAction(duration), sx_(sx), sy_(sy) {}
     void start(Node* target) override {
         IntervalAction::start(target);
@@ -17,13 +17,13 @@ class ScaleTo final : public IntervalAction {
     }
     void update(double p) override { target_->setScale(std::lerp(sx0_, sx_, p), std::lerp(sy0_, sy_, p)); }
 
-  private:
+private:
     double sx_, sy_;
     double sx0_ = 1, sy0_ = 1;
 };
 
 class Rotate final : public IntervalAction {
-  public:
+public:
     Rotate(double duration, double degrees, bool absolute)
         : IntervalAction(duration), degrees_(degrees), absolute_(absolute) {}
     void start(Node* target) override {
@@ -39,7 +39,7 @@ class Rotate final : public IntervalAction {
     }
     void update(double p) override { target_->setRotation(from_ + turn_ * p); }
 
-  private:
+private:
     double degrees_;
     bool absolute_;
     double from_ = 0, turn_ = 0;

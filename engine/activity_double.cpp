@@ -5,7 +5,11 @@ namespace {
 ActivityDouble* current = nullptr;
 }
 
-void setActivityDouble(ActivityDouble* activity) { current = activity; }
-ActivityDouble* activityDouble() { return current; }
+void setActivityDouble(ActivityDouble* activity) {
+    current = activity;
+}
+ActivityDouble* activityDouble() {
+    return current;
+}
 
 }  // namespace eng

@@ -5,10 +5,14 @@ namespace {
 Application* theApplication = nullptr;
 }
 
-Application::Application() { theApplication = this; }
+Application::Application() {
+    theApplication = this;
+}
 Application::~Application() {
     if (theApplication == this) theApplication = nullptr;
 }
-Application* Application::getInstance() { return theApplication; }
+Application* Application::getInstance() {
+    return theApplication;
+}
 
 }  // namespace eng

@@ -13,7 +13,7 @@ namespace {
 
 // Plays nothing: the headless run and the tests hear the game through the event record.
 class HeadlessAudioBackend : public AudioBackend {
-  public:
+public:
     void playEffect(unsigned, const std::string&, bool, float, float, float) override {}
     void setEffectsVolume(float) override {}
     void setBackgroundMusicVolume(float) override {}

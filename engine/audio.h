@@ -9,7 +9,8 @@ namespace eng {
 class AudioBackend {
 public:
     virtual ~AudioBackend() = default;
-    virtual void playEffect(unsigned id, const std::string& path, bool loop, float pitch, float pan, float gain) = 0;
+    virtual void playEffect(unsigned id, const std::string& path, bool loop, float pitch, float pan,
+                            float gain) = 0;
     virtual void setEffectsVolume(float volume) = 0;
     virtual void setBackgroundMusicVolume(float volume) = 0;
     virtual void pauseBackgroundMusic() = 0;
@@ -23,7 +24,8 @@ public:
     static AudioEngine* getInstance();
 
     // Plays the file once (or looping) and answers its id. Every call is recorded with the effects volume.
-    unsigned playEffect(const char* file, bool loop = false, float pitch = 1.0f, float pan = 0.0f, float gain = 1.0f);
+    unsigned playEffect(const char* file, bool loop = false, float pitch = 1.0f, float pan = 0.0f,
+                        float gain = 1.0f);
     // Also applies to effects already playing.
     void setEffectsVolume(float volume);
     float getEffectsVolume() const { return effectsVolume_; }

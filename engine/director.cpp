@@ -28,7 +28,9 @@ void Director::setOpenGLView(View* view) {
     view_ = view;
 }
 
-Size Director::getWinSize() const { return view_ ? view_->getDesignResolutionSize() : Size(1024, 768); }
+Size Director::getWinSize() const {
+    return view_ ? view_->getDesignResolutionSize() : Size(1024, 768);
+}
 
 Vec2 Director::convertToGL(Vec2 viewPoint) const {
     if (view_) return view_->toDesign(viewPoint);
@@ -55,7 +57,9 @@ void Director::runWithScene(Scene* scene) {
     enter(scene);
 }
 
-void Director::replaceScene(Scene* scene) { replaceScene(scene, TransitionKind::None, 0); }
+void Director::replaceScene(Scene* scene) {
+    replaceScene(scene, TransitionKind::None, 0);
+}
 
 void Director::replaceScene(Scene* scene, TransitionKind kind, double duration) {
     if (!scene) return;
@@ -69,7 +73,9 @@ void Director::replaceScene(Scene* scene, TransitionKind kind, double duration) 
     running_->setLeaving();
 }
 
-Scene* Director::getEnteredScene() const { return running_; }
+Scene* Director::getEnteredScene() const {
+    return running_;
+}
 
 double Director::transitionProgress() const {
     if (transition_.kind == TransitionKind::None) return 0;
@@ -77,16 +83,23 @@ double Director::transitionProgress() const {
     return std::min(1.0, transition_.elapsed / transition_.duration);
 }
 
-void Director::pause() { paused_ = true; }
-void Director::resume() { paused_ = false; }
-void Director::end() { ended_ = true; }
+void Director::pause() {
+    paused_ = true;
+}
+void Director::resume() {
+    paused_ = false;
+}
+void Director::end() {
+    ended_ = true;
+}
 
 void Director::carryOutPendingScene() {
     if (pending_.empty() || transition_.kind != TransitionKind::None) return;
     Pending next = pending_.back();
     pending_.pop_back();
     // The earlier requests of the same frame lose: destroyed without ever entering.
-    for (const Pending& p : pending_) p.scene->release();
+    for (const Pending& p : pending_)
+        p.scene->release();
     pending_.clear();
 
     Scene* outgoing = running_;
@@ -127,7 +140,8 @@ void Director::mainLoop(const std::function<void()>& input) {
         Scheduler::instance().update(interval_, frames_);
         HttpClient::getInstance()->deliverReplies();
         // (5) Scene changes.
-        if (transition_.kind != TransitionKind::None && transition_.elapsed + kTimeEpsilon >= transition_.duration)
+        if (transition_.kind != TransitionKind::None &&
+            transition_.elapsed + kTimeEpsilon >= transition_.duration)
             finishTransition();
         carryOutPendingScene();
     }
@@ -143,7 +157,8 @@ void Director::mainLoop(const std::function<void()>& input) {
 }
 
 void Director::reset() {
-    for (const Pending& p : pending_) p.scene->release();
+    for (const Pending& p : pending_)
+        p.scene->release();
     pending_.clear();
     if (transition_.outgoing) {
         transition_.outgoing->onExit();

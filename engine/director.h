@@ -21,7 +21,7 @@ class Renderer;
 
 enum class TransitionKind {
     None,
-    Fade,           // through black
+    Fade,  // through black
     CrossFade,
     FadeDownTiles,  // the outgoing scene's tiles fade out from the top to the bottom
     ProgressInOut,  // the new scene grows from the centre

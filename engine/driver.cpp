@@ -48,7 +48,8 @@ Driver::Driver(Settings s) {
 
     runLibraryLoadHookOnce();
     Application* app = Application::getInstance();
-    if (!app) throw std::runtime_error("no application object: the game library's load hook did not create one");
+    if (!app)
+        throw std::runtime_error("no application object: the game library's load hook did not create one");
     app->initGLContextAttrs();
     app->applicationDidFinishLaunching();
 }
@@ -61,19 +62,35 @@ Driver::~Driver() {
     }
 }
 
-double Driver::time() const { return Director::instance().runTime(); }
+double Driver::time() const {
+    return Director::instance().runTime();
+}
 
 void Driver::step(int frames) {
-    for (int i = 0; i < frames && !ended(); ++i) Director::instance().mainLoop([this] { deliver(); });
+    for (int i = 0; i < frames && !ended(); ++i)
+        Director::instance().mainLoop([this] { deliver(); });
 }
 
-void Driver::advance(double seconds) { advanceTo(time() + seconds); }
+void Driver::stepWith(const std::function<void()>& extraInput) {
+    if (ended()) return;
+    Director::instance().mainLoop([&] {
+        deliver();
+        if (extraInput) extraInput();
+    });
+}
+
+void Driver::advance(double seconds) {
+    advanceTo(time() + seconds);
+}
 
 void Driver::advanceTo(double t) {
-    while (!ended() && time() + kTimeEpsilon < t) step();
+    while (!ended() && time() + kTimeEpsilon < t)
+        step();
 }
 
-void Driver::queue(Queued q) { queue_.push_back(q); }
+void Driver::queue(Queued q) {
+    queue_.push_back(q);
+}
 
 // The input due in the frame now running; a touch travels the window's path: design point -> window pixel ->
 // design point through the drawing view.
@@ -104,13 +121,25 @@ void Driver::deliver() {
     queue_.resize(kept);
 }
 
-uint64_t Driver::nextFrame() const { return Director::instance().frames() + 1; }
+uint64_t Driver::nextFrame() const {
+    return Director::instance().frames() + 1;
+}
 
-void Driver::down(double x, double y) { queue({nextFrame(), kDown, {x, y}, 0}); }
-void Driver::move(double x, double y) { queue({nextFrame(), kMove, {x, y}, 0}); }
-void Driver::up(double x, double y) { queue({nextFrame(), kUp, {x, y}, 0}); }
-void Driver::cancel() { queue({nextFrame(), kCancel, touchStart_, 0}); }
-void Driver::key(int code) { queue({nextFrame(), kKey, {}, code}); }
+void Driver::down(double x, double y) {
+    queue({nextFrame(), kDown, {x, y}, 0});
+}
+void Driver::move(double x, double y) {
+    queue({nextFrame(), kMove, {x, y}, 0});
+}
+void Driver::up(double x, double y) {
+    queue({nextFrame(), kUp, {x, y}, 0});
+}
+void Driver::cancel() {
+    queue({nextFrame(), kCancel, touchStart_, 0});
+}
+void Driver::key(int code) {
+    queue({nextFrame(), kKey, {}, code});
+}
 
 void Driver::tap(double x, double y) {
     queue({nextFrame(), kDown, {x, y}, 0});
@@ -137,16 +166,22 @@ void Driver::foreground() {
     if (Application* app = Application::getInstance()) app->applicationWillEnterForeground();
 }
 
-Scene* Driver::runningScene() const { return Director::instance().getRunningScene(); }
+Scene* Driver::runningScene() const {
+    return Director::instance().getRunningScene();
+}
 
 std::string Driver::sceneName() const {
     Scene* s = Director::instance().getEnteredScene();
     return s ? s->className() : "";
 }
 
-bool Driver::ended() const { return Director::instance().isEnded(); }
+bool Driver::ended() const {
+    return Director::instance().isEnded();
+}
 
-const std::vector<RecordedEvent>& Driver::events() const { return EventRecord::instance().events(); }
+const std::vector<RecordedEvent>& Driver::events() const {
+    return EventRecord::instance().events();
+}
 
 std::vector<std::string> Driver::logLines() const {
     std::vector<std::string> out;
@@ -155,7 +190,9 @@ std::vector<std::string> Driver::logLines() const {
     return out;
 }
 
-bool Driver::logged(const std::string& text) const { return countLogged(text) > 0; }
+bool Driver::logged(const std::string& text) const {
+    return countLogged(text) > 0;
+}
 
 int Driver::countLogged(const std::string& text) const {
     int n = 0;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ public:
     // Steps whole frames until the run clock has advanced by `seconds` (at least one frame when > 0).
     void advance(double seconds);
     void step(int frames = 1);
+    // One frame whose step 1 delivers the queued input and then runs `extraInput` (the window's own).
+    void stepWith(const std::function<void()>& extraInput);
     // Steps until the run clock reaches t.
     void advanceTo(double t);
     double time() const;

@@ -13,8 +13,8 @@ EventDispatcher& EventDispatcher::instance() {
     return dispatcher;
 }
 
-EventListener* EventDispatcher::addEventListenerWithSceneGraphPriority(std::unique_ptr<EventListener> listener,
-                                                                       Node* node) {
+EventListener* EventDispatcher::addEventListenerWithSceneGraphPriority(
+    std::unique_ptr<EventListener> listener, Node* node) {
     if (!listener || !node) return nullptr;
     listener->node_ = node;
     listener->addedAt_ = dispatchCount_;
@@ -48,8 +48,9 @@ size_t EventDispatcher::listenerCount() const {
 
 void EventDispatcher::purge() {
     if (depth_ > 0) return;  // listeners being asked stay allocated until the event is done
-    listeners_.erase(std::remove_if(listeners_.begin(), listeners_.end(), [](const auto& l) { return l->removed_; }),
-                     listeners_.end());
+    listeners_.erase(
+        std::remove_if(listeners_.begin(), listeners_.end(), [](const auto& l) { return l->removed_; }),
+        listeners_.end());
 }
 
 namespace {
@@ -57,9 +58,11 @@ namespace {
 void numberInDrawOrder(Node* node, std::vector<Node*>& order) {
     const auto& children = node->getChildren();
     size_t i = 0;
-    for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i) numberInDrawOrder(children[i], order);
+    for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i)
+        numberInDrawOrder(children[i], order);
     order.push_back(node);
-    for (; i < children.size(); ++i) numberInDrawOrder(children[i], order);
+    for (; i < children.size(); ++i)
+        numberInDrawOrder(children[i], order);
 }
 }  // namespace
 
@@ -71,7 +74,8 @@ void EventDispatcher::collectInOrder(std::vector<EventListener*>& out, bool touc
         if (l->node_) l->node_->eventOrder_ = 0;
     drawOrder_.clear();
     numberInDrawOrder(scene, drawOrder_);
-    for (size_t i = 0; i < drawOrder_.size(); ++i) drawOrder_[i]->eventOrder_ = static_cast<uint32_t>(i + 1);
+    for (size_t i = 0; i < drawOrder_.size(); ++i)
+        drawOrder_[i]->eventOrder_ = static_cast<uint32_t>(i + 1);
     for (auto& l : listeners_) {
         if (l->removed_ || !l->node_ || l->node_->eventOrder_ == 0 || !l->node_->isRunning()) continue;
         const bool isTouch = dynamic_cast<EventListenerTouchOneByOne*>(l.get()) != nullptr;

@@ -23,7 +23,9 @@ class Node;
 
 // Key codes of key releases; the back key is 6 (Escape on a desktop keyboard).
 enum class KeyCode : int { Back = 6, Other = 0 };
-inline KeyCode keyFromCode(int code) { return static_cast<KeyCode>(code); }
+inline KeyCode keyFromCode(int code) {
+    return static_cast<KeyCode>(code);
+}
 
 class Touch {
 public:
@@ -82,7 +84,9 @@ private:
 
 class EventListenerKeyboard : public EventListener {
 public:
-    static std::unique_ptr<EventListenerKeyboard> create() { return std::make_unique<EventListenerKeyboard>(); }
+    static std::unique_ptr<EventListenerKeyboard> create() {
+        return std::make_unique<EventListenerKeyboard>();
+    }
     std::function<void(KeyCode, Event*)> onKeyPressed;
     std::function<void(KeyCode, Event*)> onKeyReleased;
 };
@@ -97,7 +101,8 @@ public:
     bool isEnabled() const { return enabled_; }
 
     // The dispatcher owns the listener; it goes with its node. Answers the listener for reference.
-    EventListener* addEventListenerWithSceneGraphPriority(std::unique_ptr<EventListener> listener, Node* node);
+    EventListener* addEventListenerWithSceneGraphPriority(std::unique_ptr<EventListener> listener,
+                                                          Node* node);
     void removeEventListener(EventListener* listener);
     void removeEventListenersForNode(const Node* node);
     size_t listenerCount() const;

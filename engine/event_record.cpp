@@ -14,6 +14,8 @@ void EventRecord::add(RecordedEvent e) {
     if (keeping_) events_.push_back(std::move(e));
 }
 
-double runClock() { return Director::instance().runTime(); }
+double runClock() {
+    return Director::instance().runTime();
+}
 
 }  // namespace eng

@@ -14,7 +14,7 @@ enum class EventKind { Scene, Log, Sound, Store, Flush, Activity, Http, Input };
 struct RecordedEvent {
     double t = 0;
     EventKind kind = EventKind::Log;
-    std::string text;  // scene name, log text, sound file, store key, activity method, url, input kind
+    std::string text;     // scene name, log text, sound file, store key, activity method, url, input kind
     double x = 0, y = 0;  // input position
     double volume = 0;    // sound: the effects volume in force
     long long value = 0;  // store: the value written

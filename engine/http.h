@@ -19,7 +19,7 @@ class Node;
 class HttpClient;
 
 class HttpResponse {
-  public:
+public:
     bool isSucceed() const { return succeed_; }
     long getResponseCode() const { return code_; }
     const std::string& getErrorBuffer() const { return error_; }
@@ -32,7 +32,7 @@ class HttpResponse {
 };
 
 class HttpRequest {
-  public:
+public:
     enum class Type { GET };
     using Callback = std::function<void(HttpClient*, HttpResponse*)>;
 
@@ -50,7 +50,7 @@ class HttpRequest {
 };
 
 class HttpClient {
-  public:
+public:
     static HttpClient* getInstance();
     // Takes the request and sends it on the worker.
     void send(std::unique_ptr<HttpRequest> request);
@@ -66,7 +66,7 @@ class HttpClient {
     // Requests sent whose reply is neither delivered nor dropped yet.
     size_t pending() const;
 
-  private:
+private:
     struct Impl;
     HttpClient();
     ~HttpClient();

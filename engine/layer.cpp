@@ -5,7 +5,9 @@
 
 namespace eng {
 
-Scene* Scene::create() { return makeNode<Scene>(); }
+Scene* Scene::create() {
+    return makeNode<Scene>();
+}
 
 bool Scene::init() {
     setIgnoreAnchorPointForPosition(true);
@@ -17,7 +19,9 @@ const char* Scene::className() const {
     return getChildren().empty() ? "Scene" : getChildren().front()->className();
 }
 
-Layer* Layer::create() { return makeNode<Layer>(); }
+Layer* Layer::create() {
+    return makeNode<Layer>();
+}
 
 bool Layer::init() {
     setIgnoreAnchorPointForPosition(true);

@@ -15,8 +15,12 @@ void noteLibraryLoaded(void* vm) {
     javaVm = vm;
 }
 
-bool libraryLoaded() { return loaded; }
-void* loadedJavaVm() { return javaVm; }
+bool libraryLoaded() {
+    return loaded;
+}
+void* loadedJavaVm() {
+    return javaVm;
+}
 
 void runLibraryLoadHookOnce() {
     if (loaded) return;

@@ -9,7 +9,9 @@ namespace {
 int stderrPriority = kLogInfo;
 }
 
-void setStderrPriority(int priority) { stderrPriority = priority; }
+void setStderrPriority(int priority) {
+    stderrPriority = priority;
+}
 
 void logPrintV(int priority, const char* tag, const char* fmt, va_list args) {
     char buffer[1024];

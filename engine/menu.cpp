@@ -61,14 +61,19 @@ void MenuItemImage::showPressed(bool pressed) {
     if (pressed_) pressed_->setVisible(pressed);
 }
 
-Menu* Menu::create() { return makeNode<Menu>(); }
+Menu* Menu::create() {
+    return makeNode<Menu>();
+}
 
-Menu* Menu::createWithItem(MenuItem* item) { return createWithArray({item}); }
+Menu* Menu::createWithItem(MenuItem* item) {
+    return createWithArray({item});
+}
 
 Menu* Menu::createWithArray(const std::vector<MenuItem*>& items) {
     Menu* menu = create();
     if (!menu) return nullptr;
-    for (MenuItem* item : items) menu->addChild(item);
+    for (MenuItem* item : items)
+        menu->addChild(item);
     return menu;
 }
 

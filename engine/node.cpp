@@ -18,7 +18,9 @@ bool drawsBefore(const Node* a, const Node* b, uint32_t arrivalA, uint32_t arriv
 }
 }  // namespace
 
-Node* Node::create() { return makeNode<Node>(); }
+Node* Node::create() {
+    return makeNode<Node>();
+}
 
 Node::~Node() {
     for (Node* child : children_) {
@@ -32,7 +34,9 @@ Node::~Node() {
     EventDispatcher::instance().removeEventListenersForNode(this);
 }
 
-void Node::addChild(Node* child) { addChild(child, child ? child->zOrder_ : 0); }
+void Node::addChild(Node* child) {
+    addChild(child, child ? child->zOrder_ : 0);
+}
 
 void Node::addChild(Node* child, int zOrder, int tag) {
     if (!child) return;
@@ -83,7 +87,8 @@ void Node::removeFromParent() {
 }
 
 void Node::removeAllChildren() {
-    while (!children_.empty()) removeChild(children_.back());
+    while (!children_.empty())
+        removeChild(children_.back());
 }
 
 Node* Node::getChildByTag(int tag) const {
@@ -146,7 +151,8 @@ const Affine& Node::nodeToParentTransform() const {
 
 Affine Node::nodeToWorldTransform() const {
     Affine t = nodeToParentTransform();
-    for (const Node* p = parent_; p; p = p->parent_) t = p->nodeToParentTransform() * t;
+    for (const Node* p = parent_; p; p = p->parent_)
+        t = p->nodeToParentTransform() * t;
     return t;
 }
 
@@ -155,26 +161,38 @@ Rect Node::getBoundingBox() const {
     return nodeToParentTransform().applyToRect(Rect(0, 0, contentSize_.width, contentSize_.height));
 }
 
-Vec2 Node::convertToNodeSpace(Vec2 worldPoint) const { return worldToNodeTransform().apply(worldPoint); }
+Vec2 Node::convertToNodeSpace(Vec2 worldPoint) const {
+    return worldToNodeTransform().apply(worldPoint);
+}
 
-Vec2 Node::convertToWorldSpace(Vec2 nodePoint) const { return nodeToWorldTransform().apply(nodePoint); }
+Vec2 Node::convertToWorldSpace(Vec2 nodePoint) const {
+    return nodeToWorldTransform().apply(nodePoint);
+}
 
-Vec2 Node::convertTouchToNodeSpace(const Touch* touch) const { return convertToNodeSpace(touch->getLocation()); }
+Vec2 Node::convertTouchToNodeSpace(const Touch* touch) const {
+    return convertToNodeSpace(touch->getLocation());
+}
 
 Action* Node::runAction(ActionPtr action) {
     if (!action) return nullptr;
     return ActionManager::instance().add(this, std::move(action));
 }
 
-void Node::stopAllActions() { ActionManager::instance().removeAll(this); }
+void Node::stopAllActions() {
+    ActionManager::instance().removeAll(this);
+}
 
-size_t Node::getNumberOfRunningActions() const { return ActionManager::instance().count(this); }
+size_t Node::getNumberOfRunningActions() const {
+    return ActionManager::instance().count(this);
+}
 
 void Node::scheduleTimer(TimerKey key, std::function<void(float)> fn, double delay, bool once) {
     Scheduler::instance().schedule(this, key, std::move(fn), delay, once);
 }
 
-void Node::unscheduleAllCallbacks() { Scheduler::instance().unscheduleAll(this); }
+void Node::unscheduleAllCallbacks() {
+    Scheduler::instance().unscheduleAll(this);
+}
 
 void Node::onEnter() {
     running_ = true;
@@ -193,7 +211,8 @@ void Node::onExit() {
 
 Scene* Node::getScene() const {
     const Node* n = this;
-    while (n->parent_) n = n->parent_;
+    while (n->parent_)
+        n = n->parent_;
     return dynamic_cast<Scene*>(const_cast<Node*>(n));
 }
 

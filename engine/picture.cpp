@@ -11,7 +11,8 @@ namespace {
 
 uint32_t bigEndian(const unsigned char* p, int n) {
     uint32_t v = 0;
-    for (int i = 0; i < n; ++i) v = (v << 8) | p[i];
+    for (int i = 0; i < n; ++i)
+        v = (v << 8) | p[i];
     return v;
 }
 
@@ -32,7 +33,8 @@ bool readJpegSize(std::FILE* f, Size& size) {
     if (std::fread(m, 1, 2, f) != 2 || m[0] != 0xFF || m[1] != 0xD8) return false;
     for (int guard = 0; guard < 1000; ++guard) {
         int c = std::fgetc(f);
-        while (c == 0xFF) c = std::fgetc(f);
+        while (c == 0xFF)
+            c = std::fgetc(f);
         if (c == EOF) return false;
         const int marker = c;
         if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) continue;  // no length
@@ -40,7 +42,8 @@ bool readJpegSize(std::FILE* f, Size& size) {
         if (std::fread(len, 1, 2, f) != 2) return false;
         const long length = static_cast<long>(bigEndian(len, 2));
         if (length < 2) return false;
-        const bool startOfFrame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        const bool startOfFrame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (startOfFrame) {
             unsigned char sof[5];
             if (std::fread(sof, 1, 5, f) != 5) return false;
@@ -106,6 +109,8 @@ const Picture* PictureCache::get(const std::string& name) {
     return p;
 }
 
-void PictureCache::clear() { pictures_.clear(); }
+void PictureCache::clear() {
+    pictures_.clear();
+}
 
 }  // namespace eng

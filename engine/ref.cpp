@@ -32,7 +32,8 @@ void ReleasePool::drain() {
     // until the pool stays empty.
     while (!objects_.empty()) {
         draining_.swap(objects_);
-        for (Ref* object : draining_) object->release();
+        for (Ref* object : draining_)
+            object->release();
         draining_.clear();
     }
 }

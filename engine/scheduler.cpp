@@ -69,6 +69,8 @@ void Scheduler::update(double dt, uint64_t frame) {
                    entries_.end());
 }
 
-void Scheduler::clear() { entries_.clear(); }
+void Scheduler::clear() {
+    entries_.clear();
+}
 
 }  // namespace eng

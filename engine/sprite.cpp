@@ -4,14 +4,18 @@
 
 namespace eng {
 
-Sprite* Sprite::create(const std::string& file) { return makeNode<Sprite>(file); }
+Sprite* Sprite::create(const std::string& file) {
+    return makeNode<Sprite>(file);
+}
 
 bool Sprite::init(const std::string& file) {
     setPicture(PictureCache::instance().get(file));
     return true;
 }
 
-void Sprite::setTexture(const std::string& file) { setPicture(PictureCache::instance().get(file)); }
+void Sprite::setTexture(const std::string& file) {
+    setPicture(PictureCache::instance().get(file));
+}
 
 void Sprite::setPicture(const Picture* picture) {
     if (!picture || picture == picture_) return;

@@ -5,7 +5,13 @@
 
 class cooking_view : public Screen<cooking_view> {
 public:
-    static constexpr ScreenTraits kTraits{"cooking_view", 0, 0, BackKey::LevelScreenFade, "Particle_sound.mp3", eng::TransitionKind::CrossFade, 1.0};
+    static constexpr ScreenTraits kTraits{"cooking_view",
+                                          0,
+                                          0,
+                                          BackKey::LevelScreenFade,
+                                          "Particle_sound.mp3",
+                                          eng::TransitionKind::CrossFade,
+                                          1.0};
 
     bool init() override;
 };

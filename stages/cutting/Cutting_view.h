@@ -5,7 +5,8 @@
 
 class Cutting_view : public Screen<Cutting_view> {
 public:
-    static constexpr ScreenTraits kTraits{"Cutting_view", 0, 0, BackKey::LevelScreenFade, nullptr, eng::TransitionKind::Fade, 1.0};
+    static constexpr ScreenTraits kTraits{
+        "Cutting_view", 0, 0, BackKey::LevelScreenFade, nullptr, eng::TransitionKind::Fade, 1.0};
 
     bool init() override;
 };

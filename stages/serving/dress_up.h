@@ -5,7 +5,8 @@
 
 class dress_up : public Screen<dress_up> {
 public:
-    static constexpr ScreenTraits kTraits{"dress_up", 0, 0, BackKey::LevelScreenFade, nullptr, eng::TransitionKind::FadeDownTiles, 1.0};
+    static constexpr ScreenTraits kTraits{
+        "dress_up", 0, 0, BackKey::LevelScreenFade, nullptr, eng::TransitionKind::FadeDownTiles, 1.0};
 
     bool init() override;
 };

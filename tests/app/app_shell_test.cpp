@@ -42,8 +42,9 @@ TEST_F(GameTest, FirstLaunchSeedsTheProgressWithAFlushAfterEachWrite) {
     std::vector<eng::EventKind> kinds;
     for (const auto& e : events)
         if (e.kind == eng::EventKind::Store || e.kind == eng::EventKind::Flush) kinds.push_back(e.kind);
-    EXPECT_EQ(kinds, (std::vector<eng::EventKind>{eng::EventKind::Store, eng::EventKind::Flush, eng::EventKind::Store,
-                                                  eng::EventKind::Flush, eng::EventKind::Store, eng::EventKind::Flush}));
+    EXPECT_EQ(kinds, (std::vector<eng::EventKind>{eng::EventKind::Store, eng::EventKind::Flush,
+                                                  eng::EventKind::Store, eng::EventKind::Flush,
+                                                  eng::EventKind::Store, eng::EventKind::Flush}));
     EXPECT_EQ(sceneName(), "Loading_Screen");
     EXPECT_EQ(eng::Director::instance().getOpenGLView()->getName(), "Quillwort");
     EXPECT_FLOAT_EQ(eng::Director::instance().getAnimationInterval(), 0.016666668f);
@@ -56,7 +57,8 @@ class FirstRunMarker : public GameTest, public ::testing::WithParamInterface<std
 TEST_P(FirstRunMarker, OnlyAStoredOneCountsAsSeeded) {
     const auto [temp, seeds] = GetParam();
     // A first boot makes the data folder; then the marker and some progress are stored in it.
-    settings.dataDir = (std::filesystem::temp_directory_path() / ("panipuri-firstrun-" + std::to_string(temp))).string();
+    settings.dataDir =
+        (std::filesystem::temp_directory_path() / ("panipuri-firstrun-" + std::to_string(temp))).string();
     std::filesystem::remove_all(settings.dataDir);
     boot();
     storeInteger("temp", temp);
@@ -70,7 +72,8 @@ TEST_P(FirstRunMarker, OnlyAStoredOneCountsAsSeeded) {
 }
 
 INSTANTIATE_TEST_SUITE_P(StoredTemp, FirstRunMarker,
-                         ::testing::Values(std::make_pair(1, false), std::make_pair(0, true), std::make_pair(2, true)));
+                         ::testing::Values(std::make_pair(1, false), std::make_pair(0, true),
+                                           std::make_pair(2, true)));
 
 // ---- background and foreground -------------------------------------------------------------------------
 
@@ -80,7 +83,8 @@ public:
     std::vector<std::string>* calls;
     explicit RecordingAudio(std::vector<std::string>* c) : calls(c) {}
     void note(const char* what) {
-        calls->push_back(std::string(what) + (eng::Director::instance().isPaused() ? "(paused)" : "(running)"));
+        calls->push_back(std::string(what) +
+                         (eng::Director::instance().isPaused() ? "(paused)" : "(running)"));
     }
     void playEffect(unsigned, const std::string&, bool, float, float, float) override {}
     void setEffectsVolume(float) override {}
@@ -108,8 +112,8 @@ TEST_F(GameTest, BackgroundPausesAndForegroundResumesInOrderAndTimeStandsStill) 
     EXPECT_EQ(sceneName(), "Loading_Screen");
     EXPECT_EQ(probe->getPositionX(), x);
     game().foreground();
-    EXPECT_EQ(calls, (std::vector<std::string>{"pauseMusic(paused)", "pauseEffects(paused)", "resumeMusic(running)",
-                                               "resumeEffects(running)"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"pauseMusic(paused)", "pauseEffects(paused)",
+                                               "resumeMusic(running)", "resumeEffects(running)"}));
     game().advance(1.5);
     EXPECT_NEAR(probe->getPositionX(), 200, 1e-6);
     // The screen leaves after 10 s of its own time: 1.5 before the pause, 1.5 after it, 7 more.
@@ -137,11 +141,11 @@ public:
 
 struct AdaptationCase {
     const char* name;
-    float factor;        // what getScaleLevel reports from `at` on
-    double at;           // seconds after the screen is created
-    bool hasMethod;      // the activity has getScaleLevel
-    double startScaleY;  // the layer's vertical scale when view_scale first runs
-    double wantScaleY;   // after 2 s
+    float factor;         // what getScaleLevel reports from `at` on
+    double at;            // seconds after the screen is created
+    bool hasMethod;       // the activity has getScaleLevel
+    double startScaleY;   // the layer's vertical scale when view_scale first runs
+    double wantScaleY;    // after 2 s
     bool wantsContinues;  // "continues call= %f" logged
 };
 
@@ -234,9 +238,9 @@ TEST_F(GameTest, WithoutAnActivityEveryCallIsANoOp) {
 struct BackCase {
     const char* name;
     eng::Scene* (*make)();
-    const char* wantScene;   // what runs after the back key and 2 s (the screen itself when it stays)
+    const char* wantScene;  // what runs after the back key and 2 s (the screen itself when it stays)
     bool wantsExitDialog;
-    bool wantsLog;           // "You pressed back button"
+    bool wantsLog;  // "You pressed back button"
     bool wantsEnd;
 };
 
@@ -264,7 +268,8 @@ TEST_P(BackKeyTable, EachScreenDoesItsBackAction) {
     screen->onKeyReleased(eng::KeyCode::Back, nullptr);
     game().advance(2.0);
     EXPECT_EQ(sceneName(), c.wantScene);
-    EXPECT_EQ(std::count(activity.calls.begin(), activity.calls.end(), "extiDialog"), c.wantsExitDialog ? 1 : 0);
+    EXPECT_EQ(std::count(activity.calls.begin(), activity.calls.end(), "extiDialog"),
+              c.wantsExitDialog ? 1 : 0);
     EXPECT_EQ(countLogged("You pressed back button") - logsBefore, c.wantsLog ? 1 : 0);
     EXPECT_EQ(game().ended(), c.wantsEnd);
 }
@@ -281,7 +286,8 @@ INSTANTIATE_TEST_SUITE_P(
         BackCase{"dress_up", &dress_up::createScene, "LevelScreen", false, false, false},
         BackCase{"Rate_Us_Popup_screen", &sceneOf<Rate_Us_Popup_screen>, "MainScreen", false, true, false},
         BackCase{"LanguageSelection", &sceneOf<LanguageSelection>, "LanguageSelection", false, false, false},
-        BackCase{"Baby_setting_panel", &sceneOf<Baby_setting_panel>, "Baby_setting_panel", false, false, false},
+        BackCase{"Baby_setting_panel", &sceneOf<Baby_setting_panel>, "Baby_setting_panel", false, false,
+                 false},
         BackCase{"Setting_Playarea", &sceneOf<Setting_Playarea>, "Setting_Playarea", false, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -309,17 +315,20 @@ TEST_P(GotoLevel, SwitchesInputOnAndReturnsThroughTheStagesTransition) {
     game().step(1);
     EXPECT_EQ(sceneName(), "LevelScreen");
     EXPECT_EQ(eng::Director::instance().transitionKind(), c.transition);
-    EXPECT_EQ(sounds().size() - soundsBefore >= 1 && sounds()[soundsBefore].file == "Particle_sound.mp3", c.wantsSound);
+    EXPECT_EQ(sounds().size() - soundsBefore >= 1 && sounds()[soundsBefore].file == "Particle_sound.mp3",
+              c.wantsSound);
     game().advance(1.0);
     EXPECT_FALSE(eng::Director::instance().isInTransition());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Stages, GotoLevel,
-    ::testing::Values(LevelReturnCase{"Cutting_view", &Cutting_view::createScene, eng::TransitionKind::Fade, false},
-                      LevelReturnCase{"cooking_view", &cooking_view::createScene, eng::TransitionKind::CrossFade, true},
-                      LevelReturnCase{"dress_up", &dress_up::createScene, eng::TransitionKind::FadeDownTiles, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Stages, GotoLevel,
+                         ::testing::Values(LevelReturnCase{"Cutting_view", &Cutting_view::createScene,
+                                                           eng::TransitionKind::Fade, false},
+                                           LevelReturnCase{"cooking_view", &cooking_view::createScene,
+                                                           eng::TransitionKind::CrossFade, true},
+                                           LevelReturnCase{"dress_up", &dress_up::createScene,
+                                                           eng::TransitionKind::FadeDownTiles, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GameTest, TheBackKeyDoesNothingWhileInputIsOff) {
     boot();

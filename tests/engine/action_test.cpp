@@ -24,7 +24,7 @@ uint64_t frameNow() {
 }
 
 class ActionTest : public EngineTest {
-  protected:
+protected:
     void SetUp() override { boot(); }
 
     // A sprite in the running scene; actions run now first advance in the next frame.
@@ -432,7 +432,7 @@ TEST_F(ActionTest, DestroyingANodeWithRunningActionsOutsideAFrame) {
 // ---- tickers ------------------------------------------------------------------------------------------
 
 class Ticking : public eng::Node {
-  public:
+public:
     std::vector<double> seen;  // the node's x at each tick: the actions of the frame have advanced
     int* ticks = nullptr;
     void tick(double) override {

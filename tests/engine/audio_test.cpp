@@ -31,7 +31,7 @@ struct BackendCalls {
 };
 
 class FakeBackend : public eng::AudioBackend {
-  public:
+public:
     explicit FakeBackend(BackendCalls& c) : c_(c) {}
     ~FakeBackend() override { c_.destroyed = true; }
     void playEffect(unsigned id, const std::string& path, bool loop, float pitch, float pan,
@@ -45,12 +45,12 @@ class FakeBackend : public eng::AudioBackend {
     void pauseAllEffects() override { c_.calls.push_back("pause effects"); }
     void resumeAllEffects() override { c_.calls.push_back("resume effects"); }
 
-  private:
+private:
     BackendCalls& c_;
 };
 
 class AudioTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         std::string tmpl = (fs::temp_directory_path() / "panipuri-audio-XXXXXX").string();
         ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);

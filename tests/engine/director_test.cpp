@@ -23,7 +23,9 @@ public:
         Layer::onEnter();
         log->push_back(name + ":enter@" + std::to_string(eng::Director::instance().frames()));
     }
-    void tickTimer(float) { log->push_back(name + ":tick@" + std::to_string(eng::Director::instance().frames())); }
+    void tickTimer(float) {
+        log->push_back(name + ":tick@" + std::to_string(eng::Director::instance().frames()));
+    }
     bool onTouchBegan(eng::Touch*, eng::Event*) override {
         log->push_back(name + ":touch");
         return true;
@@ -74,17 +76,20 @@ TEST_F(DirectorTest, NoInputDuringATransitionAndTheOutgoingSceneGoesWithEverythi
     const size_t listenersWithA = eng::EventDispatcher::instance().listenerCount();
     eng::Director::instance().replaceScene(makeScreen("b"), eng::TransitionKind::CrossFade, 0.5);
     driver().step(1);
-    const size_t ticksAtRequest = std::count_if(log_.begin(), log_.end(), [](auto& s) { return s.rfind("a:tick", 0) == 0; });
+    const size_t ticksAtRequest =
+        std::count_if(log_.begin(), log_.end(), [](auto& s) { return s.rfind("a:tick", 0) == 0; });
     driver().tap(100, 100);
     driver().step(10);
     // The outgoing scene's timers stopped at the request; input reached neither scene.
     EXPECT_EQ(std::count_if(log_.begin(), log_.end(), [](auto& s) { return s.rfind("a:tick", 0) == 0; }),
               static_cast<long>(ticksAtRequest));
-    EXPECT_EQ(std::count(log_.begin(), log_.end(), "a:touch") + std::count(log_.begin(), log_.end(), "b:touch"), 0);
+    EXPECT_EQ(
+        std::count(log_.begin(), log_.end(), "a:touch") + std::count(log_.begin(), log_.end(), "b:touch"), 0);
     driver().advance(0.5);
     EXPECT_FALSE(eng::Director::instance().isInTransition());
     EXPECT_EQ(liveScreens, 1);
-    EXPECT_EQ(eng::EventDispatcher::instance().listenerCount(), listenersWithA);  // a's gone, b's in its place
+    EXPECT_EQ(eng::EventDispatcher::instance().listenerCount(),
+              listenersWithA);  // a's gone, b's in its place
     EXPECT_EQ(eng::Scheduler::instance().count(), 0u);
     driver().tap(100, 100);
     driver().step(3);

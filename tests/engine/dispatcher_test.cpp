@@ -51,8 +51,9 @@ TEST_F(DispatcherTest, AskedInSceneGraphOrderTopmostFirst) {
     driver().step(2);
     driver().key(6);
     driver().step(1);
-    EXPECT_EQ(log_, (std::vector<std::string>{"high:began", "low:began", "child:began", "high:ended", "low:ended",
-                                              "child:ended", "high:key6", "low:key6", "child:key6"}));
+    EXPECT_EQ(log_,
+              (std::vector<std::string>{"high:began", "low:began", "child:began", "high:ended", "low:ended",
+                                        "child:ended", "high:key6", "low:key6", "child:key6"}));
 }
 
 TEST_F(DispatcherTest, OnlyClaimersGetTheLaterPhases) {
@@ -118,8 +119,8 @@ TEST_F(DispatcherTest, AListenerAddedDuringAnEventIsAskedFromTheNextOne) {
     driver().step(2);
     driver().tap(1, 1);
     driver().step(2);
-    EXPECT_EQ(log_, (std::vector<std::string>{"adder:began", "adder:ended", "late:began", "adder:began", "late:ended",
-                                              "adder:ended"}));
+    EXPECT_EQ(log_, (std::vector<std::string>{"adder:began", "adder:ended", "late:began", "adder:began",
+                                              "late:ended", "adder:ended"}));
 }
 
 class MenuTest : public DispatcherTest {

@@ -23,7 +23,7 @@ namespace httptest {
 //   /redirect/N      302 to /redirect/N-1; /redirect/0 is 200 "hello"
 //   /to-file         302 to a file: address
 class PlainServer {
-  public:
+public:
     PlainServer();
     ~PlainServer();
     PlainServer(const PlainServer&) = delete;
@@ -31,7 +31,7 @@ class PlainServer {
 
     std::string url(const std::string& path) const;
 
-  private:
+private:
     void acceptLoop();
     void serve(int fd);
 
@@ -54,7 +54,7 @@ Certificate makeCertificate(const std::string& dir, const std::string& name);
 
 // `openssl s_server -www` on a free port: answers every GET with a 200 status page.
 class TlsServer {
-  public:
+public:
     explicit TlsServer(const Certificate& cert);
     ~TlsServer();
     TlsServer(const TlsServer&) = delete;
@@ -63,7 +63,7 @@ class TlsServer {
     bool started() const { return ready_; }
     std::string url(const std::string& path) const;
 
-  private:
+private:
     pid_t pid_ = -1;
     int port_ = 0;
     bool ready_ = false;

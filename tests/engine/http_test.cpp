@@ -42,7 +42,7 @@ struct Reply {
 enum class Server { Plain, Tls, Closed };
 
 class HttpTest : public EngineTest {
-  protected:
+protected:
     static void SetUpTestSuite() {
         std::string pattern = (std::filesystem::temp_directory_path() / "panipuri-http-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);

@@ -17,7 +17,7 @@ constexpr const char* kLocaleVars[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
 
 // Saves the locale variables and the language setting, and puts them back afterwards.
 class LanguageTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         for (const char* name : kLocaleVars) {
             const char* v = std::getenv(name);

@@ -90,11 +90,12 @@ TEST_F(EngineTest, TouchIntoALayerSqueezedAboutItsTopCentre) {
 TEST(Pictures, SizesComeFromPngAndJpegHeaders) {
     const auto dir = std::filesystem::temp_directory_path() / "panipuri-picture-test";
     std::filesystem::create_directories(dir);
-    const unsigned char png[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-                                 0,    0,   1,   44,  0,    0,    0,    90};  // 300 x 90
+    const unsigned char png[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13,
+                                 'I',  'H', 'D', 'R', 0,    0,    1,    44,   0, 0, 0, 90};  // 300 x 90
     std::ofstream(dir / "a.png", std::ios::binary).write(reinterpret_cast<const char*>(png), sizeof png);
     // SOI, an APP0 segment, then SOF0 with height 77 and width 1025.
-    const unsigned char jpg[] = {0xFF, 0xD8, 0xFF, 0xE0, 0, 4, 1, 2, 0xFF, 0xC0, 0, 11, 8, 0, 77, 4, 1, 3, 1, 0, 0};
+    const unsigned char jpg[] = {0xFF, 0xD8, 0xFF, 0xE0, 0, 4, 1, 2, 0xFF, 0xC0, 0,
+                                 11,   8,    0,    77,   4, 1, 3, 1, 0,    0};
     std::ofstream(dir / "b.jpg", std::ios::binary).write(reinterpret_cast<const char*>(jpg), sizeof jpg);
     std::ofstream(dir / "c.png") << "not a picture";
 

@@ -21,7 +21,7 @@ namespace {
 using Values = std::map<std::string, int>;
 
 class StoreTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         std::string tmpl = (fs::temp_directory_path() / "panipuri-store-XXXXXX").string();
         ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
@@ -262,7 +262,7 @@ TEST_F(StoreTest, OverwritesAStaleTemporaryFile) {
 }
 
 class EnvGuard {
-  public:
+public:
     explicit EnvGuard(const char* name) : name_(name) {
         if (const char* v = std::getenv(name)) old_ = v;
     }
@@ -281,7 +281,7 @@ class EnvGuard {
         }
     }
 
-  private:
+private:
     const char* name_;
     std::optional<std::string> old_;
 };

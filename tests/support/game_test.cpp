@@ -6,8 +6,9 @@
 namespace gametest {
 
 FakeActivity::FakeActivity()
-    : methods_{"getScaleLevel", "extiDialog",     "moreGames",      "MORE_GAME_BUTTON", "rateUs",        "shareApp",
-               "showFullAd",    "Game_1_clicked", "Game_2_clicked", "Game_3_clicked",   "Game_4_clicked"} {}
+    : methods_{"getScaleLevel",  "extiDialog",     "moreGames",     "MORE_GAME_BUTTON",
+               "rateUs",         "shareApp",       "showFullAd",    "Game_1_clicked",
+               "Game_2_clicked", "Game_3_clicked", "Game_4_clicked"} {}
 
 bool FakeActivity::has(const std::string& method, const std::string& signature) const {
     if (!methods_.count(method)) return false;
@@ -48,7 +49,8 @@ std::vector<Sound> GameTest::sounds() const {
 
 std::vector<std::string> GameTest::soundFiles() const {
     std::vector<std::string> out;
-    for (const auto& s : sounds()) out.push_back(s.file);
+    for (const auto& s : sounds())
+        out.push_back(s.file);
     return out;
 }
 
@@ -81,7 +83,8 @@ double GameTest::timeLogged(const std::string& text) const {
 
 void GameTest::stepUntilScene(const std::string& name, double maxSeconds) {
     const double end = game().time() + maxSeconds;
-    while (sceneName() != name && game().time() < end && !game().ended()) game().step();
+    while (sceneName() != name && game().time() < end && !game().ended())
+        game().step();
 }
 
 void GameTest::bootToMainScreen() {
