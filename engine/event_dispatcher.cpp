@@ -87,8 +87,16 @@ void EventDispatcher::collectInOrder(std::vector<EventListener*>& out, bool touc
     });
 }
 
-bool EventDispatcher::dispatchTouch(TouchPhase phase, const Touch& touch) {
+bool EventDispatcher::acceptsInput() const {
     if (!enabled_ || blocked_) return false;
+    // A screen whose replacement has been asked for is done: input later in the same frame would start
+    // play (and input locks whose timers no longer run) on a screen that is about to go.
+    const Scene* scene = Director::instance().getRunningScene();
+    return !scene || !scene->isLeaving();
+}
+
+bool EventDispatcher::dispatchTouch(TouchPhase phase, const Touch& touch) {
+    if (!acceptsInput()) return false;
     const uint64_t current = ++dispatchCount_;
     ++depth_;
     current_ = touch;
@@ -123,7 +131,7 @@ bool EventDispatcher::dispatchTouch(TouchPhase phase, const Touch& touch) {
 }
 
 bool EventDispatcher::dispatchKeyReleased(KeyCode code) {
-    if (!enabled_ || blocked_) return false;
+    if (!acceptsInput()) return false;
     const uint64_t current = ++dispatchCount_;
     ++depth_;
     collectInOrder(ordered_, false);

@@ -3,7 +3,8 @@
 // - One switch for everything: while it is off, touches and keys are dropped, not queued. It is tested
 //   for each event, so once a handler switches it off the rest of that frame's input is dropped.
 // - Listeners are asked in scene-graph order, the node drawn last first, and only those of nodes in the
-//   running scene; no input reaches any scene while a transition runs.
+//   running scene; no input reaches any scene while a transition runs, nor a scene whose replacement has
+//   been asked for (the event being delivered still reaches all its listeners).
 // - A touch "began" answers whether the listener claims the touch; later phases go only to the
 //   listeners that claimed it. A swallowing listener that claims hides the touch from lower ones.
 // - One touch at a time: every new touch starts afresh, so a touch whose end was dropped blocks nothing.
@@ -117,6 +118,7 @@ public:
     void clear();
 
 private:
+    bool acceptsInput() const;
     void collectInOrder(std::vector<EventListener*>& out, bool touch);
     void purge();
 

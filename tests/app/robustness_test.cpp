@@ -5,8 +5,8 @@
 // relaunch), input is never left off for longer than the longest lock a screen uses, and nothing is
 // delivered while the app is in the background.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include <unistd.h>
@@ -22,6 +23,7 @@
 #include "engine/director.h"
 #include "engine/event_dispatcher.h"
 #include "engine/event_record.h"
+#include "engine/menu.h"
 #include "engine/sprite.h"
 #include "engine/store.h"
 #include "tests/support/game_test.h"
@@ -45,7 +47,7 @@ constexpr bool kSanitized = false;
 #endif
 
 // Game time per run; the sanitizer build is several times slower.
-constexpr double kRunSeconds = kSanitized ? 75 : 180;
+constexpr double kRunSeconds = kSanitized ? 180 : 300;
 // The longest stretch a screen keeps input off (a vegetable of the Cutting stage: touch_on after 7 s),
 // with a frame of slack.
 constexpr double kLongestLock = 7.0 + 2 * kFrame;
@@ -59,45 +61,25 @@ struct Point {
 
 // Where the buttons are, in the screen layer's own coordinates, by the screen that shows them (its
 // overlays included).
+// clang-format off
 const std::vector<Point> kMainTargets = {
-    {50.542053, 710.273621},  // language button
-    {860, 115},               // Play
-    {733, 581},               // the title
-    {70, 60},
-    {170, 60},
-    {270, 60},
-    {370, 60},
-    {470, 60},  // settings panel, fanned right
-    {310, 650},
-    {510, 650},
-    {710, 650},
-    {310, 510},
-    {510, 510},  // language popup
-    {710, 510},
-    {310, 340},
-    {510, 340},
-    {710, 340},
-    {310, 180},
-    {510, 180},
-    {815, 725},  // ... and its close button
+    {50.542053, 710.273621}, {860, 115}, {733, 581},                // language button, Play, the title
+    {70, 60}, {170, 60}, {270, 60}, {370, 60}, {470, 60},           // settings panel, fanned right
+    {310, 650}, {510, 650}, {710, 650}, {310, 510}, {510, 510},     // language popup: the languages ...
+    {710, 510}, {310, 340}, {510, 340}, {710, 340}, {310, 180}, {510, 180},
+    {815, 725},                                                     // ... and its close button
 };
 const std::vector<Point> kLevelTargets = {
-    {670, 382},
-    {956, 75},
-    {350, 75},
-    {81, 698},  // stage, next, previous, home
-    {470, 90},
-    {590, 90},
-    {710, 90},
-    {830, 90},  // promotion buttons
-    {390.858520, 293.398819},
-    {642.447469, 293.398819},  // Rate-us popup: rate, close
+    {670, 382}, {956, 75}, {350, 75}, {81, 698},                    // stage, next, previous, home
+    {470, 90}, {590, 90}, {710, 90}, {830, 90},                     // promotion buttons
+    {390.858520, 293.398819}, {642.447469, 293.398819},             // Rate-us popup: rate, close
 };
 const std::vector<Point> kStageTargets = {
-    {894, 100}, {794, 100}, {694, 100}, {594, 100}, {494, 100},  // shopping: fanned left
-    {50, 720},  {150, 720}, {250, 720}, {350, 720}, {450, 720},  // cutting, cooking: right
-    {951, 680}, {951, 580}, {951, 480}, {951, 380}, {951, 280},  // serving: down
+    {894, 100}, {794, 100}, {694, 100}, {594, 100}, {494, 100},     // shopping: fanned left
+    {50, 720}, {150, 720}, {250, 720}, {350, 720}, {450, 720},      // cutting, cooking: right
+    {951, 680}, {951, 580}, {951, 480}, {951, 380}, {951, 280},     // serving: down
 };
+// clang-format on
 
 const std::vector<Point>& targetsOf(const std::string& scene) {
     static const std::vector<Point> all = [] {
@@ -112,16 +94,12 @@ const std::vector<Point>& targetsOf(const std::string& scene) {
     return kStageTargets;
 }
 
-// A small generator of our own, so a seed means the same run everywhere.
+// A small generator of our own (splitmix64), so a seed means the same run everywhere. The seed is mixed
+// first: neighbouring seeds must not give the same sequence one step apart.
 class Dice {
 public:
-    explicit Dice(uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ull + 1) {}
-    uint64_t next() {
-        uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
+    explicit Dice(uint64_t seed) : state_(mix(seed ^ 0x5DEECE66Dull)) {}
+    uint64_t next() { return mix(state_ += 0x9E3779B97F4A7C15ull); }
     int below(int n) { return static_cast<int>(next() % static_cast<uint64_t>(n)); }
     double real(double lo, double hi) {
         return lo + (hi - lo) * static_cast<double>(next() >> 11) / 9007199254740992.0;
@@ -129,6 +107,11 @@ public:
     bool chance(double p) { return real(0, 1) < p; }
 
 private:
+    static uint64_t mix(uint64_t z) {
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
     uint64_t state_;
 };
 
@@ -150,10 +133,11 @@ std::string describe(const Mark& m) {
     return s.str();
 }
 
+// What the game starts on; each is played from several seeds.
 struct Case {
     const char* name;
-    uint32_t seed;
     bool removeActivityMethods = false;
+    bool noActivity = false;  // no activity at all: every look-up answers "not found"
     // Written into the data folder before the first boot; empty: a fresh install.
     std::string_view storeFile = {};
     // The progress the first boot must show.
@@ -161,7 +145,13 @@ struct Case {
     bool noAssets = false;
     float scale = 1.0f;
     double scaleAt = 0;
+    // The probe's reply comes this late (past the Loading screen's life when over 10 s).
+    double httpLatency = 0;
 };
+
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 constexpr std::string_view kFullProgress = "panipuri-store 1\ntemp=1\npanipuri_level=4\nlvl=1\n"sv;
 constexpr std::string_view kRatedProgress =
@@ -218,6 +208,7 @@ private:
     Point onScreen(Point layerPoint) const;
     Point anywhere();
     Point nearTarget();
+    Point onSomethingShown();
     void act();
 
     fs::path root_;
@@ -258,7 +249,8 @@ void Robustness::collect() {
         if (e.kind == eng::EventKind::Scene) visited.insert(e.text);
         if (e.kind == eng::EventKind::Scene || e.kind == eng::EventKind::Sound ||
             e.kind == eng::EventKind::Store || e.kind == eng::EventKind::Activity)
-            marks_.push_back({launches, e.t, e.kind, e.text, e.kind == eng::EventKind::Store ? e.value : 0});
+            marks_.push_back({launches, e.t, e.kind, e.text,
+                              e.kind == eng::EventKind::Sound ? std::llround(e.volume * 1000) : e.value});
     }
 }
 
@@ -318,6 +310,11 @@ Point Robustness::onScreen(Point p) const {
     return {w.x, w.y};
 }
 
+// Fingers stay on the glass.
+Point onGlass(Point p) {
+    return {std::clamp(p.x, 0.0, 1024.0), std::clamp(p.y, 0.0, 768.0)};
+}
+
 Point Robustness::anywhere() {
     return {dice_->real(0, 1024), dice_->real(0, 768)};
 }
@@ -333,9 +330,31 @@ Point Robustness::nearTarget() {
     return p;
 }
 
+// The centre of a button or picture that the running scene shows now, wherever the screen put it.
+Point Robustness::onSomethingShown() {
+    std::vector<eng::Node*> shown;
+    std::vector<eng::Node*> todo = {game().runningScene()};
+    while (!todo.empty()) {
+        eng::Node* n = todo.back();
+        todo.pop_back();
+        if (!n || !n->isVisible()) continue;
+        if (dynamic_cast<eng::MenuItem*>(n) || dynamic_cast<eng::Sprite*>(n)) shown.push_back(n);
+        for (eng::Node* child : n->getChildren())
+            todo.push_back(child);
+    }
+    if (shown.empty()) return anywhere();
+    eng::Node* n = shown[static_cast<size_t>(dice_->below(static_cast<int>(shown.size())))];
+    const eng::Size size = n->getContentSize();
+    const eng::Vec2 w = n->convertToWorldSpace(eng::Vec2(size.width / 2, size.height / 2));
+    return {w.x, w.y};
+}
+
 // One step of the monkey: an input, then a pause of a random length.
 void Robustness::act() {
-    auto point = [&] { return dice_->chance(0.7) ? nearTarget() : anywhere(); };
+    auto point = [&] {
+        const int where = dice_->below(100);
+        return onGlass(where < 45 ? nearTarget() : where < 70 ? onSomethingShown() : anywhere());
+    };
     auto str = [](Point p) { return std::to_string(p.x) + "," + std::to_string(p.y); };
     int busy = 0;  // frames the input needs to be delivered
     const int roll = dice_->below(100);
@@ -350,7 +369,7 @@ void Robustness::act() {
         note("drag " + str(a) + " -> " + str(b) + " in " + std::to_string(d));
         game().drag(a.x, a.y, b.x, b.y, d);
         busy = static_cast<int>(d / kFrame) + 2;
-    } else if (roll < 69) {
+    } else if (roll < 68) {
         // A finger that goes down, wanders and is cancelled, or is never lifted.
         const Point a = point();
         note("down " + str(a));
@@ -364,32 +383,47 @@ void Robustness::act() {
             game().cancel();
         }
         busy = 1;
-    } else if (roll < 77) {
+    } else if (roll < 71) {
+        // A slow frame: the taps made meanwhile all arrive in the next one.
+        const int n = 2 + dice_->below(3);
+        for (int i = 0; i < n; ++i) {
+            const Point p = point();
+            note("tap in the same frame " + str(p));
+            game().down(p.x, p.y);
+            game().up(p.x, p.y);
+        }
+        busy = 1;
+    } else if (roll < 74) {
         note("back key");
         game().back();
         busy = 1;
-    } else if (roll < 79) {
+    } else if (roll < 76) {
         const int code = dice_->below(200);
         note("key " + std::to_string(code));
         game().key(code);
         busy = 1;
-    } else if (roll < 84) {
+    } else if (roll < 81) {
         note("background");
         game().background();
         background_ = true;
         // Input that arrives meanwhile must be dropped.
         const int n = dice_->below(4);
         for (int i = 0; i < n; ++i) {
-            const Point p = point();
-            note("tap in the background " + str(p));
-            game().tap(p.x, p.y);
+            if (dice_->chance(0.3)) {
+                note("back key in the background");
+                game().back();
+            } else {
+                const Point p = point();
+                note("tap in the background " + str(p));
+                game().tap(p.x, p.y);
+            }
             frames(2 + dice_->below(30));
         }
         frames(dice_->below(600));
         note("foreground");
         game().foreground();
         background_ = false;
-    } else if (roll < 86) {
+    } else if (roll < 82) {
         note("relaunch");
         relaunch();
     } else {
@@ -423,34 +457,29 @@ std::vector<Mark> Robustness::play(uint32_t seed, double seconds) {
         const int launchesBefore = launches;
         act();
         played += launches == launchesBefore ? game().time() - before : game().time();
-        if (getenv("MONKEY_DEBUG")) std::printf("played %f launches %d t %f\n", played, launches, game().time());
     }
     dice_ = nullptr;
-    if (getenv("MONKEY_DEBUG"))
-        for (auto& m : marks_)
-            if (m.kind == eng::EventKind::Scene || m.kind == eng::EventKind::Store) std::printf("%s\n", describe(m).c_str());
     return marks_;
 }
 
-class RandomInput : public Robustness, public ::testing::WithParamInterface<Case> {};
+class RandomInput : public Robustness, public ::testing::WithParamInterface<std::tuple<Case, uint32_t>> {};
 
 TEST_P(RandomInput, KeepsTheGameInOnePiece) {
-    const Case& c = GetParam();
+    const auto& [c, seed] = GetParam();
     if (c.removeActivityMethods) {
         const std::set<std::string> methods = activity.methods_;
         for (const auto& m : methods)
             activity.remove(m);
     }
+    useActivity = !c.noActivity;
     if (!c.storeFile.empty()) writeStoreFile(c.storeFile);
     if (c.noAssets) pointAssetsAtAnEmptyFolder();
     if (c.scale != 1.0f) activity.reportScale(c.scale, c.scaleAt);
+    settings.httpLatency = c.httpLatency;
 
-    play(c.seed, kRunSeconds);
+    play(seed, kRunSeconds);
     EXPECT_EQ(firstBootLevel, c.levelAfterBoot);
-    std::string seen;
-    for (const auto& s : visited)
-        seen += " " + s;
-    std::printf("[ monkey   ] %s: %d relaunches, %zu events, t=%f, screens:%s\n", c.name, launches, game().events().size(), game().time(), seen.c_str());
+    EXPECT_TRUE(visited.count("LevelScreen")) << "the monkey never got past the Main screen";
 
     if (c.noAssets) {
         // Every picture is missing: every sprite of the screen shown last is empty.
@@ -468,22 +497,76 @@ TEST_P(RandomInput, KeepsTheGameInOnePiece) {
     }
 }
 
-std::string caseName(const ::testing::TestParamInfo<Case>& info) {
-    return info.param.name;
+std::string caseName(const ::testing::TestParamInfo<std::tuple<Case, uint32_t>>& info) {
+    return std::string(std::get<0>(info.param).name) + "_seed" + std::to_string(std::get<1>(info.param));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Monkey, RandomInput,
-    ::testing::Values(Case{"seed1", 1}, Case{"seed2", 2}, Case{"seed3", 3},
-                      Case{"NoActivityMethods", 4, true}, Case{"FullProgress", 5, false, kFullProgress, 4},
-                      Case{"RatedProgressNoActivity", 6, true, kRatedProgress, 4},
-                      Case{"GarbledStoreKeepsLines", 7, false, kGarbledKeepsLines, 3},
-                      Case{"GarbledStoreNothing", 8, false, kGarbledNothing, 1},
-                      Case{"GarbledStoreNulBytes", 12, false, kGarbledNul, 1},
-                      Case{"NoAssets", 9, false, kFullProgress, 4, true},
-                      Case{"ScaleFactor", 10, false, {}, 1, false, 0.9f},
-                      Case{"ScaleFactorLate", 11, false, kFullProgress, 4, false, 0.9f, 25}),
+    ::testing::Combine(
+        ::testing::Values(
+            Case{.name = "FreshInstall"}, Case{.name = "NoActivityMethods", .removeActivityMethods = true},
+            Case{.name = "NoActivity", .noActivity = true},
+            Case{.name = "FullProgress", .storeFile = kFullProgress, .levelAfterBoot = 4},
+            Case{.name = "RatedNoActivityMethods",
+                 .removeActivityMethods = true,
+                 .storeFile = kRatedProgress,
+                 .levelAfterBoot = 4},
+            Case{.name = "GarbledStoreKeepsLines", .storeFile = kGarbledKeepsLines, .levelAfterBoot = 3},
+            Case{.name = "GarbledStoreNothing", .storeFile = kGarbledNothing},
+            Case{.name = "GarbledStoreNulBytes", .storeFile = kGarbledNul},
+            Case{.name = "NoAssets", .storeFile = kFullProgress, .levelAfterBoot = 4, .noAssets = true},
+            Case{.name = "ScaleFactor", .scale = 0.9f},
+            Case{.name = "ScaleFactorLater",
+                 .storeFile = kRatedProgress,
+                 .levelAfterBoot = 4,
+                 .scale = 0.9f,
+                 .scaleAt = 25},
+            Case{.name = "ReplyAfterTheLoadingScreen", .httpLatency = 12}),
+        ::testing::Range(1u, 11u)),
     caseName);
+
+// A hitch (a slow frame) piles several taps into one frame. The first one on the Level screen asks for
+// another screen; the second turns the page, which switches input off until a timer of the Level screen,
+// which no longer runs once the screen is being replaced.
+struct PiledUpTaps {
+    const char* name;
+    Point first;  // a tap, or the back key when backKey is set
+    const char* leadsTo;
+    bool backKey = false;
+};
+
+void PrintTo(const PiledUpTaps& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TapsPiledUpInOneFrame : public Robustness, public ::testing::WithParamInterface<PiledUpTaps> {};
+
+TEST_P(TapsPiledUpInOneFrame, NeverLeaveInputOff) {
+    const PiledUpTaps& c = GetParam();
+    bootToMainScreen();
+    game().tap(860, 115);  // Play
+    stepUntilScene("LevelScreen");
+    game().advance(1.5);  // the transition, and the first frames of the screen
+    ASSERT_TRUE(eng::EventDispatcher::instance().isEnabled());
+    if (c.backKey) {
+        game().back();
+    } else {
+        game().down(c.first.x, c.first.y);
+        game().up(c.first.x, c.first.y);
+    }
+    game().down(956, 75);  // the next button, in the same frame
+    game().up(956, 75);
+    game().advance(10);
+    EXPECT_EQ(sceneName(), c.leadsTo);
+    EXPECT_TRUE(eng::EventDispatcher::instance().isEnabled()) << "the new screen never gets input again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Robustness, TapsPiledUpInOneFrame,
+                         ::testing::Values(PiledUpTaps{"StageThenNext", {670, 382}, "Shopping_view"},
+                                           PiledUpTaps{"HomeThenNext", {81, 698}, "MainScreen"},
+                                           PiledUpTaps{"BackKeyThenNext", {}, "MainScreen", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Robustness, SameSeedSameRun) {
     activity.reportScale(0.9f, 12);

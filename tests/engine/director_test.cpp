@@ -34,7 +34,7 @@ public:
 };
 
 class DirectorTest : public EngineTest {
-protected:
+public:
     eng::Scene* makeScreen(const std::string& name, bool ticking = false) {
         eng::Scene* scene = eng::Scene::create();
         auto* s = eng::makeNode<Screen>();
@@ -105,6 +105,28 @@ TEST_F(DirectorTest, AReplaceAskedDuringATransitionWaitsForItsEnd) {
     EXPECT_EQ(std::count(log_.begin(), log_.end(), "b:enter@31"), 0);
     driver().advance(1.0);
     EXPECT_EQ(log_.back(), "b:enter@61");
+}
+
+TEST_F(DirectorTest, InputAfterAReplaceWasAskedForInTheSameFrameIsDropped) {
+    boot();
+    eng::Director::instance().replaceScene(makeScreen("a"));
+    driver().step(1);
+    // "a" asks for its replacement on a key; a touch in the same frame must not reach it any more.
+    struct Leaver : eng::Layer {
+        DirectorTest* test;
+        void onKeyReleased(eng::KeyCode, eng::Event*) override {
+            eng::Director::instance().replaceScene(test->makeScreen("b"));
+        }
+    };
+    auto* leaver = eng::makeNode<Leaver>();
+    leaver->test = this;
+    leaver->setKeyboardEnabled(true);
+    eng::Director::instance().getRunningScene()->addChild(leaver);
+    driver().key(6);
+    driver().tap(100, 100);  // its down lands in the frame of the key
+    driver().step(3);
+    EXPECT_EQ(std::count(log_.begin(), log_.end(), "a:touch"), 0);
+    EXPECT_EQ(std::count(log_.begin(), log_.end(), "b:touch"), 0);  // b entered after the frame's input
 }
 
 TEST_F(DirectorTest, PausedTheClockStandsStillAndInputIsDropped) {
