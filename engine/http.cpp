@@ -141,6 +141,8 @@ struct HttpClient::Impl {
         curl_easy_setopt(e, CURLOPT_URL, t.url.c_str());
         curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
         curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        // This machine's own addresses never go through a proxy from the environment.
+        curl_easy_setopt(e, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
         curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorText);
         curl_easy_setopt(e, CURLOPT_USERAGENT, "panipuri/0.1");
         curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
