@@ -79,7 +79,9 @@ bool startStandInActivity(std::string* error, const std::vector<std::string>& ex
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:/lib/jvm/\n"
            "leak:libz.so\n"
-           "leak:_dl_map_object_deps\n";
+           "leak:_dl_map_object_deps\n"
+           // Without thread-local roots (below), what the audio libraries' GLib keeps per thread looks lost.
+           "leak:libglib-2.0.so\n";
 }
 extern "C" const char* __lsan_default_options() {
     return "use_tls=0";
