@@ -148,12 +148,7 @@ void Director::mainLoop(const std::function<void()>& input) {
     // (6) What was made this frame and never added goes.
     ReleasePool::instance().drain();
     // (7) Drawing.
-    if (renderer_ && running_) {
-        renderer_->beginFrame();
-        if (transition_.outgoing) renderer_->visit(transition_.outgoing, Affine{});
-        renderer_->visit(running_, Affine{});
-        renderer_->endFrame();
-    }
+    if (renderer_ && running_) renderer_->renderFrame();
 }
 
 void Director::reset() {

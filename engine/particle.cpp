@@ -1,6 +1,8 @@
 // Particle effects: emission, the per-frame simulation and the descriptions read from files.
 #include "engine/particle.h"
 
+#include "engine/renderer.h"
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -244,8 +246,8 @@ void ParticleSystem::tick(double dt) {
     if (isFinished()) finished();
 }
 
-void ParticleSystem::draw(Renderer& /*renderer*/, const Affine& /*world*/) const {
-    // Not drawn yet: particles() and particleSpaceToNode() give a renderer what it needs.
+void ParticleSystem::draw(Renderer& renderer, const Affine& world) const {
+    renderer.drawParticles(*this, world);
 }
 
 // --- descriptions by file ---------------------------------------------------------------------------

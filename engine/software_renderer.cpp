@@ -158,15 +158,6 @@ void SoftwareRenderer::clearPictureCache() {
 
 // --- frames ----------------------------------------------------------------------------------------------
 
-void SoftwareRenderer::beginFrame() {
-    target_ = nullptr;
-}
-
-void SoftwareRenderer::endFrame() {
-    target_ = &frame_;
-    render();
-}
-
 void SoftwareRenderer::render() {
     matchView();
     const Director& director = Director::instance();
@@ -191,24 +182,8 @@ void SoftwareRenderer::drawScene(const Node* scene, PixelBuffer& into) {
     if (into.width != frame_.width || into.height != frame_.height) into.resize(frame_.width, frame_.height);
     into.fill({0, 0, 0, 255});
     target_ = &into;
-    if (scene) walk(scene, Affine{});
+    if (scene) visit(scene, Affine{});
     target_ = &frame_;
-}
-
-void SoftwareRenderer::walk(const Node* node, const Affine& parentWorld) {
-    if (!node->isVisible()) return;
-    const Affine world = parentWorld * node->nodeToParentTransform();
-    const auto& children = node->getChildren();
-    size_t i = 0;
-    for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i)
-        walk(children[i], world);
-    if (const auto* effect = dynamic_cast<const ParticleSystem*>(node)) {
-        drawParticles(*effect, world);
-    } else {
-        node->draw(*this, world);
-    }
-    for (; i < children.size(); ++i)
-        walk(children[i], world);
 }
 
 // The outgoing scene goes into the framebuffer, the incoming one into the scratch buffer; then each pixel

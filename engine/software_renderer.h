@@ -55,15 +55,13 @@ public:
     // Draws one tree over a cleared (black) framebuffer.
     void renderTree(const Node* root);
 
-    // As the director's renderer: the director's own walk is not needed, the frame is composed in
-    // endFrame from the director's state (so transitions and particles are drawn as well).
-    void beginFrame() override;
-    void endFrame() override;
+    // As the director's renderer.
+    void renderFrame() override { render(); }
 
     void drawPicture(const Picture* picture, const Affine& world, Size size, uint8_t opacity) override;
     void drawRect(const Affine& world, Size size, Color4B color) override;
     void drawVeil(double opacity) override;
-    void drawParticles(const ParticleSystem& effect, const Affine& world);
+    void drawParticles(const ParticleSystem& effect, const Affine& world) override;
 
     const PixelBuffer& frame() const { return frame_; }
     int width() const { return frame_.width; }
@@ -81,8 +79,6 @@ private:
     struct Image;
     enum class Blend { Normal, Additive };
 
-    // The tree walk: the same order as Renderer::visit, with particle effects drawn here.
-    void walk(const Node* node, const Affine& parentWorld);
     void drawScene(const Node* scene, PixelBuffer& into);
     void composeTransition(TransitionKind kind, double progress, const Node* outgoing, const Node* incoming);
     const Image* imageFor(const Picture* picture);
@@ -93,7 +89,7 @@ private:
 
     PixelBuffer frame_;
     PixelBuffer scratch_;  // the second scene of a transition
-    PixelBuffer* target_;  // where drawing goes; null while the director walks its trees
+    PixelBuffer* target_;  // where drawing goes
     Size design_{1024, 768};
     std::unordered_map<const Picture*, std::unique_ptr<Image>> images_;
     uint64_t framesRendered_ = 0;
