@@ -78,6 +78,10 @@ void ScreenLayer::listenToTouchesLoggingEnds() {
     eng::EventDispatcher::instance().addEventListenerWithSceneGraphPriority(std::move(listener), this);
 }
 
+eng::Vec2 ScreenLayer::touchInLayer(const eng::Touch* touch) const {
+    return convertToNodeSpace(eng::Director::instance().convertToGL(touch->getLocationInView()));
+}
+
 void ScreenLayer::goto_level(float) {
     eng::EventDispatcher::instance().setEnabled(true);
     const ScreenTraits& t = traits();

@@ -64,6 +64,9 @@ protected:
     void listenToTouchesLoggingEnds();
     // A second keyboard listener whose handler does nothing.
     void addIdleKeyListener();
+    // Where a touch lies in this layer: from the view into the engine's coordinates, then into the
+    // layer's own (so the squeeze of the view-scale adaptation is accounted for).
+    eng::Vec2 touchInLayer(const eng::Touch* touch) const;
 };
 
 // The wrappers of screen class T, whose `kTraits` holds its differences.

@@ -1,9 +1,15 @@
-// panipuri: plays the game headless on the fixed clock, from a script, with a trace and a summary.
+// panipuri: plays the game in a window, or headless on the fixed clock, from a script or by itself, with a
+// trace, screenshots, a recording of the input and a summary.
 //
-// Everything the user gave is read and checked first (options, then the whole script); only then does the
-// game boot, so a refused command line never touches a data folder.
+// Everything the user gave is read and checked first (options, then the whole script, then whether the
+// window opens); only then does the game boot, so a refused command line never touches a data folder.
+#include <stdlib.h>
+
+#include <cmath>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,9 +17,13 @@
 #ifdef PANIPURI_HAVE_STAND_IN
 #include "desktop/java/stand_in_activity.h"
 #endif
+#include "desktop/autoplay.h"
 #include "desktop/options.h"
+#include "desktop/recorder.h"
+#include "desktop/screenshots.h"
 #include "desktop/script.h"
 #include "desktop/trace.h"
+#include "desktop/window.h"
 #include "engine/director.h"
 #include "engine/driver.h"
 #include "engine/event_record.h"
@@ -56,9 +66,43 @@ eng::Settings runSettings(const desktop::Options& o) {
     s.scaleFactor = o.scaleFactor;
     s.scaleFactorAt = o.scaleFactorAt;
     s.seed = o.seed;
-    s.headless = true;
+    // A window run takes HTTP replies when they come, unless it is recorded: a replay must see them at
+    // the same frames.
+    s.headless = o.headless || !o.record.empty();
     return s;
 }
+
+// The options a replay of a recording needs to play the same.
+std::vector<std::string> recordingHeader(const desktop::Options& o) {
+    std::string replay = "panipuri --headless --script FILE --seed " + std::to_string(o.seed);
+    if (!o.lang.empty()) replay += " --lang " + o.lang;
+    if (!o.probeUrl.empty()) replay += " --probe-url " + o.probeUrl;
+    if (o.scaleFactor != 1.0 || o.scaleFactorAt != 0)
+        replay += " --scale-factor " + desktop::scriptNumber(o.scaleFactor) + "@" +
+                  desktop::scriptNumber(o.scaleFactorAt);
+    if (o.noJvm) replay += " --no-jvm";
+    if (!o.dataDir.empty()) replay += " (the run started from the store in " + o.dataDir + ")";
+    return {"The input of a panipuri run, as it reached the game. Replay it with:", "  " + replay};
+}
+
+// A folder of the program's own, removed with it (the autoplay's prepared store).
+struct OwnFolder {
+    std::string path;
+    ~OwnFolder() {
+        if (path.empty()) return;
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    bool make(std::string& error) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "panipuri-autoplay-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) {
+            error = "cannot create a data folder for the autoplay";
+            return false;
+        }
+        path = pattern;
+        return true;
+    }
+};
 
 }  // namespace
 
@@ -73,29 +117,69 @@ int main(int argc, char** argv) {
     }
 
     desktop::Script script;
-    if (!options.script.empty() && !desktop::loadScript(options.script, script, error)) return refuse(error);
-    for (const desktop::ScriptEvent& e : script.events) {
-        if (e.kind == desktop::ScriptEventKind::Screenshot)
-            return refuse(options.script + ": line " + std::to_string(e.line) +
-                          ": screenshot: " + desktop::kHeadlessOnly);
+    if (options.autoplay) {
+        script = desktop::autoplayScript();
+    } else if (!options.script.empty() && !desktop::loadScript(options.script, script, error)) {
+        return refuse(error);
     }
 
+    // Where the run ends. A headless run ends by itself after its script, long enough for its screenshots;
+    // a window run goes on until the window is closed.
+    const std::vector<desktop::ScreenshotRequest> shots =
+        desktop::screenshotsOf(options, script, options.autoplay ? "the autoplay" : options.script);
     double endAt = options.seconds;
-    if (endAt < 0) endAt = desktop::naturalEnd(script);
-    if (endAt < 0) endAt = desktop::kDefaultSeconds;
+    double quitAt = std::numeric_limits<double>::infinity();
+    for (const desktop::ScriptEvent& e : script.events)
+        if (e.kind == desktop::ScriptEventKind::Quit && e.t < quitAt) quitAt = e.t;
+    if (endAt < 0 && options.headless) {
+        endAt = desktop::naturalEnd(script);
+        if (endAt < 0) endAt = desktop::kDefaultSeconds;
+        if (!shots.empty()) endAt = std::max(endAt, shots.back().t);
+    }
+    if (endAt < 0) endAt = std::numeric_limits<double>::infinity();
+    for (const desktop::ScreenshotRequest& shot : shots) {
+        const double last = std::min(endAt, quitAt);
+        if (shot.t > last + desktop::kTimeEpsilon)
+            return refuse(shot.from + ": the run ends at " + desktop::scriptNumber(last) + " s, before it");
+    }
 
     if (options.verbose) eng::setStderrPriority(eng::kLogDebug);
+
+    desktop::Window window;
+    if (!options.headless && !window.open(error)) {
+        complain(error);
+        return desktop::kExitUsage;
+    }
 
     desktop::TraceWriter trace;
     if (!options.trace.empty() && !trace.open(options.trace, error)) {
         complain(error);
         return kExitFailed;
     }
+
+    eng::Settings settings = runSettings(options);
+    OwnFolder autoplayFolder;
+    if (options.autoplay) {
+        if (!autoplayFolder.make(error) || !desktop::prepareAutoplayStore(autoplayFolder.path, error)) {
+            complain(error);
+            return kExitFailed;
+        }
+        settings.dataDir = autoplayFolder.path;
+    } else if (!options.headless && options.dataDir.empty() && options.record.empty()) {
+        // The player's own progress; a recorded run starts afresh, as its headless replay will.
+        settings.dataDir = eng::defaultDataDir();
+    }
+
+    std::unique_ptr<desktop::Recorder> recorder;
+    if (!options.record.empty()) recorder = std::make_unique<desktop::Recorder>(recordingHeader(options));
+
     eng::EventRecord& record = eng::EventRecord::instance();
     record.setKeeping(false);
-    if (trace.isOpen()) record.setListener([&trace](const eng::RecordedEvent& e) { trace.write(e); });
+    record.setListener([&trace, &recorder](const eng::RecordedEvent& e) {
+        if (trace.isOpen()) trace.write(e);
+        if (recorder && e.kind == eng::EventKind::Input) recorder->input(e);
+    });
 
-    const eng::Settings settings = runSettings(options);
     // The stand-in activity reads the settings (the scale factor) as soon as it runs.
     eng::settings() = settings;
     bool haveJvm = false;
@@ -107,17 +191,35 @@ int main(int argc, char** argv) {
                      "): every activity method answers \"not found\"");
     }
 
+    desktop::ScreenshotTaker taker(shots);
+    desktop::RunHooks hooks;
+    if (haveJvm) hooks.quitRequested = eng::takeQuitRequest;
+    hooks.afterFrame = [&taker] { taker.afterFrame(eng::Director::instance().runTime()); };
+    if (recorder) {
+        hooks.onQuit = [&recorder](double t) { recorder->quit(t); };
+        // A switch acts at the start of the frame it is due in: that is its time in the recording.
+        hooks.onAppSwitch = [&recorder](const desktop::ScriptEvent& e) {
+            recorder->appSwitch(eng::Director::instance().runTime(),
+                                e.kind == desktop::ScriptEventKind::Background);
+        };
+    }
+
     std::string summary;
     int status = 0;
     try {
         auto driver = std::make_unique<eng::Driver>(settings);
-        desktop::runScript(*driver, script, endAt,
-                           haveJvm ? std::function<bool()>(eng::takeQuitRequest) : nullptr);
+        if (!options.headless) {
+            window.startAudio();
+            window.run(*driver, script, endAt, hooks);
+        } else {
+            desktop::runScript(*driver, script, endAt, hooks);
+        }
         summary =
             desktop::summaryLine(driver->time(), eng::Director::instance().frames(), driver->sceneName(),
                                  driver->ended(), eng::KeyValueStore::getInstance()->values());
         // What the teardown does is not part of the run.
         record.setListener(nullptr);
+        window.close();
         driver.reset();
     } catch (const std::exception& ex) {
         record.setListener(nullptr);
@@ -126,9 +228,18 @@ int main(int argc, char** argv) {
         status = kExitFailed;
     }
     record.setListener(nullptr);
+    window.close();
     // The VM goes before the process does, so that none of its threads runs while the program exits.
     if (haveJvm) eng::stopJvm();
 
+    if (taker.failed() > 0) status = kExitFailed;
+    for (const desktop::ScreenshotRequest& shot : taker.notTaken())
+        complain("no screenshot " + shot.file + ": the run ended before " + desktop::scriptNumber(shot.t) +
+                 " s");
+    if (recorder && !recorder->save(options.record, error)) {
+        complain(error);
+        status = kExitFailed;
+    }
     // The trace's lines come before the summary when both go to stdout.
     if (!trace.finish(error)) {
         complain(error);

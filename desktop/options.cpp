@@ -66,6 +66,14 @@ bool fail(std::string& why, std::string message) {
     return false;
 }
 
+bool endsWithPng(const std::string& file) {
+    if (file.size() < 5) return false;
+    std::string tail = file.substr(file.size() - 4);
+    for (char& c : tail)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c | 0x20 : c);
+    return tail == ".png";
+}
+
 bool isLetter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
@@ -106,23 +114,24 @@ bool takeValue(const std::string& name, const std::string& value, Options& out, 
     } else if (name == "--trace") {
         if (value.empty()) return fail(why, "expects a file name or -");
         out.trace = value;
+    } else if (name == "--screenshot") {
+        ScreenshotRequest shot;
+        if (!parseScreenshot(value, shot, why)) return false;
+        shot.from = "--screenshot " + value;
+        out.screenshots.push_back(std::move(shot));
+    } else if (name == "--record") {
+        if (!checkOutputFile(value, false, why)) return false;
+        out.record = value;
     }
     return true;
 }
 
-const char* const kValueOptions[] = {"--script",    "--seconds",      "--data-dir", "--assets", "--lang",
-                                     "--probe-url", "--scale-factor", "--seed",     "--trace"};
-// Options of the window build: refused here, with the reason.
-const char* const kWindowOptions[] = {"--screenshot", "--record", "--autoplay"};
+const char* const kValueOptions[] = {"--script", "--seconds",    "--data-dir",     "--assets",
+                                     "--lang",   "--probe-url",  "--scale-factor", "--seed",
+                                     "--trace",  "--screenshot", "--record"};
 
 bool takesValue(const std::string& name) {
     for (const char* o : kValueOptions)
-        if (name == o) return true;
-    return false;
-}
-
-bool isWindowOption(const std::string& name) {
-    for (const char* o : kWindowOptions)
         if (name == o) return true;
     return false;
 }
@@ -145,10 +154,6 @@ bool parseOptions(const std::vector<std::string>& args, Options& out, std::strin
         // "--name value" or "--name=value".
         const size_t eq = arg.find('=');
         const std::string name = arg.substr(0, eq);
-        if (isWindowOption(name)) {
-            error = name + ": " + kHeadlessOnly;
-            return false;
-        }
         if (takesValue(name)) {
             std::string value;
             if (eq != std::string::npos) {
@@ -166,7 +171,7 @@ bool parseOptions(const std::vector<std::string>& args, Options& out, std::strin
             }
             continue;
         }
-        if (name == "--headless" || name == "--no-jvm" || name == "--verbose") {
+        if (name == "--headless" || name == "--no-jvm" || name == "--verbose" || name == "--autoplay") {
             if (eq != std::string::npos) {
                 error = name + ": takes no value";
                 return false;
@@ -174,31 +179,77 @@ bool parseOptions(const std::vector<std::string>& args, Options& out, std::strin
             if (name == "--headless") out.headless = true;
             if (name == "--no-jvm") out.noJvm = true;
             if (name == "--verbose") out.verbose = true;
+            if (name == "--autoplay") out.autoplay = true;
             continue;
         }
         error = "unknown option \"" + name + "\"";
         return false;
     }
-    if (!out.headless) {
-        error = std::string("--headless is required: ") + kHeadlessOnly;
+    if (out.autoplay && !out.script.empty()) {
+        error = "--autoplay: plays its own script; leave out --script";
+        return false;
+    }
+    // The built-in play expects the progress it prepares; it never plays on a player's store.
+    if (out.autoplay && !out.dataDir.empty()) {
+        error = "--autoplay: plays on a data folder of its own; leave out --data-dir";
         return false;
     }
     return true;
 }
 
+bool checkOutputFile(const std::string& file, bool png, std::string& why) {
+    if (file.empty()) return fail(why, "expects a file name");
+    if (png && !endsWithPng(file)) return fail(why, "the file \"" + file + "\" does not end in .png");
+    if (isDirectory(file) || file.back() == '/') return fail(why, "\"" + file + "\" is a folder");
+    const std::filesystem::path folder = std::filesystem::path(file).parent_path();
+    if (!folder.empty() && !isDirectory(folder.string()))
+        return fail(why, "no folder \"" + folder.string() + "\" for \"" + file + "\"");
+    return true;
+}
+
+bool parseScreenshot(const std::string& text, ScreenshotRequest& out, std::string& why) {
+    const size_t colon = text.find(':');
+    if (colon == std::string::npos)
+        return fail(why, "expects TIME:FILE (\"12.5:main.png\"), not \"" + text + "\"");
+    double t = 0;
+    const std::string time = text.substr(0, colon);
+    if (!parseNumber(time, t) || t < 0)
+        return fail(why, "expects a time of 0 or more before ':', not \"" + time + "\"");
+    std::string file = text.substr(colon + 1);
+    if (!checkOutputFile(file, true, why)) return false;
+    out.t = t;
+    out.file = std::move(file);
+    return true;
+}
+
 std::string usage() {
     std::string text =
-        "Usage: panipuri --headless [options]\n"
+        "Usage: panipuri [--headless] [options]\n"
         "\n"
-        "Plays panipuri on the fixed clock of 60 frames a second, without window or audio, as fast as the\n"
-        "machine allows. This build runs headless only: the window, screenshots, recording and the\n"
-        "built-in autoplay are not available, and their options are refused.\n"
+        "Plays panipuri in a 1024 x 768 window (resizable, the picture stretched to fit): the mouse is the\n"
+        "finger, Escape is the back key, closing the window ends the game. The game runs on a fixed clock "
+        "of\n"
+        "60 frames a second, so what a window run does replays the same headless. With --headless it runs\n"
+        "without window or audio, as fast as the machine allows. Where there is no display (or the build "
+        "has\n"
+        "no SDL2) a window run is refused: use --headless.\n"
         "\n"
-        "  --headless            run without window or audio (required by this build)\n"
+        "  --headless            run without window or audio\n"
         "  --script FILE         play the events of FILE (see below)\n"
+        "  --autoplay            play the whole game by itself, with the built-in script, on a fresh data\n"
+        "                        folder of its own where every stage is open (ends when the game closes)\n"
         "  --seconds N           stop after N seconds of game time\n"
-        "  --data-dir DIR        keep the store in DIR from run to run (default: a fresh empty folder,\n"
-        "                        removed at the end, so every run is a first launch)\n"
+        "  --screenshot T:FILE   write a PNG of the frame at game time T (the first frame ending at or "
+        "after\n"
+        "                        T) to FILE, a .png in a folder that exists; may be given many times\n"
+        "  --record FILE         write the input of the run (the window's and the script's) to FILE as a\n"
+        "                        script that --headless --script FILE replays the same, with the same\n"
+        "                        options; a recorded run starts from a fresh data folder unless --data-dir\n"
+        "                        is given, and takes HTTP replies on the fixed clock as a headless run does\n"
+        "  --data-dir DIR        keep the store in DIR from run to run (default: headless, a fresh empty\n"
+        "                        folder removed at the end, so every run is a first launch; in the window,\n"
+        "                        the player's own folder, $XDG_DATA_HOME/panipuri or "
+        "~/.local/share/panipuri)\n"
         "  --assets DIR          pictures, sounds and particles from DIR (default: " PANIPURI_ASSETS_DIR
         ")\n"
         "  --lang CODE           device language, a two-letter code (default: from LC_ALL, LC_MESSAGES,\n"
@@ -224,18 +275,22 @@ std::string usage() {
         "                                up at (X2, Y2) D seconds later\n"
         "  at T key back | at T key CODE a key release (back is code 6)\n"
         "  at T background | at T foreground\n"
+        "  at T screenshot FILE          as --screenshot T:FILE\n"
         "  at T quit                     end the run at T\n"
         "An event at T is delivered at the first frame that starts at or after T.\n"
         "\n"
-        "A run ends at the script's quit, when the game ends itself, after --seconds, or else 2 s after\n"
-        "the script's last event (a drag's last event is its end). With neither a script nor --seconds\n"
-        "(or a script without events) it plays 30 s.\n"
+        "A headless run ends at the script's quit, when the game ends itself, after --seconds, or else 2 s\n"
+        "after the script's last event (a drag's last event is its end). With neither a script nor\n"
+        "--seconds (or a script without events) it plays 30 s. A run that ends by itself is made long\n"
+        "enough for its screenshots; one past --seconds or a quit line is refused. A window run ends when\n"
+        "the window is closed, the game ends itself, at a quit line or after --seconds.\n"
         "\n"
         "At the end one JSON line goes to stdout:\n"
         "  {\"time\":T,\"frames\":N,\"scene\":NAME,\"ended\":BOOL,\"store\":{KEY:VALUE,...}}\n"
         "\n"
-        "Exit status: 0 the run completed; 1 the run failed (the trace could not be written, the game\n"
-        "did not boot); 2 a refused command line or script (nothing has run then).\n";
+        "Exit status: 0 the run completed; 1 the run failed (the trace, a screenshot or the recording\n"
+        "could not be written, the game did not boot); 2 a refused command line or script, or no display\n"
+        "for the window (nothing has run then).\n";
     return text;
 }
 

@@ -13,6 +13,14 @@ inline constexpr double kDefaultSeconds = 30;
 // Exit status of a refused command line or script.
 inline constexpr int kExitUsage = 2;
 
+// A PNG of the frame at run-clock time t: taken after the first frame whose end reaches t.
+struct ScreenshotRequest {
+    double t = 0;
+    std::string file;
+    std::string
+        from;  // where it was asked for, for messages: "--screenshot 4:a.png", "x.script: line 3: screenshot"
+};
+
 struct Options {
     bool help = false;
     bool headless = false;
@@ -28,6 +36,9 @@ struct Options {
     bool noJvm = false;
     std::string trace;  // empty: none; "-": stdout
     bool verbose = false;
+    bool autoplay = false;                       // the built-in script instead of --script
+    std::string record;                          // empty: no recording
+    std::vector<ScreenshotRequest> screenshots;  // in the order given
 };
 
 // Reads the arguments after the program name. On a refused command line answers false with a message
@@ -39,11 +50,14 @@ bool parseNumber(const std::string& text, double& out);
 // A decimal integer from 0 to max, the whole of the text.
 bool parseUnsigned(const std::string& text, uint64_t max, uint64_t& out);
 
+// Where a screenshot or a recording can go: a file name ending in .png (for a screenshot), in a folder that
+// exists, and not a folder itself. Answers false with what is wrong.
+bool checkOutputFile(const std::string& file, bool png, std::string& why);
+
+// "T:FILE" of --screenshot.
+bool parseScreenshot(const std::string& text, ScreenshotRequest& out, std::string& why);
+
 // The text of --help.
 std::string usage();
-
-// Why this build refuses the window and its companions.
-inline constexpr const char* kHeadlessOnly =
-    "this build runs headless only (no window, screenshots or recording)";
 
 }  // namespace desktop

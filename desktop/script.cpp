@@ -14,8 +14,6 @@
 namespace desktop {
 namespace {
 
-// Frame starts are sums of the interval; a time this close counts as reached.
-constexpr double kTimeEpsilon = 1e-9;
 constexpr int kBackKey = 6;
 // A script is a page of text; anything this large is not one.
 constexpr size_t kMaxScriptBytes = 16 << 20;
@@ -102,6 +100,11 @@ bool parseLine(const std::vector<std::string>& words, double previous, ScriptEve
         return false;
     }
     if (e.kind == ScriptEventKind::Screenshot) {
+        std::string whyNot;
+        if (!checkOutputFile(words[3], true, whyNot)) {
+            why = "screenshot: " + whyNot;
+            return false;
+        }
         e.file = words[3];
         return true;
     }
@@ -167,7 +170,7 @@ void deliver(eng::Driver& driver, const ScriptEvent& e) {
         case ScriptEventKind::Foreground:
             driver.foreground();
             break;
-        // Screenshots are refused before a run starts; quit is the runner's own.
+        // Screenshots are taken after frames, by the run; quit is the runner's own.
         case ScriptEventKind::Screenshot:
         case ScriptEventKind::Quit:
             break;
@@ -245,20 +248,33 @@ double naturalEnd(const Script& script) {
     return last < 0 ? -1 : last + 2;
 }
 
-RunEnd runScript(eng::Driver& driver, const Script& script, double endAt,
-                 const std::function<bool()>& quitRequested) {
-    size_t next = 0;
+bool ScriptPlayer::deliverDue(eng::Driver& driver,
+                              const std::function<void(const ScriptEvent&)>& onAppSwitch) {
+    const double now = driver.time();
+    for (; next_ < script_.events.size() && script_.events[next_].t <= now + kTimeEpsilon; ++next_) {
+        const ScriptEvent& e = script_.events[next_];
+        if (e.kind == ScriptEventKind::Quit) return false;
+        deliver(driver, e);
+        if (onAppSwitch && (e.kind == ScriptEventKind::Background || e.kind == ScriptEventKind::Foreground))
+            onAppSwitch(e);
+    }
+    return true;
+}
+
+RunEnd runScript(eng::Driver& driver, const Script& script, double endAt, const RunHooks& hooks) {
+    ScriptPlayer player(script);
     for (;;) {
         if (driver.ended()) return RunEnd::DirectorEnded;
         // The start of the frame about to run.
-        const double now = driver.time();
-        if (now + kTimeEpsilon >= endAt) return RunEnd::TimeUp;
-        for (; next < script.events.size() && script.events[next].t <= now + kTimeEpsilon; ++next) {
-            if (script.events[next].kind == ScriptEventKind::Quit) return RunEnd::Quit;
-            deliver(driver, script.events[next]);
+        if (driver.time() + kTimeEpsilon >= endAt) return RunEnd::TimeUp;
+        if (!player.deliverDue(driver, hooks.onAppSwitch)) return RunEnd::Quit;
+        if (hooks.quitRequested && hooks.quitRequested()) {
+            if (hooks.onQuit) hooks.onQuit(driver.time());
+            eng::Director::instance().end();
+            return RunEnd::DirectorEnded;
         }
-        if (quitRequested && quitRequested()) eng::Director::instance().end();
         driver.step();
+        if (hooks.afterFrame) hooks.afterFrame();
     }
 }
 

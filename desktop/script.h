@@ -53,11 +53,38 @@ bool loadScript(const std::string& path, Script& out, std::string& error);
 // negative for a script without events.
 double naturalEnd(const Script& script);
 
-enum class RunEnd { Quit, DirectorEnded, TimeUp };
+enum class RunEnd { Quit, DirectorEnded, TimeUp, WindowClosed };
 
-// Plays the script until `endAt` on the run clock, a quit line, or the director's end. `quitRequested`,
-// when set, is asked before every frame; a yes ends the director at that frame.
-RunEnd runScript(eng::Driver& driver, const Script& script, double endAt,
-                 const std::function<bool()>& quitRequested = {});
+// Hands a script's events to the driver as the run clock reaches them.
+class ScriptPlayer {
+public:
+    explicit ScriptPlayer(const Script& script) : script_(script) {}
+    // Queues on the driver every event due at the start of the frame about to run (background and
+    // foreground act at once and are told to `onAppSwitch`). Answers false at a quit line: that frame and
+    // everything after it do not run.
+    bool deliverDue(eng::Driver& driver, const std::function<void(const ScriptEvent&)>& onAppSwitch = {});
+
+private:
+    const Script& script_;
+    size_t next_ = 0;
+};
+
+// What a run tells its companions: the program's quit request, the screenshots and the recorder.
+struct RunHooks {
+    // Asked before every frame; a yes ends the director at that frame (that frame does not run).
+    std::function<bool()> quitRequested;
+    // Told the start of the frame that a quit request or a closed window kept from running.
+    std::function<void(double t)> onQuit;
+    // After every frame.
+    std::function<void()> afterFrame;
+    // A script's background or foreground, as it acts.
+    std::function<void(const ScriptEvent&)> onAppSwitch;
+};
+
+// When a frame start counts as having reached a time: frame starts are sums of the interval.
+inline constexpr double kTimeEpsilon = 1e-9;
+
+// Plays the script headless until `endAt` on the run clock, a quit line, or the director's end.
+RunEnd runScript(eng::Driver& driver, const Script& script, double endAt, const RunHooks& hooks = {});
 
 }  // namespace desktop

@@ -155,11 +155,6 @@ void LevelScreen::Game4_clicked(eng::Ref*) {
     AdmobHelper::Game_4_clicked();
 }
 
-eng::Vec2 LevelScreen::touchInLayer(const eng::Touch* touch) const {
-    const eng::Vec2 p = eng::Director::instance().convertToGL(touch->getLocationInView());
-    return convertToNodeSpace(p);
-}
-
 eng::Vec2 LevelScreen::layerToStrip(eng::Vec2 p) const {
     return level_strip->nodeToParentTransform().inverse().apply(p);
 }

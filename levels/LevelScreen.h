@@ -54,8 +54,6 @@ public:
     eng::Sprite* lock_sprite = nullptr;
 
 private:
-    // A touch in this layer's own coordinates (the squeeze accounted for).
-    eng::Vec2 touchInLayer(const eng::Touch* touch) const;
     // A point of this layer in the strip's coordinates.
     eng::Vec2 layerToStrip(eng::Vec2 p) const;
     // Turns the strip by one page: -1 back, +1 forward.

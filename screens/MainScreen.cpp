@@ -132,11 +132,6 @@ void MainScreen::MultiLang_clicked(eng::Ref*) {
     if (LanguageSelection* popup = LanguageSelection::create()) addChild(popup, 5000);
 }
 
-eng::Vec2 MainScreen::touchInLayer(const eng::Touch* touch) const {
-    const eng::Vec2 p = eng::Director::instance().convertToGL(touch->getLocationInView());
-    return convertToNodeSpace(p);
-}
-
 bool MainScreen::onTouchBegan(eng::Touch* touch, eng::Event*) {
     touch_point = touchInLayer(touch);
     if (play_btn[1]->getBoundingBox().containsPoint(touch_point)) {

@@ -39,6 +39,4 @@ public:
 private:
     // The title picture: the stored language, else the device language.
     void chooseTitle();
-    // The touch in this layer's own coordinates (so the squeeze is accounted for).
-    eng::Vec2 touchInLayer(const eng::Touch* touch) const;
 };

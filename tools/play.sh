@@ -1,14 +1,35 @@
 #!/usr/bin/env bash
-# Builds the game and plays it: in a window where there is a display, otherwise the headless autoplay
-# with its screenshots in ./screenshots.
+# Builds the game and plays it: in a window where there is a display (the player plays), otherwise the
+# headless autoplay, with a screenshot every 3 s and the trace in ./screenshots.
+#   tools/play.sh [options...]   the options go to the program (see: build/default/desktop/panipuri --help)
 set -euo pipefail
-cd "$(dirname "$0")/.."
-tools/deps.sh
-cmake --preset default >/dev/null
-cmake --build --preset default --target panipuri
-bin=build/default/desktop/panipuri
-if [[ -n "${DISPLAY:-}" ]] && "$bin" --help | grep -q -- "--autoplay"; then
-  exec "$bin" "$@"
+root="$(cd "$(dirname "$0")/.." && pwd)"
+(
+  cd "$root"
+  tools/deps.sh
+  cmake --preset default >/dev/null
+  cmake --build --preset default --target panipuri
+)
+bin="$root/build/default/desktop/panipuri"
+
+if [[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]]; then
+  # The program says "no display" and exits 2, before anything runs, when the window does not open.
+  errors="$(mktemp)"
+  trap 'rm -f "$errors"' EXIT
+  status=0
+  "$bin" "$@" 2> >(tee "$errors" >&2) || status=$?
+  wait
+  if ! { [[ $status == 2 ]] && grep -q "no display" "$errors"; }; then
+    exit "$status"
+  fi
+  echo "No window here: playing the autoplay headless instead." >&2
 fi
-mkdir -p screenshots
-exec "$bin" --headless --autoplay --trace screenshots/trace.jsonl "$@"
+
+out="$PWD/screenshots"
+mkdir -p "$out"
+shots=()
+for ((t = 1; t <= 67; t += 3)); do
+  shots+=(--screenshot "$(printf '%d:%s/%03d.png' "$t" "$out" "$t")")
+done
+"$bin" --headless --autoplay --trace "$out/trace.jsonl" "${shots[@]}" "$@"
+echo "Screenshots: $out/*.png (one every 3 s of game time); trace: $out/trace.jsonl"

@@ -8,11 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -186,7 +188,9 @@ const char* kLanguageScript =
 TEST_F(Program, HelpSaysWhatThisBuildDoes) {
     const Outcome r = run({"--help"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.out.find("headless only"), std::string::npos);
+    EXPECT_NE(r.out.find("--autoplay"), std::string::npos);
+    EXPECT_NE(r.out.find("--screenshot T:FILE"), std::string::npos);
+    EXPECT_NE(r.out.find("--record FILE"), std::string::npos);
     EXPECT_NE(r.out.find("it plays 30 s"), std::string::npos);
     EXPECT_NE(r.out.find("--scale-factor F[@T]"), std::string::npos);
 }
@@ -229,10 +233,20 @@ TEST_F(Program, RefusesBadCommandLinesBeforeTouchingAnything) {
         {{"--headless", "--no-jvm=yes"}, "--no-jvm: takes no value", 2},
         {{"--headless", "--assets", (dir / "nothing").string()}, "--assets: no folder", 2},
         {{"--headless", "--data-dir", file}, "--data-dir: \"" + file + "\" is not a folder", 2},
-        {{"--headless", "--screenshot", "1:a.png"}, "--screenshot: this build runs headless only", 2},
-        {{"--headless", "--record", "r.script"}, "--record: this build runs headless only", 2},
-        {{"--headless", "--autoplay"}, "--autoplay: this build runs headless only", 2},
-        {{"--seconds", "1"}, "--headless is required: this build runs headless only", 2},
+        {{"--headless", "--screenshot", "1:" + (dir / "no" / "a.png").string()},
+         "--screenshot: no folder",
+         2},
+        {{"--headless", "--screenshot", "soon:a.png"},
+         "--screenshot: expects a time of 0 or more before ':', not \"soon\"",
+         2},
+        {{"--headless", "--seconds", "3", "--screenshot", "4:a.png"},
+         "--screenshot 4:a.png: the run ends at 3 s, before it",
+         2},
+        {{"--headless", "--record", dir.string()}, "--record: \"" + dir.string() + "\" is a folder", 2},
+        {{"--headless", "--autoplay", "--script", file}, "--autoplay: plays its own script", 2},
+        {{"--headless", "--autoplay=yes"}, "--autoplay: takes no value", 2},
+        // No display for the window: refused before the data folder is made.
+        {{"--seconds", "1"}, "no display: use --headless", 2},
         {{"--headless", "--script", (dir / "missing.script").string()}, "cannot read the script", 2},
         {{"--headless", "--script", dir.string()}, "Is a directory", 2},
         {{"--headless", "--trace", (dir / "no" / "t.jsonl").string()}, "cannot write the trace", 1},
@@ -240,7 +254,7 @@ TEST_F(Program, RefusesBadCommandLinesBeforeTouchingAnything) {
     for (const Case& c : cases) {
         std::vector<std::string> args = {"--data-dir", dataDir.string()};
         args.insert(args.end(), c.args.begin(), c.args.end());
-        const Outcome r = run(args);
+        const Outcome r = run(args, {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="});
         SCOPED_TRACE(c.message);
         EXPECT_EQ(r.status, c.status);
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
@@ -271,7 +285,11 @@ TEST_F(Program, RefusesBadScriptLinesNamingTheLine) {
         {"at 1 up nan 1\n", "line 1: \"nan\" is not a number"},
         {"at 1 key escape\n", "line 1: the key \"escape\" is neither back nor a key code"},
         {"at 1 key\n", "line 1: \"key\" takes 1 value (back or CODE), not 0"},
-        {"at 1 tap 1 1\nat 2 screenshot shot.png\n", "line 2: screenshot: this build runs headless only"},
+        {"at 1 tap 1 1\nat 2 screenshot shot.jpg\n",
+         "line 2: screenshot: the file \"shot.jpg\" does not end in .png"},
+        {"at 2 screenshot no/shot.png\n", "line 1: screenshot: no folder \"no\" for \"no/shot.png\""},
+        {"at 2 screenshot shot.png\nat 3 quit\nat 4 screenshot late.png\n",
+         "line 3: screenshot: the run ends at 3 s, before it"},
     };
     for (const Case& c : cases) {
         const fs::path script = writeScript("bad.script", c.text);
@@ -528,6 +546,153 @@ TEST_F(Program, StandInActivityReportsTheScaleFactor) {
         if (e.at("text") == "Get Scale Height 0.800000" && known < 0) known = t(e);
     }
     EXPECT_NEAR(known, frameAt(1), kFrame + 0.0005);
+}
+
+// A PNG's width and height from its header; {-1, -1} for a file that is not a PNG.
+std::pair<int, int> pngSize(const std::string& bytes) {
+    static const char kSignature[] = "\x89PNG\r\n\x1a\n";
+    if (bytes.size() < 24 || bytes.compare(0, 8, kSignature, 8) != 0 || bytes.compare(12, 4, "IHDR") != 0)
+        return {-1, -1};
+    auto word = [&](size_t at) {
+        int v = 0;
+        for (size_t i = 0; i < 4; ++i)
+            v = v << 8 | static_cast<unsigned char>(bytes[at + i]);
+        return v;
+    };
+    return {word(16), word(20)};
+}
+
+// Screenshots are the frames at their times: after the first frame whose end reaches the time, so two
+// times within one frame give the same picture and the next frame (the Loading screen's clouds move) does
+// not; a script's screenshot line is one too; a run without --seconds lasts long enough for them.
+TEST_F(Program, ScreenshotsAreTheFramesAtTheirTimes) {
+    const fs::path script =
+        writeScript("shots.script", "at 11.5 screenshot " + (dir / "main.png").string() + "\n");
+    const fs::path loading = dir / "loading.png", sameFrame = dir / "same-frame.png", next = dir / "next.png",
+                   late = dir / "late.png";
+    // Frame 60 ends at 1.0 (59 at 0.983); frame 61 at 1.017.
+    const Outcome r = play({"--script", script.string(), "--screenshot", "0.99:" + loading.string(),
+                            "--screenshot", "1:" + sameFrame.string(), "--screenshot",
+                            "1.01:" + next.string(), "--screenshot", "15:" + late.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NEAR(std::stod(summary(r).at("time")), 15, kFrame);
+    std::map<std::string, std::string> png;
+    for (const fs::path& p : {loading, sameFrame, next, late, dir / "main.png"}) {
+        SCOPED_TRACE(p.string());
+        png[p.filename().string()] = readFile(p);
+        EXPECT_EQ(pngSize(png[p.filename().string()]), std::make_pair(1024, 768));
+    }
+    EXPECT_EQ(png["loading.png"], png["same-frame.png"]);
+    EXPECT_NE(png["loading.png"], png["next.png"]);
+    EXPECT_NE(png["loading.png"], png["main.png"]);
+}
+
+// A screenshot whose file cannot be made (here a link into a folder that is not there) fails the run.
+TEST_F(Program, ScreenshotThatCannotBeWrittenFailsTheRun) {
+    const fs::path link = dir / "shot.png";
+    fs::create_symlink(dir / "gone" / "shot.png", link);
+    const Outcome r = play({"--seconds", "1", "--screenshot", "0.5:" + link.string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot write the screenshot"), std::string::npos) << r.err;
+}
+
+// The autoplay plays every screen by itself and ends when the shopping stage's back key closes the game,
+// the same way every time.
+TEST_F(Program, AutoplayVisitsEveryScreenAndEndsTheSameEveryTime) {
+    std::string traces[2], summaries[2];
+    for (int i = 0; i < 2; ++i) {
+        const fs::path trace = dir / ("autoplay" + std::to_string(i) + ".jsonl");
+        const Outcome r = play({"--autoplay", "--trace", trace.string()});
+        ASSERT_EQ(r.status, 0) << r.err;
+        traces[i] = readFile(trace);
+        summaries[i] = r.out;
+    }
+    EXPECT_EQ(traces[0], traces[1]);
+    EXPECT_EQ(summaries[0], summaries[1]);
+
+    std::vector<std::string> scenes;
+    for (const Event& e : only(events(traces[0]), "scene"))
+        scenes.push_back(e.at("name"));
+    const std::vector<std::string> expected = {
+        "Loading_Screen", "MainScreen",   "LevelScreen", "Cutting_view", "LevelScreen", "dress_up",
+        "LevelScreen",    "cooking_view", "LevelScreen", "MainScreen",   "LevelScreen", "Shopping_view"};
+    EXPECT_EQ(scenes, expected);
+    const Event s = parseObject(lines(summaries[0]).back());
+    EXPECT_EQ(s.at("ended"), "true");
+    EXPECT_EQ(s.at("scene"), "Shopping_view");
+    EXPECT_GT(std::stod(s.at("time")), 60);
+    EXPECT_LT(std::stod(s.at("time")), 90);
+    // The Rate-us popup was shown, and rated.
+    EXPECT_NE(s.at("store").find("\"chack_lock_level\":2"), std::string::npos) << s.at("store");
+}
+
+// A window run: no sound device, and no leak check (the display's drivers and the session bus, which SDL
+// loads, keep allocations of their own to the end of the process; the headless runs are leak-checked).
+const std::vector<std::string> kWindowEnv = {"SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"};
+
+// The window, where there is a display (a virtual one will do): it plays the frames a headless run plays,
+// so its screenshot is the headless one to the byte, and a closed-by-time run exits 0.
+TEST_F(Program, WindowPlaysTheHeadlessFrames) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no DISPLAY";
+    const fs::path windowShot = dir / "window.png", headlessShot = dir / "headless.png";
+    const fs::path windowTrace = dir / "window.jsonl", headlessTrace = dir / "headless.jsonl";
+    const std::vector<std::string> common = {"--seconds",           "2",      "--no-jvm", "--probe-url",
+                                             "http://127.0.0.1:9/", "--lang", "en",       "--data-dir",
+                                             dataDir.string()};
+    std::vector<std::string> window = common;
+    window.insert(window.end(),
+                  {"--screenshot", "1.5:" + windowShot.string(), "--trace", windowTrace.string()});
+    const Outcome w = run(window, kWindowEnv);
+    if (w.status == 2 && w.err.find("no display") != std::string::npos) GTEST_SKIP() << w.err;
+    ASSERT_EQ(w.status, 0) << w.err;
+    EXPECT_EQ(summary(w).at("time"), "2.000");
+    fs::remove_all(dataDir);
+
+    std::vector<std::string> headless = common;
+    headless.insert(headless.end(), {"--headless", "--screenshot", "1.5:" + headlessShot.string(), "--trace",
+                                     headlessTrace.string()});
+    const Outcome h = run(headless);
+    ASSERT_EQ(h.status, 0) << h.err;
+    const std::string png = readFile(windowShot);
+    EXPECT_EQ(pngSize(png), std::make_pair(1024, 768));
+    EXPECT_EQ(png, readFile(headlessShot));
+    EXPECT_EQ(readFile(windowTrace), readFile(headlessTrace));
+}
+
+// A window run with real clicks (xdotool on the display) recorded, and replayed headless: the same trace.
+TEST_F(Program, WindowRecordingReplaysHeadless) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no DISPLAY";
+    if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
+    const fs::path recording = dir / "input.script", windowTrace = dir / "window.jsonl",
+                   headlessTrace = dir / "headless.jsonl";
+    const std::vector<std::string> common = {
+        "--seconds", "3", "--no-jvm", "--probe-url", "http://127.0.0.1:9/", "--lang", "en", "--seed", "5"};
+    // Clicks in the window once it shows: a tap, and a drag.
+    std::thread clicker([] {
+        std::system(
+            "timeout 10 xdotool search --sync --name '^panipuri$' mousemove --window %1 300 200 click 1 "
+            "sleep 0.3 "
+            "mousemove --window %1 500 600 mousedown 1 sleep 0.2 mousemove --window %1 520 580 sleep 0.2 "
+            "mouseup 1 >/dev/null 2>&1");
+    });
+    std::vector<std::string> window = common;
+    window.insert(window.end(), {"--record", recording.string(), "--trace", windowTrace.string()});
+    const Outcome w = run(window, kWindowEnv);
+    clicker.join();
+    if (w.status == 2 && w.err.find("no display") != std::string::npos) GTEST_SKIP() << w.err;
+    ASSERT_EQ(w.status, 0) << w.err;
+    const std::string script = readFile(recording);
+    EXPECT_NE(script.find(" down "), std::string::npos) << script;
+
+    std::vector<std::string> headless = common;
+    headless.insert(headless.end(),
+                    {"--headless", "--script", recording.string(), "--trace", headlessTrace.string()});
+    const Outcome h = run(headless);
+    ASSERT_EQ(h.status, 0) << h.err;
+    EXPECT_EQ(readFile(headlessTrace), readFile(windowTrace)) << script;
+    EXPECT_EQ(h.out, w.out);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Command lines and scripts read directly, the way the program reads them before it boots anything.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "desktop/options.h"
 #include "desktop/script.h"
 #include "desktop/trace.h"
@@ -51,6 +53,66 @@ TEST(Options, HelpNeedsNoHeadless) {
     std::string error;
     ASSERT_TRUE(desktop::parseOptions({"--seed", "3", "-h"}, o, error)) << error;
     EXPECT_TRUE(o.help);
+}
+
+// --screenshot T:FILE and --record FILE: the value checked before anything runs.
+TEST(Options, ScreenshotsAndRecordingAreCheckedWhenRead) {
+    const std::string folder = ::testing::TempDir() + "options-test";
+    std::filesystem::create_directories(folder + "/shots.png");
+    struct Case {
+        std::vector<std::string> args;
+        std::string error;  // empty: accepted
+    };
+    const Case cases[] = {
+        {{"--screenshot", "1.5:a.png"}, ""},
+        {{"--screenshot=0:" + folder + "/b.PNG"}, ""},
+        {{"--screenshot", "12:c:d.png"}, ""},  // the first ':' ends the time
+        {{"--screenshot", "a.png"}, "--screenshot: expects TIME:FILE (\"12.5:main.png\"), not \"a.png\""},
+        {{"--screenshot", "-1:a.png"}, "--screenshot: expects a time of 0 or more before ':', not \"-1\""},
+        {{"--screenshot", "inf:a.png"}, "--screenshot: expects a time of 0 or more before ':'"},
+        {{"--screenshot", ":a.png"}, "--screenshot: expects a time of 0 or more before ':', not \"\""},
+        {{"--screenshot", "1:"}, "--screenshot: expects a file name"},
+        {{"--screenshot", "1:a.jpg"}, "--screenshot: the file \"a.jpg\" does not end in .png"},
+        {{"--screenshot", "1:" + folder + "/none/a.png"}, "--screenshot: no folder"},
+        {{"--screenshot", "1:" + folder + "/shots.png"}, "is a folder"},
+        {{"--record", "r.script"}, ""},
+        {{"--record", folder}, "--record: \"" + folder + "\" is a folder"},
+        {{"--record", folder + "/none/r.script"}, "--record: no folder"},
+        {{"--record"}, "--record: missing value"},
+        {{"--autoplay", "--script", "x.script"}, "--autoplay: plays its own script; leave out --script"},
+        {{"--autoplay", "--data-dir", folder}, "--autoplay: plays on a data folder of its own"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        desktop::Options o;
+        std::string error;
+        std::vector<std::string> args = {"--headless"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const bool ok = desktop::parseOptions(args, o, error);
+        if (c.error.empty()) {
+            EXPECT_TRUE(ok) << error;
+        } else {
+            EXPECT_FALSE(ok);
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        }
+    }
+}
+
+TEST(Options, KeepsEveryScreenshotInOrderAndTheWindowOptions) {
+    desktop::Options o;
+    std::string error;
+    ASSERT_TRUE(desktop::parseOptions(
+        {"--screenshot", "3:b.png", "--screenshot=1.25:a.png", "--autoplay", "--record", "r.script"}, o,
+        error))
+        << error;
+    EXPECT_FALSE(o.headless);
+    EXPECT_TRUE(o.autoplay);
+    EXPECT_EQ(o.record, "r.script");
+    ASSERT_EQ(o.screenshots.size(), 2u);
+    EXPECT_DOUBLE_EQ(o.screenshots[0].t, 3);
+    EXPECT_EQ(o.screenshots[0].file, "b.png");
+    EXPECT_DOUBLE_EQ(o.screenshots[1].t, 1.25);
+    EXPECT_EQ(o.screenshots[1].file, "a.png");
 }
 
 TEST(Script, ReadsEveryEventWithItsFields) {

@@ -1,0 +1,34 @@
+#include "desktop/screenshots.h"
+
+#include <algorithm>
+
+#include "engine/screenshot.h"
+
+namespace desktop {
+
+std::vector<ScreenshotRequest> screenshotsOf(const Options& options, const Script& script,
+                                             const std::string& scriptName) {
+    std::vector<ScreenshotRequest> all = options.screenshots;
+    for (const ScriptEvent& e : script.events)
+        if (e.kind == ScriptEventKind::Screenshot)
+            all.push_back({e.t, e.file, scriptName + ": line " + std::to_string(e.line) + ": screenshot"});
+    std::stable_sort(all.begin(), all.end(),
+                     [](const ScreenshotRequest& a, const ScreenshotRequest& b) { return a.t < b.t; });
+    return all;
+}
+
+ScreenshotTaker::ScreenshotTaker(std::vector<ScreenshotRequest> requests) : requests_(std::move(requests)) {
+    std::stable_sort(requests_.begin(), requests_.end(),
+                     [](const ScreenshotRequest& a, const ScreenshotRequest& b) { return a.t < b.t; });
+}
+
+void ScreenshotTaker::afterFrame(double now) {
+    for (; next_ < requests_.size() && requests_[next_].t <= now + kTimeEpsilon; ++next_)
+        if (!eng::saveScreenshot(requests_[next_].file)) ++failed_;
+}
+
+std::vector<ScreenshotRequest> ScreenshotTaker::notTaken() const {
+    return {requests_.begin() + static_cast<std::ptrdiff_t>(next_), requests_.end()};
+}
+
+}  // namespace desktop

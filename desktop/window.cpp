@@ -1,0 +1,135 @@
+#include "desktop/window.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include "engine/audio.h"
+#include "engine/director.h"
+#include "engine/driver.h"
+#include "engine/fixed_step.h"
+#ifdef PANIPURI_HAVE_SDL
+#include "engine/backend/sdl_audio.h"
+#include "engine/backend/sdl_window.h"
+#endif
+
+namespace desktop {
+
+#ifdef PANIPURI_HAVE_SDL
+
+struct Window::Impl {
+    eng::SdlWindow window;
+    bool audio = false;
+};
+
+Window::Window() : impl_(std::make_unique<Impl>()) {}
+Window::~Window() {
+    close();
+}
+
+namespace {
+[[maybe_unused]] bool isSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+}  // namespace
+
+bool Window::open(std::string& error) {
+#ifdef __linux__
+    // Without a display server SDL falls back to drivers that draw nowhere; that is no window for a player.
+    if (!isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY") && !isSet("SDL_VIDEODRIVER")) {
+        error = "no display: use --headless (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+        return false;
+    }
+#endif
+    std::string why;
+    if (impl_->window.open(&why, 1024, 768, "panipuri")) return true;
+    error = "no display: use --headless (" + why + ")";
+    return false;
+}
+
+void Window::startAudio() {
+    eng::AudioEngine::getInstance()->setBackend(std::make_unique<eng::SdlAudioBackend>());
+    impl_->audio = true;
+}
+
+void Window::close() {
+    if (impl_->audio) eng::AudioEngine::getInstance()->setBackend(nullptr);
+    impl_->audio = false;
+    impl_->window.close();
+}
+
+RunEnd Window::run(eng::Driver& driver, const Script& script, double endAt, const RunHooks& hooks) {
+    using Clock = std::chrono::steady_clock;
+    eng::Director& director = eng::Director::instance();
+    eng::SdlWindow& window = impl_->window;
+    eng::FixedStep clock(director.getAnimationInterval(), 5);
+    ScriptPlayer player(script);
+    std::vector<eng::WindowInput> pending;
+    // The window's input of this frame, after the driver's queue.
+    auto windowInput = [&pending] {
+        for (const eng::WindowInput& in : pending)
+            eng::deliverWindowInput(in);
+        pending.clear();
+    };
+    auto last = Clock::now();
+    bool shown = false;
+    for (;;) {
+        if (driver.ended()) return RunEnd::DirectorEnded;
+        window.pollEvents(pending);
+        for (const eng::WindowInput& in : pending) {
+            if (in.kind != eng::WindowInputKind::Quit) continue;
+            if (hooks.onQuit) hooks.onQuit(driver.time());
+            director.end();
+            return RunEnd::WindowClosed;
+        }
+        const auto now = Clock::now();
+        const int steps = clock.advance(std::chrono::duration<double>(now - last).count());
+        last = now;
+        for (int i = 0; i < steps; ++i) {
+            if (driver.ended()) return RunEnd::DirectorEnded;
+            if (driver.time() + kTimeEpsilon >= endAt) return RunEnd::TimeUp;
+            if (!player.deliverDue(driver, hooks.onAppSwitch)) return RunEnd::Quit;
+            if (hooks.quitRequested && hooks.quitRequested()) {
+                if (hooks.onQuit) hooks.onQuit(driver.time());
+                director.end();
+                return RunEnd::DirectorEnded;
+            }
+            driver.stepWith(windowInput);
+            if (hooks.afterFrame) hooks.afterFrame();
+        }
+        if (driver.ended()) return RunEnd::DirectorEnded;
+        if (steps > 0 || !shown) {
+            window.present();
+            shown = true;
+        } else {
+            // Nothing due yet: sleep until the next frame rather than spin.
+            const double wait = std::max(0.001, clock.untilNext());
+            std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+        }
+    }
+}
+
+#else  // no SDL2: no window
+
+struct Window::Impl {};
+
+Window::Window() = default;
+Window::~Window() = default;
+
+bool Window::open(std::string& error) {
+    error = "no display: use --headless (this build has no window: it was built without SDL2)";
+    return false;
+}
+
+void Window::startAudio() {}
+void Window::close() {}
+
+RunEnd Window::run(eng::Driver&, const Script&, double, const RunHooks&) {
+    return RunEnd::WindowClosed;
+}
+
+#endif
+
+}  // namespace desktop
