@@ -1,11 +1,274 @@
 #include "stages/cutting/Cutting_view.h"
 
+#include <string>
+#include <vector>
+
+#include "app/shared_state.h"
+#include "engine/action.h"
+#include "engine/audio.h"
+#include "engine/event_dispatcher.h"
+#include "engine/log.h"
+#include "screens/Setting_Playarea.h"
+
+namespace {
+
+constexpr uint8_t kAvailable = 255;
+constexpr uint8_t kPicked = 254;
+
+// Where bowl k stands on the table.
+constexpr double kBowlX[4] = {0, 140, 450, 887};
+
+// Where the chopping happens: the heap lands here, the knife dips over it.
+constexpr eng::Vec2 kChoppingPlate{510, 129};
+constexpr eng::Vec2 kKnifeRest{536, 109};
+constexpr eng::Vec2 kKnifeLow{536, 73};
+constexpr eng::Vec2 kKnifeHigh{536, 132};
+
+// What differs from one bowl to the next.
+struct BowlPlay {
+    eng::Vec2 backExit;
+    eng::Vec2 frontExit;
+    unsigned chops;
+    std::vector<std::string> frames;
+    double waitBeforeAside;
+    eng::Vec2 aside;
+    double inputBackAfter;
+};
+
+const BowlPlay& bowlPlay(int k) {
+    static const BowlPlay kPlay[4] = {
+        {},
+        {{-200, 365},
+         {-200, 339},
+         8,
+         {"tomato_anim_1.png", "tomato_anim_2.png", "tomato_anim_5.png", "tomato_anim_6.png",
+          "tomato_anim_7.png", "tomato_anim_8.png", "tomato_anim_9.png", "tomato_anim_10.png"},
+         4.5,
+         {146, 181},
+         7.0},
+        {{1200, 365},
+         {1200, 338},
+         6,
+         {"Green_chili_anim_1.png", "Green_chili_anim_2.png", "Green_chili_anim_4.png",
+          "Green_chili_anim_5.png", "Green_chili_anim_6.png", "Green_chili_anim_7.png"},
+         3.5,
+         {156, 105},
+         6.5},
+        {{1200, 273},
+         {1200, 247},
+         6,
+         {"Oniun_anim_1.png", "Oniun_anim_4.png", "Oniun_anim_5.png", "Oniun_anim_6.png", "Oniun_anim_7.png",
+          "Oniun_anim_8.png"},
+         3.5,
+         {254, 151},
+         6.5},
+    };
+    return kPlay[k];
+}
+
+void playEffect(const char* file) {
+    eng::AudioEngine::getInstance()->playEffect(file);
+}
+
+eng::Sprite* addSprite(eng::Node* parent, const std::string& picture, eng::Vec2 at, int z) {
+    eng::Sprite* sprite = eng::Sprite::create(picture);
+    sprite->setPosition(at);
+    parent->addChild(sprite, z);
+    return sprite;
+}
+
+}  // namespace
+
 bool Cutting_view::init() {
     if (!Layer::init()) return false;
-    // What every stage shares; the stage's own play is built between these steps.
+
+    setting_panel_c = Setting_Playarea::create();
+    setting_panel_c->setPosition(-50, 620);
+    setting_panel_open_mode = 3;
+    addChild(setting_panel_c, 100);
+
     setAnchorPoint({0.5, 1.0});
     Enable_Keyback();
     listenToTouches();
+
+    background_sprite = addSprite(this, "Cutting_bg.jpg", {512, 384}, 0);
+    table_sprite = addSprite(this, "Cutting_bg_table.png", {512, 384}, 0);
+    plate_sprite = addSprite(this, "plate.png", {538, 128}, 0);
+    cutting_plate_sprite = addSprite(this, "cutting_plate.png", {182, 144}, 0);
+    for (int k = 1; k <= 3; ++k)
+        bowl_back[k] = addSprite(this, "Bowl_1.png", {kBowlX[k], 365}, 0);
+    for (int k = 1; k <= 3; ++k) {
+        bowl_item[k] = addSprite(this, eng::format("Boul_item_%d.png", k), {kBowlX[k], 350}, 0);
+        bowl_item[k]->setOpacity(kAvailable);
+    }
+    for (int k = 1; k <= 3; ++k)
+        bowl_front[k] = addSprite(this, "Bowl_2.png", {kBowlX[k], 328}, 0);
+
+    tomato_sprite = addSprite(this, "tomato_anim_1.png", {505, 129}, 0);
+    chili_sprite = addSprite(this, "Green_chili_anim_1.png", {499, 129}, 0);
+    onion_sprite = addSprite(this, "Oniun_anim_1.png", {499, 129}, 0);
+    for (int k = 1; k <= 3; ++k) {
+        vegetable(k)->setScale(0.5);
+        vegetable(k)->setVisible(false);
+    }
+
+    knife_sprite = addSprite(this, "knife_2.png", {543, 110}, 30);
+    knife_sprite->setScale(0.5);
+    hint_sprite = addSprite(this, "WobbleAID_Hint.png", {138, 436}, 2);
+
+    hint_sprite->runAction(eng::repeatForever(eng::jumpTo(0.7, {138, 436}, 10, 1)));
+
     startViewScaleAdaptation();
     return true;
+}
+
+eng::Sprite* Cutting_view::vegetable(int k) const {
+    switch (k) {
+        case 1:
+            return tomato_sprite;
+        case 2:
+            return chili_sprite;
+        default:
+            return onion_sprite;
+    }
+}
+
+bool Cutting_view::onTouchBegan(eng::Touch* touch, eng::Event*) {
+    touch_location = touchInLayer(touch);
+    for (int k = 1; k <= 3; ++k) {
+        if (bowl_item[k]->getOpacity() == kAvailable &&
+            bowl_item[k]->getBoundingBox().containsPoint(touch_location)) {
+            pick(k);
+            break;
+        }
+    }
+    return true;
+}
+
+void Cutting_view::onTouchMoved(eng::Touch* touch, eng::Event*) {
+    touch_location = touchInLayer(touch);
+}
+
+void Cutting_view::onTouchEnded(eng::Touch* touch, eng::Event*) {
+    touch_location = touchInLayer(touch);
+    eng::log("X=%3.0f,%3.0f", touch_location.x, touch_location.y);
+}
+
+void Cutting_view::onTouchCancelled(eng::Touch*, eng::Event*) {
+    eng::log("touch cancelled");
+}
+
+void Cutting_view::pick(int k) {
+    const BowlPlay& play = bowlPlay(k);
+    playEffect("click.mp3");
+    selected_item = k;
+    // The middle bowl passes in front of the right one as it leaves.
+    if (k == 2) {
+        bowl_back[2]->setLocalZOrder(10);
+        bowl_front[2]->setLocalZOrder(10);
+    }
+    hint_sprite->stopAllActions();
+    hint_sprite->setScale(0);
+    bowl_item[k]->setLocalZOrder(20);
+    eng::EventDispatcher::instance().setEnabled(false);
+    bowl_item[k]->setOpacity(kPicked);
+
+    // The heap rises, glides to the chopping plate and gives way to the whole vegetable.
+    const eng::Vec2 heap = bowl_item[k]->getPosition();
+    bowl_item[k]->runAction(eng::moveTo(1, {heap.x, heap.y + 80}));
+    bowl_item[k]->runAction(eng::sequence(eng::delayTime(1), eng::moveTo(1.5, kChoppingPlate)));
+    vegetable(k)->runAction(eng::sequence(eng::delayTime(2.5), eng::show()));
+    bowl_item[k]->runAction(eng::sequence(eng::delayTime(2.5), eng::hide()));
+    // The empty bowl slides off screen and vanishes.
+    bowl_back[k]->runAction(eng::sequence(eng::delayTime(2.5), eng::moveTo(1, play.backExit),
+                                          eng::delayTime(0.1), eng::scaleTo(0.01, 0)));
+    bowl_front[k]->runAction(eng::sequence(eng::delayTime(2.5), eng::moveTo(1, play.frontExit),
+                                           eng::delayTime(0.1), eng::scaleTo(0.01, 0)));
+
+    scheduleOnce(&ScreenLayer::touch_on, play.inputBackAfter);
+    scheduleOnce(&Cutting_view::cutting, 3);
+}
+
+void Cutting_view::cutting(float) {
+    const int k = selected_item;
+    const BowlPlay& play = bowlPlay(k);
+    knife_sprite->runAction(eng::repeat(eng::bezierTo(0.5, kKnifeLow, kKnifeHigh, kKnifeRest), play.chops));
+    playEffect("Cream_playing.mp3");
+    ++cut_count;
+    eng::Sprite* veg = vegetable(k);
+    veg->runAction(eng::animate(play.frames, 0.5));
+    veg->runAction(eng::sequence(eng::delayTime(play.waitBeforeAside), eng::moveTo(1, play.aside)));
+    if (cut_count == 3) complete();
+}
+
+void Cutting_view::complete() {
+    unlockNextStage();
+    scheduleOnce(&Cutting_view::particle, 4.5);
+    scheduleOnce(&Cutting_view::mix, 6);
+}
+
+void Cutting_view::particle(float) {
+    playEffect("done.mp3");
+    complete_particle = eng::ParticleSystem::create("LevelComplete.plist");
+    complete_particle->setPosition(512, 384);
+    addChild(complete_particle, 100);
+}
+
+void Cutting_view::mix(float) {
+    eng::EventDispatcher::instance().setEnabled(false);
+    knife_sprite->setScale(0);
+    plate_sprite->setScale(0);
+    mix_bowl_back = addSprite(this, "mix_bowl_1.png", {499, 186}, 5);
+
+    // The cut vegetables drop into the mixing bowl.
+    const eng::Vec2 inBowl[4] = {{}, {500, 234}, {500, 164}, {450, 184}};
+    for (int k = 1; k <= 3; ++k) {
+        vegetable(k)->setLocalZOrder(10);
+        vegetable(k)->setPosition(inBowl[k]);
+    }
+
+    mix_item_1 = addSprite(this, "Boul_item_6.png", {500, 164}, 10);
+    mix_item_2 = addSprite(this, "item_9.png", {520, 194}, 10);
+    mix_item_3 = addSprite(this, "item_10.png", {480, 204}, 10);
+    mix_bowl_front = addSprite(this, "mix_bowl_2.png", {499, 186}, 25);
+    hand_sprite = addSprite(this, "hand_anim_1.png", {503, 120}, 25);
+    chili_powder_sprite = addSprite(this, "chili_powder.png", {-200, 304}, 10);
+    chili_powder_sprite->setScale(0.7);
+    chili_powder_sprite->setRotation(-90);
+    chili_sprinkle_sprite = addSprite(this, "chili_anim_1.png", {493, 238}, 10);
+    chili_sprinkle_sprite->setScale(0);
+
+    // The chili powder flies in, tips over, shakes its powder out, tips back and flies out.
+    const eng::Vec2 overBowl{543, 384};
+    chili_powder_sprite->runAction(eng::sequence(eng::delayTime(0.5), eng::moveTo(1, overBowl)));
+    chili_powder_sprite->runAction(eng::sequence(
+        eng::delayTime(1.5), eng::rotateTo(0.5, 90), eng::delayTime(0.1), eng::jumpTo(2, overBowl, 10, 4),
+        eng::delayTime(0.1), eng::rotateTo(0.5, -90), eng::delayTime(0.1), eng::moveTo(1, {-200, 304})));
+    chili_sprinkle_sprite->runAction(eng::sequence(
+        eng::delayTime(2.2), eng::scaleTo(0.01, 1),
+        eng::animate({"chili_anim_1.png", "chili_anim_2.png", "chili_anim_3.png", "chili_anim_4.png"}, 0.3)));
+
+    scheduleOnce(&Cutting_view::mixing, 5);
+}
+
+void Cutting_view::mixing(float) {
+    for (int k = 1; k <= 3; ++k)
+        vegetable(k)->setScale(0);
+    mix_item_1->setScale(0);
+    mix_item_2->setScale(0);
+    mix_item_3->setScale(0);
+    chili_sprinkle_sprite->setScale(0);
+
+    mixing_sprite = addSprite(this, "mixing_animation_6.png", {498, 195}, 10);
+    playEffect("mixer.mp3");
+    hand_sprite->runAction(eng::animate(
+        {"hand_anim_1.png", "hand_anim_2.png", "hand_anim_3.png", "hand_anim_1.png", "hand_anim_2.png",
+         "hand_anim_3.png", "hand_anim_1.png", "hand_anim_2.png", "hand_anim_3.png", "hand_anim_1.png"},
+        0.3));
+    mixing_sprite->runAction(eng::animate(
+        {"mixing_animation_1.png", "mixing_animation_2.png", "mixing_animation_3.png",
+         "mixing_animation_4.png", "mixing_animation_5.png", "mixing_animation_3.png",
+         "mixing_animation_4.png", "mixing_animation_5.png", "mixing_animation_6.png", "finel imaeg.png"},
+        0.3));
+    scheduleOnce(&ScreenLayer::goto_level, 4.5);
 }

@@ -1,11 +1,264 @@
 #include "stages/shopping/Shopping_view.h"
 
+#include "app/shared_state.h"
+#include "engine/action.h"
+#include "engine/audio.h"
+#include "engine/director.h"
+#include "engine/event_dispatcher.h"
+#include "engine/log.h"
+#include "levels/LevelScreen.h"
+#include "screens/Setting_Playarea.h"
+
+namespace {
+
+constexpr int kGoods = 11;
+
+// Where each good stands on the shelf, where it lands in the trolley, and where its tick is on the list.
+constexpr eng::Vec2 kHomeAt[kGoods + 1] = {{},         {245, 362}, {150, 367}, {419, 364},
+                                           {351, 365}, {518, 365}, {167, 478}, {327, 483},
+                                           {507, 479}, {512, 220}, {334, 223}, {164, 212}};
+constexpr eng::Vec2 kTrolleyAt[kGoods + 1] = {{},         {878, 220}, {828, 216}, {795, 221},
+                                              {751, 234}, {794, 253}, {827, 259}, {860, 262},
+                                              {895, 271}, {835, 275}, {762, 239}, {858, 284}};
+constexpr eng::Vec2 kSignAt[kGoods + 1] = {{},         {630, 421}, {629, 347}, {466, 423},
+                                           {466, 494}, {632, 280}, {628, 494}, {628, 563},
+                                           {469, 562}, {555, 213}, {466, 280}, {467, 347}};
+
+// A good's state, in its opacity and tag.
+constexpr uint8_t kTouchable = 255;
+constexpr uint8_t kInTrolley = 254;
+constexpr int kPutBack = 1;
+constexpr int kPicked = 2;
+constexpr int kLanded = 5;
+// A tick's tag once its good is in the trolley.
+constexpr int kTicked = 2;
+
+constexpr int kShelfZ = 1;
+constexpr int kDraggedZ = 3;
+
+// The hint hand starts each cycle here.
+constexpr eng::Vec2 kHintAt{176, 537};
+
+void playEffect(const char* file) {
+    eng::AudioEngine::getInstance()->playEffect(file, false, 1.0f, 0.0f, 1.0f);
+}
+
+eng::Sprite* addSprite(eng::Node* parent, const std::string& picture, eng::Vec2 at, int z) {
+    eng::Sprite* sprite = eng::Sprite::create(picture);
+    sprite->setPosition(at);
+    parent->addChild(sprite, z);
+    return sprite;
+}
+
+}  // namespace
+
 bool Shopping_view::init() {
     if (!Layer::init()) return false;
-    // What every stage shares; the stage's own play is built between these steps.
+
+    if (Setting_Playarea* panel = Setting_Playarea::create()) {
+        setting_panel_v = panel;
+        panel->setPosition(794, 0);
+        setting_panel_open_mode = 4;
+        addChild(panel, 100);
+    }
+
     setAnchorPoint({0.5, 1.0});
     Enable_Keyback();
     listenToTouches();
+
+    background_sprite = addSprite(this, "shopping_bg.jpg", {512, 384}, 0);
+    background_sprite->setScale(1.3);
+    scheduleOnce(&Shopping_view::layer_click, 0.5);
+
+    list_layer = eng::LayerColor::create(eng::Color4B{0, 0, 0, 0}, 1024, 768);
+    list_layer->setPosition(0, 0);
+    list_layer->setScale(0);
+    addChild(list_layer, 5);
+
+    list_bg_item = eng::MenuItemImage::create("black_bg.png", "black_bg.png",
+                                              [this](eng::Ref* sender) { bg_clicked(sender); });
+    list_bg_item->setScale(1);
+    list_bg_item->setOpacity(0);
+    list_bg_menu = eng::Menu::createWithItem(list_bg_item);
+    list_bg_menu->setPosition(512, 384);
+    list_layer->addChild(list_bg_menu, 0);
+
+    list_close_item = eng::MenuItemImage::create("Setting_close.png", "Setting_close.png",
+                                                 [this](eng::Ref* sender) { layer_close(sender); });
+    list_close_item->setScale(0.5);
+    list_close_menu = eng::Menu::createWithItem(list_close_item);
+    list_close_menu->setPosition(671, 603);
+    list_layer->addChild(list_close_menu, 10);
+
+    list_board = addSprite(list_layer, "shopping_list_bord.png", {512, 384}, 0);
+    list_board->setScale(0);
+
+    for (int k = 1; k <= kGoods; ++k) {
+        sign_sprites[k] = addSprite(list_layer, "sign.png", kSignAt[k], 0);
+        sign_sprites[k]->setScale(0);
+    }
+
+    list_btn = addSprite(this, "list_btn.png", {366, 665}, 0);
+    list_btn->setScale(1);
+
+    frame_sprite = addSprite(this, "Shopping_view_fram.png", {332, 384}, 0);
+    frame_sprite->setScale(1);
+
+    for (int k = 1; k <= kGoods; ++k) {
+        item_sprites[k] = addSprite(this, eng::format("item_%d.png", k), kHomeAt[k], kShelfZ);
+        item_sprites[k]->setScale(1);
+    }
+
+    frame_front_sprite = addSprite(this, "Shopping_view_fram_2.png", {329, 230}, 2);
+    frame_front_sprite->setScale(1);
+
+    charactor_3 = addSprite(this, "shopping_charactor_3.png", {814, 317}, 0);
+
+    charactor_1 = addSprite(this, "shopping_charactor_1.png", {838, 569}, 0);
+    charactor_1->setAnchorPoint({0.5, 0});
+    charactor_1->runAction(eng::repeatForever(eng::sequence(eng::rotateTo(0.5, -5), eng::rotateTo(0.5, 5),
+                                                            eng::rotateTo(0.5, 0), eng::delayTime(0.8))));
+
+    charactor_2 = addSprite(this, "shopping_charactor_2.png", {827, 625}, 0);
+    charactor_2->setVisible(false);
+    charactor_2->runAction(
+        eng::repeatForever(eng::sequence(eng::delayTime(2), eng::show(), eng::delayTime(0.3), eng::hide())));
+
+    trolley_back = addSprite(this, "shopping_troly1.png", {802, 320}, 2);
+    trolley_back->setScale(1);
+
+    drop_zone = addSprite(this, "shopping_list_btn.png", {787, 297}, 2);
+    drop_zone->setOpacity(0);
+    drop_zone->setScale(0.4);
+    drop_zone->runAction(eng::rotateTo(0.1, 345));
+
+    trolley_front = addSprite(this, "shopping_troly2.png", {802, 174}, 4);
+    trolley_front->setScale(1);
+
+    // Shows the drag from the shelf to the trolley, over and over, until the first pick.
+    hint_hand = addSprite(this, "hand.png", kHintAt, 2);
+    hint_hand->setScale(0.4);
+    hint_hand->setRotation(-10);
+    hint_hand->setVisible(false);
+    hint_hand->runAction(eng::repeatForever(
+        eng::sequence(eng::delayTime(0.5), eng::show(), eng::scaleTo(0.3, 0.3), eng::scaleTo(0.3, 0.4),
+                      eng::moveTo(1.5, {553, 479}), eng::moveTo(1.5, {825, 354}), eng::delayTime(0.3),
+                      eng::hide(), eng::place(kHintAt))));
+
     startViewScaleAdaptation();
     return true;
+}
+
+void Shopping_view::layer_click(float) {
+    list_layer->runAction(eng::scaleTo(0.5, 1));
+    list_board->runAction(eng::scaleTo(0.5, 1));
+    // The ticks pop in just as the list reaches its full size.
+    for (int k = 1; k <= kGoods; ++k) {
+        if (sign_sprites[k]->getTag() != kTicked) continue;
+        sign_sprites[k]->runAction(eng::sequence(eng::delayTime(0.49), eng::scaleTo(0.01, 1)));
+    }
+}
+
+void Shopping_view::layer_close(eng::Ref*) {
+    list_layer->runAction(eng::scaleTo(0.5, 0));
+    list_board->runAction(eng::sequence(eng::delayTime(0.49), eng::scaleTo(0.01, 0)));
+    for (int k = 1; k <= kGoods; ++k)
+        sign_sprites[k]->runAction(eng::sequence(eng::delayTime(0.49), eng::scaleTo(0.01, 0)));
+}
+
+void Shopping_view::bg_clicked(eng::Ref*) {}
+
+void Shopping_view::particles(float) {
+    playEffect("Particle_sound.mp3");
+    trolley_particle = eng::ParticleSystem::create("complition.plist");
+    trolley_particle->setPosition(trolley_back->getPosition());
+    addChild(trolley_particle, 100);
+}
+
+void Shopping_view::particle(float) {
+    playEffect("done.mp3");
+    complete_particle = eng::ParticleSystem::create("LevelComplete.plist");
+    complete_particle->setPosition(512, 384);
+    addChild(complete_particle, 100);
+}
+
+void Shopping_view::closed(float) {
+    if (items_in_trolley <= 5) return;
+    unlockNextStage();
+    eng::Director::instance().replaceScene(LevelScreen::createScene(), eng::TransitionKind::Fade, 1);
+    playEffect("done.mp3");
+}
+
+bool Shopping_view::onTouchBegan(eng::Touch* touch, eng::Event*) {
+    touch_location = touchInLayer(touch);
+
+    for (int k = 1; k <= kGoods; ++k) {
+        eng::Sprite* good = item_sprites[k];
+        if (good->getOpacity() != kTouchable || !good->getBoundingBox().containsPoint(touch_location))
+            continue;
+        selected_item = k;
+        good->setTag(kPicked);
+        playEffect("click.mp3");
+        break;
+    }
+
+    // Once anything has been picked, the hint has done its job.
+    if (selected_item > 0) {
+        hint_hand->stopAllActions();
+        hint_hand->setScale(0);
+    }
+
+    if (list_btn->getBoundingBox().containsPoint(touch_location)) {
+        list_btn->runAction(eng::sequence(eng::scaleTo(0.5, 0.8), eng::scaleTo(0.5, 1)));
+        scheduleOnce(&Shopping_view::layer_click, 0.1);
+    }
+    return true;
+}
+
+void Shopping_view::onTouchMoved(eng::Touch* touch, eng::Event*) {
+    touch_location = touchInLayer(touch);
+
+    const int k = selected_item;
+    if (k >= 1 && k <= kGoods && item_sprites[k]->getTag() == kPicked) {
+        eng::Sprite* good = item_sprites[k];
+        good->setLocalZOrder(kDraggedZ);
+        good->setPosition(touch_location);
+        if (good->getBoundingBox().intersectsRect(drop_zone->getBoundingBox())) {
+            good->setTag(kLanded);
+            good->setScale(0.6);
+            // Nothing is handled while the good settles in the trolley.
+            eng::EventDispatcher::instance().setEnabled(false);
+            scheduleOnce(&ScreenLayer::touch_on, 1.5);
+            playEffect("chack.mp3");
+            good->runAction(eng::moveTo(1, kTrolleyAt[k]));
+            good->setOpacity(kInTrolley);
+            ++items_in_trolley;
+            sign_sprites[k]->setTag(kTicked);
+            scheduleOnce(&Shopping_view::particles, 1);
+        }
+    }
+
+    if (items_in_trolley > 10) {
+        scheduleOnce(&Shopping_view::closed, 5);
+        scheduleOnce(&Shopping_view::particle, 2);
+    }
+}
+
+void Shopping_view::onTouchEnded(eng::Touch* touch, eng::Event*) {
+    touch_location = eng::Director::instance().convertToGL(touch->getLocationInView());
+
+    // The good picked last goes back to the shelf unless it made it into the trolley.
+    const int k = selected_item;
+    if (k >= 1 && k <= kGoods && item_sprites[k]->getOpacity() == kTouchable) {
+        eng::Sprite* good = item_sprites[k];
+        good->setPosition(kHomeAt[k]);
+        good->setLocalZOrder(kShelfZ);
+        good->setTag(kPutBack);
+        good->setScale(1);
+    }
+    eng::log("%3.0f,%3.0f", touch_location.x, touch_location.y);
+}
+
+void Shopping_view::onTouchCancelled(eng::Touch*, eng::Event*) {
+    eng::log("touch cancelled");
 }

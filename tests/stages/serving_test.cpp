@@ -1,0 +1,503 @@
+// The serving stage: what is built, the girls' blinking, the four steps of every puri on their
+// timelines, the order of the puris and the girls, the back key and a whole visit.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/shared_state.h"
+#include "engine/director.h"
+#include "engine/event_dispatcher.h"
+#include "engine/store.h"
+#include "screens/Setting_Playarea.h"
+#include "stages/serving/dress_up.h"
+#include "tests/support/game_test.h"
+
+namespace {
+
+using gametest::kFrame;
+
+// Where the tap targets stand.
+constexpr eng::Vec2 kMixBowl{194, 289};
+constexpr eng::Vec2 kTopping{792, 226};
+constexpr eng::Vec2 kSpatula{683, 393};
+constexpr eng::Vec2 kPuri[5] = {{}, {423, 283}, {533, 288}, {427, 228}, {533, 225}};
+constexpr eng::Vec2 kDecoTarget[5] = {{}, {432, 304}, {542, 310}, {433, 247}, {541, 242}};
+constexpr eng::Vec2 kPour[5] = {{}, {378, 427}, {491, 434}, {385, 371}, {490, 368}};
+constexpr eng::Vec2 kGirl1Mouth{156, 610};
+constexpr eng::Vec2 kGirl2Mouth{562, 557};
+
+bool inputOn() {
+    return eng::EventDispatcher::instance().isEnabled();
+}
+
+class ServingTest : public gametest::GameTest {
+protected:
+    // Boots with every stage unlocked and enters the stage, one frame in.
+    dress_up* enter() {
+        boot();
+        eng::KeyValueStore::getInstance()->setIntegerForKey("panipuri_level", 4);
+        panipuri_levels = 4;
+        eng::Director::instance().replaceScene(dress_up::createScene());
+        game().step();
+        return screen<dress_up>();
+    }
+    // A touch going down at p: answers the time of the frame that delivered it (the step's t = 0).
+    double tapAt(eng::Vec2 p) {
+        game().tap(p.x, p.y);
+        game().step();
+        return game().time();
+    }
+    // Steps until input is on again (at most `limit` seconds); answers how long after `since` that was.
+    double inputBackAfter(double since, double limit = 8) {
+        while (!inputOn() && game().time() - since < limit)
+            game().step();
+        return game().time() - since;
+    }
+    // Serves puri k from the mix bowl to the girl's mouth, waiting out each step's lock.
+    void servePuri() {
+        for (eng::Vec2 p : {kMixBowl, kTopping, kSpatula}) {
+            inputBackAfter(tapAt(p));
+        }
+        dress_up* s = screen<dress_up>();
+        inputBackAfter(tapAt(kPuri[s->current_puri]));
+    }
+    static void expectAt(const eng::Node* node, eng::Vec2 p, const std::string& what) {
+        EXPECT_NEAR(node->getPositionX(), p.x, 0.001) << what;
+        EXPECT_NEAR(node->getPositionY(), p.y, 0.001) << what;
+    }
+};
+
+// ---- what is built ------------------------------------------------------------------------------------
+
+TEST_F(ServingTest, BuildsItsNodesInPlace) {
+    dress_up* s = enter();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->getAnchorPoint(), eng::Vec2(0.5, 1.0));
+    EXPECT_EQ(s->current_puri, 1);
+    struct Built {
+        const eng::Sprite* sprite;
+        std::string picture;
+        eng::Vec2 at;
+        double scale;
+        int opacity;
+    };
+    const std::vector<Built> built = {
+        {s->background_sprite, "Dress_up_bg.jpg", {512, 384}, 1, 255},
+        {s->table_sprite, "tabel_1.png", {507, 151}, 1, 255},
+        {s->water_sprite, "water.png", {779, 327}, 1, 255},
+        {s->puri_plate_sprite, "deco_plate.png", {492, 241}, 1, 255},
+        {s->mix_bowl_sprite, "dress_up_mix.png", {194, 289}, 1, 255},
+        {s->sav_bowl[1], "dress_up_bowl_2.png", {792, 220}, 1, 255},
+        {s->sav_sprite, "sav.png", {792, 226}, 1, 254},
+        {s->sav_bowl[2], "dress_up_bowl_1.png", {791, 182}, 1, 255},
+        {s->puri_sprites[1], "empty_puri.png", {423, 283}, 1, 254},
+        {s->puri_sprites[2], "empty_puri.png", {533, 288}, 1, 254},
+        {s->puri_sprites[3], "empty_puri.png", {427, 228}, 1, 254},
+        {s->puri_sprites[4], "empty_puri.png", {533, 225}, 1, 254},
+        {s->sav_deco_sprite, "sav_deco.png", {809, 229}, 1, 255},
+        {s->mix_deco_sprite, "mix_deco.png", {190, 337}, 0.7, 255},
+        {s->spatula_sprite, "spatula.png", {683, 393}, 1, 254},
+        {s->girl1_parts[1], "dress_up_girls_1_1.png", {134, 330}, 1, 255},
+        {s->girl1_parts[2], "dress_up_girls_1_2.png", {158, 510}, 1, 255},
+        {s->girl1_parts[3], "dress_up_girls_1_3.png", {156, 666}, 1, 255},
+        {s->girl1_parts[4], "dress_up_girls_1_4.png", {156, 610}, 1, 255},
+        {s->girl1_parts[5], "dress_up_girls_1_5.png", {156, 610}, 1, 255},
+        {s->girl2_parts[1], "dress_up_girls_2_1.png", {583, 285}, 1, 255},
+        {s->girl2_parts[2], "dress_up_girls_2_2.png", {562, 530}, 1, 255},
+        {s->girl2_parts[3], "dress_up_girls_2_3.png", {562, 616}, 1, 255},
+        {s->girl2_parts[4], "dress_up_girls_2_4.png", {562, 557}, 1, 255},
+        {s->girl2_parts[5], "dress_up_girls_2_5.png", {562, 557}, 1, 255},
+    };
+    for (const Built& b : built) {
+        ASSERT_NE(b.sprite, nullptr) << b.picture;
+        EXPECT_EQ(b.sprite->getParent(), s) << b.picture;
+        EXPECT_EQ(b.sprite->getLocalZOrder(), 0) << b.picture;
+        EXPECT_EQ(b.sprite->getFileName(), b.picture);
+        expectAt(b.sprite, b.at, b.picture);
+        EXPECT_DOUBLE_EQ(b.sprite->getScaleX(), b.scale) << b.picture;
+        EXPECT_DOUBLE_EQ(b.sprite->getScaleY(), b.scale) << b.picture;
+        EXPECT_EQ(b.sprite->getOpacity(), b.opacity) << b.picture;
+    }
+    for (eng::Sprite* const* girl : {s->girl1_parts, s->girl2_parts}) {
+        EXPECT_EQ(girl[2]->getAnchorPoint(), eng::Vec2(0.5, 0));
+        for (int i : {1, 3, 4, 5})
+            EXPECT_EQ(girl[i]->getAnchorPoint(), eng::Vec2(0.5, 0.5)) << i;
+        EXPECT_TRUE(girl[1]->isVisible());
+        EXPECT_TRUE(girl[2]->isVisible());
+        EXPECT_FALSE(girl[3]->isVisible());
+        EXPECT_TRUE(girl[4]->isVisible());
+        EXPECT_FALSE(girl[5]->isVisible());
+    }
+    const eng::Vec2 hintAt[5] = {{}, {195, 443}, {755, 490}, {803, 60}, {481, 367}};
+    for (int k = 1; k <= 4; ++k) {
+        EXPECT_EQ(s->hint_sprites[k]->getFileName(), "WobbleAID_Hint.png");
+        EXPECT_DOUBLE_EQ(s->hint_sprites[k]->getScale(), k == 1 ? 1 : 0) << k;
+        EXPECT_DOUBLE_EQ(s->hint_sprites[k]->getRotation(), k == 3 ? 180 : 0) << k;
+        EXPECT_NEAR(s->hint_sprites[k]->getPositionX(), hintAt[k].x, 0.001) << k;
+        EXPECT_EQ(s->deco_targets[k], kDecoTarget[k]) << k;
+    }
+    EXPECT_EQ(s->deco_targets[0], eng::Vec2(0, 0));
+    EXPECT_EQ(s->deco_targets[5], eng::Vec2(0, 0));
+
+    // The sprites in the order they are drawn, the panel above them all.
+    ASSERT_NE(setting_panel_d, nullptr);
+    EXPECT_EQ(setting_panel_d->getLocalZOrder(), 100);
+    expectAt(setting_panel_d, {851, 580}, "panel");
+    EXPECT_EQ(setting_panel_open_mode, 1);
+    std::vector<const eng::Node*> order = {s->background_sprite};
+    for (int i = 1; i <= 5; ++i) {
+        order.push_back(s->girl1_parts[i]);
+        order.push_back(s->girl2_parts[i]);
+    }
+    for (const eng::Node* n : {s->table_sprite, s->water_sprite, s->puri_plate_sprite, s->mix_bowl_sprite,
+                               s->sav_bowl[1], s->sav_sprite, s->sav_bowl[2]})
+        order.push_back(n);
+    for (int k = 1; k <= 4; ++k)
+        order.push_back(s->puri_sprites[k]);
+    for (const eng::Node* n : {s->sav_deco_sprite, s->mix_deco_sprite, s->spatula_sprite})
+        order.push_back(n);
+    for (int k = 1; k <= 4; ++k)
+        order.push_back(s->hint_sprites[k]);
+    order.push_back(setting_panel_d);
+    EXPECT_EQ(std::vector<const eng::Node*>(s->getChildren().begin(), s->getChildren().end()), order);
+}
+
+TEST_F(ServingTest, HintsHopOnTheSpotEvenWhileHidden) {
+    dress_up* s = enter();
+    const double start = game().time();
+    game().advanceTo(start + 0.35);
+    // Half-way through a 0.7 s hop: 10 up, and hint 3 (upside down) 10 down.
+    EXPECT_NEAR(s->hint_sprites[1]->getPositionY(), 453, 0.001);
+    EXPECT_NEAR(s->hint_sprites[2]->getPositionY(), 500, 0.001);
+    EXPECT_NEAR(s->hint_sprites[3]->getPositionY(), 50, 0.001);
+    EXPECT_NEAR(s->hint_sprites[4]->getPositionY(), 377, 0.001);
+    game().advanceTo(start + 0.7);
+    expectAt(s->hint_sprites[1], {195, 443}, "hint 1");
+    expectAt(s->hint_sprites[3], {803, 60}, "hint 3");
+}
+
+TEST_F(ServingTest, EachGirlBlinksWithAPauseOfHerOwn) {
+    dress_up* s = enter();
+    const double start = game().time();
+    // Per girl: the times at which her eyes opened and closed.
+    std::vector<double> shown[2], hidden[2];
+    bool was[2] = {false, false};
+    while (game().time() - start < 12) {
+        game().step();
+        for (int g = 0; g < 2; ++g) {
+            const bool now = (g == 0 ? s->girl1_parts : s->girl2_parts)[3]->isVisible();
+            if (now && !was[g]) shown[g].push_back(game().time() - start);
+            if (!now && was[g]) hidden[g].push_back(game().time() - start);
+            was[g] = now;
+        }
+    }
+    double pause[2];
+    for (int g = 0; g < 2; ++g) {
+        ASSERT_GE(shown[g].size(), 3u) << g;
+        ASSERT_GE(hidden[g].size(), 2u) << g;
+        EXPECT_NEAR(shown[g][0], 1.5, kFrame) << g;
+        EXPECT_NEAR(hidden[g][0] - shown[g][0], 0.5, kFrame) << g;
+        // Every cycle: 1.5 s wait, 0.5 s open, then the girl's own pause.
+        pause[g] = shown[g][1] - shown[g][0] - 2;
+        EXPECT_GE(pause[g], 0.5 - kFrame) << g;
+        EXPECT_LE(pause[g], 1.5 + kFrame) << g;
+        for (size_t i = 2; i < shown[g].size(); ++i)
+            EXPECT_NEAR(shown[g][i] - shown[g][i - 1], pause[g] + 2, kFrame) << g << " cycle " << i;
+    }
+    EXPECT_GT(std::abs(pause[0] - pause[1]), kFrame);
+}
+
+// ---- the steps of one puri ----------------------------------------------------------------------------
+
+TEST_F(ServingTest, FirstPuriOnItsTimeline) {
+    dress_up* s = enter();
+
+    // The mix bowl: the portion of filling flies onto puri 1.
+    double t = tapAt(kMixBowl);
+    EXPECT_FALSE(inputOn());
+    ASSERT_EQ(soundFiles(), std::vector<std::string>{"click.mp3"});
+    EXPECT_DOUBLE_EQ(s->hint_sprites[1]->getScale(), 0);
+    EXPECT_EQ(s->mix_bowl_sprite->getOpacity(), 250);
+    EXPECT_EQ(s->sav_sprite->getOpacity(), 255);
+    game().advance(0.5);
+    expectAt(s->mix_deco_sprite, {311, 320.5}, "filling half-way");
+    game().advance(0.5);
+    expectAt(s->mix_deco_sprite, kDecoTarget[1], "filling landed");
+    EXPECT_DOUBLE_EQ(s->mix_deco_sprite->getScale(), 0.7);
+    game().advanceTo(t + 1.5 - kFrame);
+    EXPECT_DOUBLE_EQ(s->hint_sprites[3]->getScale(), 0);
+    EXPECT_NEAR(inputBackAfter(t), 1.5, kFrame);
+    game().advanceTo(t + 1.5 + 0.01 + kFrame);
+    EXPECT_DOUBLE_EQ(s->hint_sprites[3]->getScale(), 1);
+
+    // The topping.
+    t = tapAt(kTopping);
+    EXPECT_FALSE(inputOn());
+    EXPECT_EQ(soundFiles().size(), 2u);
+    EXPECT_DOUBLE_EQ(s->hint_sprites[3]->getScale(), 0);
+    EXPECT_DOUBLE_EQ(s->sav_deco_sprite->getScale(), 1);
+    EXPECT_EQ(s->sav_sprite->getOpacity(), 250);
+    EXPECT_EQ(s->spatula_sprite->getOpacity(), 255);
+    game().advance(0.5);
+    expectAt(s->sav_deco_sprite, {620.5, 266.5}, "topping half-way");
+    game().advance(0.5);
+    expectAt(s->sav_deco_sprite, kDecoTarget[1], "topping landed");
+    game().advanceTo(t + 1.5 - kFrame);
+    EXPECT_DOUBLE_EQ(s->hint_sprites[2]->getScale(), 0);
+    EXPECT_NEAR(inputBackAfter(t), 1.5, kFrame);
+    game().advanceTo(t + 1.5 + 0.01 + kFrame);
+    EXPECT_DOUBLE_EQ(s->hint_sprites[2]->getScale(), 1);
+
+    // The spatula: to the pouring point, the pouring frames, the filled puri, back home.
+    t = tapAt(kSpatula);
+    EXPECT_FALSE(inputOn());
+    EXPECT_EQ(soundFiles().size(), 3u);
+    EXPECT_EQ(s->spatula_sprite->getFileName(), "spatula_2.png");
+    EXPECT_EQ(s->spatula_sprite->getOpacity(), 250);
+    EXPECT_DOUBLE_EQ(s->hint_sprites[2]->getScale(), 0);
+    game().advance(1.0);
+    expectAt(s->spatula_sprite, kPour[1], "pouring point");
+    // The pouring frames, 0.3 s each from 1.5 s; at 2.5 s the puri is filled and armed.
+    const std::vector<std::pair<double, std::string>> frames = {{1.4, "spatula_2.png"},
+                                                                {1.6, "spatula_anim_1.png"},
+                                                                {1.9, "spatula_anim_2.png"},
+                                                                {2.2, "spatula_anim_3.png"},
+                                                                {2.5 - kFrame, "spatula_anim_4.png"},
+                                                                {2.5 + kFrame, "spatula_anim_4.png"},
+                                                                {2.8, "spatula.png"},
+                                                                {3.4, "spatula.png"}};
+    for (const auto& [at, picture] : frames) {
+        game().advanceTo(t + at);
+        const bool filled = at > 2.5;
+        EXPECT_EQ(s->spatula_sprite->getFileName(), picture) << at;
+        EXPECT_EQ(s->puri_sprites[1]->getFileName(), filled ? "water_puri.png" : "empty_puri.png") << at;
+        EXPECT_EQ(s->puri_sprites[1]->getOpacity(), filled ? 255 : 254) << at;
+        EXPECT_DOUBLE_EQ(s->mix_deco_sprite->getScale(), filled ? 0 : 0.7) << at;
+        EXPECT_DOUBLE_EQ(s->sav_deco_sprite->getScale(), filled ? 0 : 1) << at;
+        expectAt(s->mix_deco_sprite, filled ? eng::Vec2{190, 337} : kDecoTarget[1], "filling");
+        expectAt(s->sav_deco_sprite, filled ? eng::Vec2{809, 229} : kDecoTarget[1], "topping");
+        // Hint 4 pops up half a second after the puri is filled.
+        EXPECT_DOUBLE_EQ(s->hint_sprites[4]->getScale(), at > 3.01 ? 1 : 0) << at;
+    }
+    EXPECT_DOUBLE_EQ(s->hint_sprites[4]->getScale(), 1);
+    EXPECT_NEAR(inputBackAfter(t), 3.5, kFrame);
+    game().advance(0.5);
+    expectAt(s->spatula_sprite, {530.5, 410}, "spatula half-way home");
+    game().advance(0.5);
+    expectAt(s->spatula_sprite, {683, 393}, "spatula home");
+    EXPECT_EQ(soundFiles().size(), 3u);
+
+    // The puri: to girl 2's mouth, eaten while she chews twice.
+    t = tapAt(kPuri[1]);
+    EXPECT_FALSE(inputOn());
+    EXPECT_DOUBLE_EQ(s->hint_sprites[4]->getScale(), 0);
+    game().advance(0.5);
+    expectAt(s->puri_sprites[1], {492.5, 420}, "flying to the mouth");
+    EXPECT_NEAR(s->puri_sprites[1]->getScale(), 0.65, 0.001);
+    game().advanceTo(t + 1 - kFrame);
+    EXPECT_EQ(s->current_puri, 1);
+    EXPECT_EQ(s->mix_bowl_sprite->getOpacity(), 250);
+    EXPECT_FALSE(s->girl2_parts[5]->isVisible());
+    // eat at 1 s: the next puri comes up, the mix bowl is armed, the puri shrinks away (1 s to 2 s).
+    game().advance(kFrame);
+    expectAt(s->puri_sprites[1], kGirl2Mouth, "at the mouth");
+    EXPECT_NEAR(s->puri_sprites[1]->getScale(), 0.3, 0.001);
+    EXPECT_EQ(s->current_puri, 2);
+    EXPECT_EQ(s->mix_bowl_sprite->getOpacity(), 255);
+    game().advance(0.5);
+    EXPECT_NEAR(s->puri_sprites[1]->getScale(), 0.15, 0.001);
+    // She chews twice: 1 s to 1.4 s and 1.8 s to 2.2 s.
+    const std::vector<std::pair<double, bool>> chewing = {
+        {1.6, false}, {1.9, true}, {2.1, true}, {2.3, false}};
+    for (const auto& [at, open] : chewing) {
+        game().advanceTo(t + at);
+        EXPECT_EQ(s->girl2_parts[5]->isVisible(), open) << at;
+        EXPECT_FALSE(s->girl1_parts[5]->isVisible()) << at;
+    }
+    EXPECT_NEAR(s->puri_sprites[1]->getScale(), 0, 0.001);
+    game().advanceTo(t + 2 + 0.01 + kFrame);
+    EXPECT_DOUBLE_EQ(s->hint_sprites[1]->getScale(), 1);
+    EXPECT_NEAR(inputBackAfter(t), 2.5, kFrame);
+    EXPECT_EQ(soundFiles().size(), 3u);
+}
+
+// ---- order, arming and the girls ----------------------------------------------------------------------
+
+TEST_F(ServingTest, PurisAreServedInOrderToGirlTwoThenGirlOne) {
+    dress_up* s = enter();
+    for (int k = 1; k <= 4; ++k) {
+        ASSERT_EQ(s->current_puri, k);
+        double t = tapAt(kMixBowl);
+        game().advance(1.0);
+        expectAt(s->mix_deco_sprite, kDecoTarget[k], "filling");
+        inputBackAfter(t);
+        t = tapAt(kTopping);
+        game().advance(1.0);
+        expectAt(s->sav_deco_sprite, kDecoTarget[k], "topping");
+        inputBackAfter(t);
+        t = tapAt(kSpatula);
+        game().advance(1.0);
+        expectAt(s->spatula_sprite, kPour[k], "pouring point");
+        inputBackAfter(t);
+        for (int j = 1; j <= 4; ++j)
+            EXPECT_EQ(s->puri_sprites[j]->getOpacity(), j <= k ? 255 : 254) << k << " " << j;
+        t = tapAt(kPuri[k]);
+        game().advance(1.0);
+        const bool girlTwo = k % 2 == 1;
+        expectAt(s->puri_sprites[k], girlTwo ? kGirl2Mouth : kGirl1Mouth, "mouth");
+        game().advance(0.2);
+        EXPECT_EQ(s->girl2_parts[5]->isVisible(), girlTwo) << k;
+        EXPECT_EQ(s->girl1_parts[5]->isVisible(), !girlTwo) << k;
+        if (k < 4) inputBackAfter(t);
+    }
+    EXPECT_EQ(s->current_puri, 4);
+}
+
+TEST_F(ServingTest, OnlyTheArmedTargetReacts) {
+    dress_up* s = enter();
+    // Before the mix bowl: the topping, the spatula and every puri are inert.
+    for (eng::Vec2 p : {kTopping, kSpatula, kPuri[1], kPuri[2], kPuri[3], kPuri[4]}) {
+        tapAt(p);
+        game().step();
+        EXPECT_TRUE(inputOn()) << p.x;
+    }
+    EXPECT_TRUE(sounds().empty());
+    EXPECT_EQ(s->sav_sprite->getOpacity(), 254);
+    EXPECT_EQ(s->spatula_sprite->getOpacity(), 254);
+
+    // The mix bowl once used stays inert until the puri is eaten; the spatula waits for the topping.
+    inputBackAfter(tapAt(kMixBowl));
+    for (eng::Vec2 p : {kMixBowl, kSpatula, kPuri[1]}) {
+        tapAt(p);
+        game().step();
+        EXPECT_TRUE(inputOn()) << p.x;
+    }
+    EXPECT_EQ(sounds().size(), 1u);
+    inputBackAfter(tapAt(kTopping));
+    inputBackAfter(tapAt(kSpatula));
+    // Puri 1 is ready: the other puris still never react.
+    for (eng::Vec2 p : {kPuri[2], kPuri[3], kPuri[4], kMixBowl, kTopping, kSpatula}) {
+        tapAt(p);
+        game().step();
+        EXPECT_TRUE(inputOn()) << p.x;
+    }
+    EXPECT_EQ(s->current_puri, 1);
+    EXPECT_EQ(sounds().size(), 3u);
+    tapAt(kPuri[1]);
+    EXPECT_FALSE(inputOn());
+}
+
+TEST_F(ServingTest, InputStaysOffThroughEveryStep) {
+    dress_up* s = enter();
+    // A second tap and the back key in the middle of each step change nothing.
+    const std::vector<std::pair<eng::Vec2, double>> steps = {
+        {kMixBowl, 1.5}, {kTopping, 1.5}, {kSpatula, 3.5}, {kPuri[1], 2.5}};
+    for (const auto& [p, lock] : steps) {
+        const double t = tapAt(p);
+        game().advance(lock / 2);
+        game().back();
+        game().tap(kPuri[1].x, kPuri[1].y);
+        game().tap(kMixBowl.x, kMixBowl.y);
+        EXPECT_NEAR(inputBackAfter(t), lock, kFrame) << p.x;
+        EXPECT_EQ(sceneName(), "dress_up");
+    }
+    EXPECT_EQ(s->current_puri, 2);
+    EXPECT_EQ(sounds().size(), 3u);
+}
+
+// ---- leaving ------------------------------------------------------------------------------------------
+
+TEST_F(ServingTest, WholeVisitEndsOnTheLevelScreenStoringNothing) {
+    dress_up* s = enter();
+    const auto writesBefore = storeWrites().size();
+    for (int k = 1; k <= 3; ++k)
+        servePuri();
+    for (eng::Vec2 p : {kMixBowl, kTopping, kSpatula})
+        inputBackAfter(tapAt(p));
+    const double t = tapAt(kPuri[4]);
+    game().advanceTo(t + 1.5);
+    // After the last puri the mix bowl is armed again, but nothing can be tapped any more.
+    EXPECT_EQ(s->mix_bowl_sprite->getOpacity(), 255);
+    EXPECT_EQ(s->current_puri, 4);
+    EXPECT_FALSE(inputOn());
+    EXPECT_DOUBLE_EQ(s->hint_sprites[1]->getScale(), 0);
+    game().tap(kMixBowl.x, kMixBowl.y);
+    game().back();
+    game().advanceTo(t + 2 - kFrame);
+    EXPECT_FALSE(eng::Director::instance().isInTransition());
+    EXPECT_FALSE(inputOn());
+    EXPECT_EQ(sounds().size(), 12u);
+    game().advance(kFrame);
+    // goto_level at 2 s: input on, a 1 s fade-down of tiles to a new Level screen.
+    EXPECT_TRUE(inputOn());
+    ASSERT_TRUE(eng::Director::instance().isInTransition());
+    EXPECT_EQ(eng::Director::instance().transitionKind(), eng::TransitionKind::FadeDownTiles);
+    game().advance(1.0);
+    EXPECT_FALSE(eng::Director::instance().isInTransition());
+    EXPECT_EQ(sceneName(), "LevelScreen");
+    EXPECT_EQ(storeWrites().size(), writesBefore);
+    EXPECT_EQ(storedInteger("panipuri_level"), 4);
+}
+
+TEST_F(ServingTest, BackKeyReturnsThroughAFadeWhenInputIsOn) {
+    enter();
+    inputBackAfter(tapAt(kMixBowl));
+    game().back();
+    game().step();
+    ASSERT_TRUE(eng::Director::instance().isInTransition());
+    EXPECT_EQ(eng::Director::instance().transitionKind(), eng::TransitionKind::Fade);
+    game().advance(1.0);
+    EXPECT_EQ(sceneName(), "LevelScreen");
+    EXPECT_TRUE(inputOn());
+}
+
+// ---- touches ------------------------------------------------------------------------------------------
+
+TEST_F(ServingTest, EveryTouchIsClaimedAndItsEndLogged) {
+    dress_up* s = enter();
+    game().down(600, 100);
+    game().step();
+    EXPECT_EQ(s->touch_location, eng::Vec2(600, 100));
+    game().move(610, 120);
+    game().step();
+    EXPECT_EQ(s->touch_location, eng::Vec2(610, 120));
+    game().up(640, 130);
+    game().step();
+    EXPECT_EQ(s->touch_location, eng::Vec2(640, 130));
+    EXPECT_EQ(countLogged("X=640,130"), 1);
+    game().down(20, 20);
+    game().step();
+    game().cancel();
+    game().step();
+    EXPECT_EQ(countLogged("touch cancelled"), 1);
+    EXPECT_TRUE(sounds().empty());
+    EXPECT_TRUE(inputOn());
+}
+
+TEST_F(ServingTest, TargetsAreHitOnTheSqueezedScreen) {
+    activity.reportScale(0.8f);
+    dress_up* s = enter();
+    game().advance(0.2);
+    ASSERT_NEAR(s->getScaleY(), 0.8, 0.001);
+    // The mix bowl where it shows on the squeezed screen, not where it stands in design points.
+    const eng::Vec2 onScreen = s->convertToWorldSpace(kMixBowl);
+    ASSERT_GT(std::abs(onScreen.y - kMixBowl.y), 20);
+    tapAt(onScreen);
+    EXPECT_FALSE(inputOn());
+    EXPECT_EQ(s->mix_bowl_sprite->getOpacity(), 250);
+}
+
+TEST_F(ServingTest, SettingsPanelFansOutDownwards) {
+    enter();
+    tapAt({951, 680});
+    game().advance(1.4);
+    auto* panel = dynamic_cast<Setting_Playarea*>(setting_panel_d);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(panel->button_menus[5], nullptr);
+    // The last button ends 400 points below the settings button.
+    EXPECT_NEAR(panel->button_menus[5]->getPositionY(), 100 - 400, 0.001);
+    EXPECT_NEAR(panel->button_menus[5]->getPositionX(), 100, 0.001);
+    EXPECT_EQ(sceneName(), "dress_up");
+}
+
+}  // namespace
