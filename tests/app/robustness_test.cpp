@@ -48,9 +48,9 @@ constexpr bool kSanitized = false;
 
 // Game time per run; the sanitizer build is several times slower.
 constexpr double kRunSeconds = kSanitized ? 180 : 300;
-// The longest stretch a screen keeps input off (a vegetable of the Cutting stage: touch_on after 7 s),
-// with a frame of slack.
-constexpr double kLongestLock = 7.0 + 2 * kFrame;
+// The longest stretch a screen keeps input off (the Cutting stage's finale: from the mixing to the return
+// to the Level screen, 9.5 s), with a frame of slack.
+constexpr double kLongestLock = 9.5 + 2 * kFrame;
 
 const std::set<std::string> kScreens = {"Loading_Screen", "MainScreen",   "LevelScreen", "Shopping_view",
                                         "Cutting_view",   "cooking_view", "dress_up"};
