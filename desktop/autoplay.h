@@ -1,6 +1,6 @@
-// The built-in autoplay: the whole game played by itself, from the Loading screen through every screen
-// and stage there is, about 70 s. It plays on a data folder of its own in which every stage is open (a
-// player who has come that far), so that it can visit them all and show the Rate-us popup.
+// The built-in autoplay: the whole game played by itself as a child would, from a first run: the Loading
+// screen, the Main screen, the Level screen and every stage played to its end in the order they unlock,
+// the Rate-us popup on the way to the last one, and home again; about 280 s of game time.
 #pragma once
 
 #include <string>
@@ -14,8 +14,9 @@ const char* autoplayScriptText();
 // The script, parsed.
 Script autoplayScript();
 
-// Fills the store in `dataDir` with the progress the autoplay expects. Answers false when it cannot be
-// written.
+// Readies `dataDir` for the autoplay: it must be an existing, empty folder, so that the game starts as on
+// its first launch and unlocks the stages one by one as they are completed. Answers false, with the
+// reason, when it is not.
 bool prepareAutoplayStore(const std::string& dataDir, std::string& error);
 
 }  // namespace desktop

@@ -85,7 +85,7 @@ std::vector<std::string> recordingHeader(const desktop::Options& o) {
     return {"The input of a panipuri run, as it reached the game. Replay it with:", "  " + replay};
 }
 
-// A folder of the program's own, removed with it (the autoplay's prepared store).
+// A folder of the program's own, removed with it (the autoplay's fresh data folder).
 struct OwnFolder {
     std::string path;
     ~OwnFolder() {

@@ -237,7 +237,7 @@ std::string usage() {
         "  --headless            run without window or audio\n"
         "  --script FILE         play the events of FILE (see below)\n"
         "  --autoplay            play the whole game by itself, with the built-in script, on a fresh data\n"
-        "                        folder of its own where every stage is open (ends when the game closes)\n"
+        "                        folder of its own, from the first launch to the last stage and home\n"
         "  --seconds N           stop after N seconds of game time\n"
         "  --screenshot T:FILE   write a PNG of the frame at game time T (the first frame ending at or "
         "after\n"

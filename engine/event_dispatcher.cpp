@@ -95,17 +95,30 @@ bool EventDispatcher::acceptsInput() const {
     return !scene || !scene->isLeaving();
 }
 
+void EventDispatcher::forgetTouch() {
+    ++depth_;
+    std::vector<EventListenerTouchOneByOne*> holders;
+    for (auto& l : listeners_) {
+        auto* t = dynamic_cast<EventListenerTouchOneByOne*>(l.get());
+        if (!t || !t->claimed_) continue;
+        t->claimed_ = false;
+        if (!t->removed_ && t->onTouchForgotten) holders.push_back(t);
+    }
+    for (EventListenerTouchOneByOne* t : holders)
+        if (!t->removed_) t->onTouchForgotten();
+    touchActive_ = false;
+    --depth_;
+    purge();
+}
+
 bool EventDispatcher::dispatchTouch(TouchPhase phase, const Touch& touch) {
+    // One touch at a time: a new touch forgets whoever claimed the previous one, even when it is dropped.
+    if (phase == TouchPhase::Began) forgetTouch();
     if (!acceptsInput()) return false;
     const uint64_t current = ++dispatchCount_;
     ++depth_;
     current_ = touch;
-    if (phase == TouchPhase::Began) {
-        // One touch at a time: a new touch forgets whoever claimed the previous one.
-        for (auto& l : listeners_)
-            if (auto* t = dynamic_cast<EventListenerTouchOneByOne*>(l.get())) t->claimed_ = false;
-        touchActive_ = true;
-    }
+    if (phase == TouchPhase::Began) touchActive_ = true;
     collectInOrder(ordered_, true);
     std::vector<EventListener*> asked = ordered_;
     for (EventListener* base : asked) {

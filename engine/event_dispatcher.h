@@ -76,6 +76,9 @@ public:
     std::function<void(Touch*, Event*)> onTouchMoved;
     std::function<void(Touch*, Event*)> onTouchEnded;
     std::function<void(Touch*, Event*)> onTouchCancelled;
+    // Called instead of any later phase when a new touch begins while this listener still holds a touch
+    // whose end never reached it (the touch is forgotten).
+    std::function<void()> onTouchForgotten;
 
 private:
     bool swallow_ = false;
@@ -111,6 +114,8 @@ public:
     // Delivers one event now; answers whether any listener was asked (false: dropped).
     bool dispatchTouch(TouchPhase phase, const Touch& touch);
     bool dispatchKeyReleased(KeyCode code);
+    // A new touch begins, delivered or not: whoever claimed the previous one lets it go.
+    void forgetTouch();
 
     // Transitions close the scenes to input without touching the switch.
     void setBlocked(bool blocked) { blocked_ = blocked; }

@@ -42,7 +42,9 @@ bool deliverTouch(TouchPhase phase, Vec2 pixel, Vec2* designOut) {
     const Vec2 design = director.convertToGL(pixel);
     if (designOut) *designOut = design;
     bool delivered = false;
-    if (!director.isPaused()) {
+    if (director.isPaused()) {
+        if (phase == TouchPhase::Began) EventDispatcher::instance().forgetTouch();
+    } else {
         if (phase == TouchPhase::Began) touchStart = design;
         Touch touch;
         touch.set(0, pixel, design);

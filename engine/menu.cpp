@@ -88,6 +88,7 @@ bool Menu::init() {
     listener->onTouchMoved = [this](Touch* t, Event*) { touchMoved(t); };
     listener->onTouchEnded = [this](Touch* t, Event*) { touchEnded(t); };
     listener->onTouchCancelled = [this](Touch* t, Event*) { touchCancelled(t); };
+    listener->onTouchForgotten = [this] { select(nullptr); };
     EventDispatcher::instance().addEventListenerWithSceneGraphPriority(std::move(listener), this);
     return true;
 }
@@ -110,36 +111,47 @@ MenuItem* Menu::itemForTouch(const Touch* touch) const {
     return nullptr;
 }
 
+Menu::~Menu() {
+    if (selected_) selected_->release();
+}
+
+void Menu::select(MenuItem* item) {
+    if (item == selected_) return;
+    MenuItem* old = selected_;
+    selected_ = item;
+    if (item) {
+        item->retain();
+        item->selected();
+    }
+    if (old) {
+        old->unselected();
+        old->release();
+    }
+}
+
 bool Menu::touchBegan(Touch* touch) {
     // Every touch starts afresh: a touch whose end never arrived leaves nothing selected.
-    if (selected_) selected_->unselected();
-    selected_ = nullptr;
+    select(nullptr);
     if (!takesTouches()) return false;
-    selected_ = itemForTouch(touch);
-    if (!selected_) return false;
-    selected_->selected();
-    return true;
+    select(itemForTouch(touch));
+    return selected_ != nullptr;
 }
 
 void Menu::touchMoved(Touch* touch) {
-    MenuItem* item = itemForTouch(touch);
-    if (item == selected_) return;
-    if (selected_) selected_->unselected();
-    selected_ = item;
-    if (selected_) selected_->selected();
+    select(itemForTouch(touch));
 }
 
 void Menu::touchEnded(Touch* touch) {
     MenuItem* item = selected_;
-    selected_ = nullptr;
     if (!item) return;
-    item->unselected();
+    item->retain();
+    select(nullptr);
     if (itemForTouch(touch) == item) item->activate();
+    item->release();
 }
 
 void Menu::touchCancelled(Touch*) {
-    if (selected_) selected_->unselected();
-    selected_ = nullptr;
+    select(nullptr);
 }
 
 }  // namespace eng

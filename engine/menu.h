@@ -2,7 +2,8 @@
 //
 // A menu claims and swallows a touch that begins on an enabled, visible item while the menu and all its
 // ancestors are visible and the menu is enabled; the item's callback runs when the touch ends on it.
-// Visibility is the flag, not the opacity: an item of opacity 0 still takes touches.
+// Visibility is the flag, not the opacity: an item of opacity 0 still takes touches. A menu whose touch
+// is forgotten (a new touch began before its end arrived) goes idle.
 #pragma once
 
 #include <functional>
@@ -71,6 +72,9 @@ public:
     bool isEnabled() const { return enabled_; }
     const char* className() const override { return "Menu"; }
 
+protected:
+    ~Menu() override;
+
 private:
     MenuItem* itemForTouch(const class Touch* touch) const;
     bool touchBegan(Touch* touch);
@@ -79,6 +83,9 @@ private:
     void touchCancelled(Touch* touch);
 
     bool takesTouches() const;
+    // Presses `item` (null: none), holding it while pressed, so that an item removed meanwhile is never
+    // touched after it has gone.
+    void select(MenuItem* item);
 
     MenuItem* selected_ = nullptr;
     bool enabled_ = true;

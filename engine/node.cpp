@@ -194,19 +194,29 @@ void Node::unscheduleAllCallbacks() {
     Scheduler::instance().unscheduleAll(this);
 }
 
+// Children may be added or removed (and destroyed) by the ones entering or exiting before them: walk a
+// copy that holds them until the walk is over.
 void Node::onEnter() {
     running_ = true;
-    // Children may be added or removed by the ones entering before them: walk a copy.
+    Scheduler::instance().targetEntered(this);
     std::vector<Node*> children = children_;
     for (Node* child : children)
+        child->retain();
+    for (Node* child : children)
         if (child->parent_ == this && !child->running_) child->onEnter();
+    for (Node* child : children)
+        child->release();
 }
 
 void Node::onExit() {
     running_ = false;
     std::vector<Node*> children = children_;
     for (Node* child : children)
+        child->retain();
+    for (Node* child : children)
         if (child->parent_ == this && child->running_) child->onExit();
+    for (Node* child : children)
+        child->release();
 }
 
 Scene* Node::getScene() const {

@@ -40,6 +40,12 @@ bool Scheduler::isScheduled(const Node* target, TimerKey key) const {
     return false;
 }
 
+void Scheduler::targetEntered(const Node* target) {
+    const uint64_t frame = Director::instance().frames();
+    for (auto& e : entries_)
+        if (!e->dead && e->target == target) e->addedInFrame = std::max(e->addedInFrame, frame);
+}
+
 size_t Scheduler::count() const {
     return std::count_if(entries_.begin(), entries_.end(), [](const auto& e) { return !e->dead; });
 }

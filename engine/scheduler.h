@@ -3,7 +3,8 @@
 // - A timer scheduled during a frame first runs in the next frame; a one-shot fires in the first frame in
 //   which its accumulated time reaches its delay (delay 0: the next frame).
 // - Time accumulates only while the target node is running, so a delay set during creation counts from
-//   the moment the node's scene enters.
+//   the moment the node's scene enters; a node that enters during a frame starts counting in the next
+//   one, as a timer scheduled then would.
 // - Scheduling a function that is still pending on the same target keeps the pending entry untouched.
 // - Timers due in one frame run in the order they were scheduled; unscheduling from inside a callback,
 //   or scheduling others, is safe.
@@ -43,6 +44,9 @@ public:
     void unschedule(const Node* target, TimerKey key);
     void unscheduleAll(const Node* target);
     bool isScheduled(const Node* target, TimerKey key) const;
+    // The target has just entered the running scene: like a timer scheduled now, its timers start
+    // counting in the next frame.
+    void targetEntered(const Node* target);
     size_t count() const;
 
     // Runs the timers due in this frame (step 3 of the frame).

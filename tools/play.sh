@@ -28,7 +28,8 @@ fi
 out="$PWD/screenshots"
 mkdir -p "$out"
 shots=()
-for ((t = 1; t <= 67; t += 3)); do
+# The autoplay quits at 279 s.
+for ((t = 1; t <= 277; t += 3)); do
   shots+=(--screenshot "$(printf '%d:%s/%03d.png' "$t" "$out" "$t")")
 done
 "$bin" --headless --autoplay --trace "$out/trace.jsonl" "${shots[@]}" "$@"

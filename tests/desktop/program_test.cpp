@@ -596,9 +596,11 @@ TEST_F(Program, ScreenshotThatCannotBeWrittenFailsTheRun) {
     EXPECT_NE(r.err.find("cannot write the screenshot"), std::string::npos) << r.err;
 }
 
-// The autoplay plays every screen by itself and ends when the shopping stage's back key closes the game,
-// the same way every time.
-TEST_F(Program, AutoplayVisitsEveryScreenAndEndsTheSameEveryTime) {
+// The autoplay plays the whole game from a first launch: each stage to its end, in the order they open,
+// the Rate-us popup on the way to the last one, and home; the same way every time. Every touch it makes
+// reaches the game (none lands while a screen holds touches off or changes), and each stage's progress
+// is stored while that stage plays, before the Level screen it returns to.
+TEST_F(Program, AutoplayPlaysEveryStageToItsEndTheSameEveryTime) {
     std::string traces[2], summaries[2];
     for (int i = 0; i < 2; ++i) {
         const fs::path trace = dir / ("autoplay" + std::to_string(i) + ".jsonl");
@@ -609,20 +611,52 @@ TEST_F(Program, AutoplayVisitsEveryScreenAndEndsTheSameEveryTime) {
     }
     EXPECT_EQ(traces[0], traces[1]);
     EXPECT_EQ(summaries[0], summaries[1]);
+    const std::vector<Event> all = events(traces[0]);
 
-    std::vector<std::string> scenes;
-    for (const Event& e : only(events(traces[0]), "scene"))
-        scenes.push_back(e.at("name"));
+    // The scenes, and the progress stored in between: "panipuri_level" and the rating, as they happen.
+    std::vector<std::string> steps;
+    for (const Event& e : all) {
+        if (e.at("ev") == "scene") steps.push_back(e.at("name"));
+        if (e.at("ev") == "store" && t(e) > 0) steps.push_back(e.at("key") + "=" + e.at("value"));
+    }
     const std::vector<std::string> expected = {
-        "Loading_Screen", "MainScreen",   "LevelScreen", "Cutting_view", "LevelScreen", "dress_up",
-        "LevelScreen",    "cooking_view", "LevelScreen", "MainScreen",   "LevelScreen", "Shopping_view"};
-    EXPECT_EQ(scenes, expected);
+        "Loading_Screen", "MainScreen",       "set_language=1",   "MainScreen",   "LevelScreen",
+        "Shopping_view",  "panipuri_level=2", "LevelScreen",      "Cutting_view", "panipuri_level=3",
+        "LevelScreen",    "cooking_view",     "panipuri_level=4", "LevelScreen",  "chack_lock_level=2",
+        "dress_up",       "LevelScreen",      "MainScreen"};
+    EXPECT_EQ(steps, expected);
+    // A first launch: the store seeded at the start, nothing prepared before it.
+    std::vector<std::string> seeded;
+    for (const Event& e : only(all, "store"))
+        if (t(e) == 0) seeded.push_back(e.at("key") + "=" + e.at("value"));
+    EXPECT_EQ(seeded, (std::vector<std::string>{"temp=1", "panipuri_level=1", "lvl=1"}));
+
+    int touches = 0;
+    for (const Event& e : only(all, "input")) {
+        if (e.at("kind") != "down") continue;
+        ++touches;
+        EXPECT_EQ(e.at("delivered"), "true") << "the touch at " << e.at("t") << " s";
+    }
+    EXPECT_GT(touches, 0);
+    // No back key: every stage returned to the Level screen by itself. The serving stage stores nothing:
+    // its four puris served are its three clicks each (the filling, the topping, the spatula).
+    for (const Event& e : only(all, "input"))
+        EXPECT_NE(e.at("kind"), "key") << e.at("t");
+    int servingClicks = 0;
+    std::string scene;
+    for (const Event& e : all) {
+        if (e.at("ev") == "scene") scene = e.at("name");
+        if (e.at("ev") == "sound" && scene == "dress_up") servingClicks += e.at("file") == "click.mp3";
+    }
+    EXPECT_EQ(servingClicks, 12);
+
     const Event s = parseObject(lines(summaries[0]).back());
-    EXPECT_EQ(s.at("ended"), "true");
-    EXPECT_EQ(s.at("scene"), "Shopping_view");
-    EXPECT_GT(std::stod(s.at("time")), 60);
-    EXPECT_LT(std::stod(s.at("time")), 90);
-    // The Rate-us popup was shown, and rated.
+    EXPECT_EQ(s.at("ended"), "false");
+    EXPECT_EQ(s.at("scene"), "MainScreen");
+    // A few minutes of game time.
+    EXPECT_GT(std::stod(s.at("time")), 240);
+    EXPECT_LT(std::stod(s.at("time")), 300);
+    EXPECT_NE(s.at("store").find("\"panipuri_level\":4"), std::string::npos) << s.at("store");
     EXPECT_NE(s.at("store").find("\"chack_lock_level\":2"), std::string::npos) << s.at("store");
 }
 
