@@ -154,7 +154,8 @@ void Cutting_view::onTouchEnded(eng::Touch* touch, eng::Event*) {
     eng::log("X=%3.0f,%3.0f", touch_location.x, touch_location.y);
 }
 
-void Cutting_view::onTouchCancelled(eng::Touch*, eng::Event*) {
+void Cutting_view::onTouchCancelled(eng::Touch* touch, eng::Event*) {
+    touch_location = touchInLayer(touch);
     eng::log("touch cancelled");
 }
 

@@ -259,6 +259,8 @@ void Shopping_view::onTouchEnded(eng::Touch* touch, eng::Event*) {
     eng::log("%3.0f,%3.0f", touch_location.x, touch_location.y);
 }
 
-void Shopping_view::onTouchCancelled(eng::Touch*, eng::Event*) {
+void Shopping_view::onTouchCancelled(eng::Touch* touch, eng::Event*) {
+    // Like the end of a touch: the point in the engine's coordinates, not the layer's.
+    touch_location = eng::Director::instance().convertToGL(touch->getLocationInView());
     eng::log("touch cancelled");
 }
