@@ -117,3 +117,18 @@ void ScreenLayer::onKeyReleased(eng::KeyCode code, eng::Event*) {
             break;
     }
 }
+
+eng::Sprite* addSprite(eng::Node* parent, const std::string& picture, eng::Vec2 at, int z) {
+    eng::Sprite* sprite = eng::Sprite::create(picture);
+    sprite->setPosition(at);
+    parent->addChild(sprite, z);
+    return sprite;
+}
+
+void playEffect(const char* file) {
+    eng::AudioEngine::getInstance()->playEffect(file);
+}
+
+void inputOff() {
+    eng::EventDispatcher::instance().setEnabled(false);
+}

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <new>
+#include <string>
 
 #include "engine/director.h"
 #include "engine/layer.h"
+#include "engine/sprite.h"
 
 // What the back key does on a screen.
 enum class BackKey {
@@ -97,3 +99,11 @@ public:
 
     const ScreenTraits& traits() const override { return T::kTraits; }
 };
+
+// What the screens build with.
+// A sprite of `picture` placed at `at` and added to `parent` at z-order `z`.
+eng::Sprite* addSprite(eng::Node* parent, const std::string& picture, eng::Vec2 at, int z);
+// A sound effect: once, at pitch 1, pan 0 and gain 1.
+void playEffect(const char* file);
+// Switches the engine's event dispatch off; the caller schedules the touch_on that switches it on again.
+void inputOff();

@@ -29,10 +29,6 @@ constexpr double kButtonRestY = 382;
 constexpr uint8_t kActive = 255;
 constexpr uint8_t kInactive = 150;
 
-void playEffect(const char* file) {
-    eng::AudioEngine::getInstance()->playEffect(file, false, 1.0f, 0.0f, 1.0f);
-}
-
 // A press: down to `to` in 0.5 s, then back to `back` in 0.5 s.
 eng::ActionPtr press(double to, double back) {
     return eng::sequence(eng::scaleTo(0.5, to), eng::scaleTo(0.5, back));

@@ -13,6 +13,15 @@ bool Setting_Playarea::init() {
     return true;
 }
 
+Setting_Playarea* Setting_Playarea::addTo(eng::Node* stage, eng::Vec2 at, int openMode) {
+    Setting_Playarea* panel = create();
+    if (!panel) return nullptr;
+    panel->setPosition(at);
+    setting_panel_open_mode = openMode;
+    stage->addChild(panel, 100);
+    return panel;
+}
+
 int Setting_Playarea::fanDirection() const {
     return setting_panel_open_mode;
 }

@@ -16,6 +16,8 @@ public:
     };
 
     bool init() override;
+    // A new panel on `stage` at `at`, unfolding in `openMode` (setting_panel_open_mode), at z-order 100.
+    static Setting_Playarea* addTo(eng::Node* stage, eng::Vec2 at, int openMode);
 
     // Read at every tap of the settings button.
     int fanDirection() const;

@@ -50,19 +50,9 @@ constexpr eng::Vec2 kDoughBallAt[5] = {{}, {100, 222}, {185, 223}, {82, 173}, {1
 constexpr eng::Vec2 kRolledPuriAt[5] = {{}, {829, 231}, {917, 231}, {814, 183}, {910, 184}};
 constexpr eng::Vec2 kSpatulaTarget[5] = {{}, {912, 298}, {1001, 299}, {894, 246}, {988, 246}};
 
-void playEffect(const char* file) {
-    eng::AudioEngine::getInstance()->playEffect(file, false, 1.0f, 0.0f, 1.0f);
-}
-
-void inputOff() {
-    eng::EventDispatcher::instance().setEnabled(false);
-}
-
 eng::Sprite* addSprite(eng::Layer* layer, const char* picture, eng::Vec2 at, int z, double scale) {
-    eng::Sprite* sprite = eng::Sprite::create(picture);
-    sprite->setPosition(at);
+    eng::Sprite* sprite = ::addSprite(layer, picture, at, z);
     sprite->setScale(scale);
-    layer->addChild(sprite, z);
     return sprite;
 }
 
@@ -96,11 +86,7 @@ std::vector<std::string> frames(const char* stem, std::initializer_list<int> num
 bool cooking_view::init() {
     if (!Layer::init()) return false;
 
-    Setting_Playarea* panel = Setting_Playarea::create();
-    setting_panel_m = panel;
-    panel->setPosition(-50, 620);
-    setting_panel_open_mode = 3;
-    addChild(panel, 100);
+    setting_panel_m = Setting_Playarea::addTo(this, {-50, 620}, 3);  // unfolds to the right
 
     setAnchorPoint({0.5, 1.0});
     Enable_Keyback();

@@ -66,26 +66,12 @@ const BowlPlay& bowlPlay(int k) {
     return kPlay[k];
 }
 
-void playEffect(const char* file) {
-    eng::AudioEngine::getInstance()->playEffect(file);
-}
-
-eng::Sprite* addSprite(eng::Node* parent, const std::string& picture, eng::Vec2 at, int z) {
-    eng::Sprite* sprite = eng::Sprite::create(picture);
-    sprite->setPosition(at);
-    parent->addChild(sprite, z);
-    return sprite;
-}
-
 }  // namespace
 
 bool Cutting_view::init() {
     if (!Layer::init()) return false;
 
-    setting_panel_c = Setting_Playarea::create();
-    setting_panel_c->setPosition(-50, 620);
-    setting_panel_open_mode = 3;
-    addChild(setting_panel_c, 100);
+    setting_panel_c = Setting_Playarea::addTo(this, {-50, 620}, 3);  // unfolds to the right
 
     setAnchorPoint({0.5, 1.0});
     Enable_Keyback();

@@ -54,10 +54,6 @@ void playClick() {
     eng::AudioEngine::getInstance()->playEffect("click.mp3");
 }
 
-void inputOff() {
-    eng::EventDispatcher::instance().setEnabled(false);
-}
-
 bool hit(const eng::Sprite* target, eng::Vec2 p) {
     return target->getOpacity() == kArmed && target->getBoundingBox().containsPoint(p);
 }
@@ -78,10 +74,7 @@ void chew(eng::Sprite* mouth) {
 bool dress_up::init() {
     if (!Layer::init()) return false;
 
-    setting_panel_d = Setting_Playarea::create();
-    setting_panel_d->setPosition(851, 580);
-    setting_panel_open_mode = 1;  // the panel unfolds downwards from the top right corner
-    addChild(setting_panel_d, 100);
+    setting_panel_d = Setting_Playarea::addTo(this, {851, 580}, 1);  // unfolds downwards from the top right
 
     setAnchorPoint({0.5, 1.0});
     Enable_Keyback();

@@ -39,28 +39,12 @@ constexpr int kDraggedZ = 3;
 // The hint hand starts each cycle here.
 constexpr eng::Vec2 kHintAt{176, 537};
 
-void playEffect(const char* file) {
-    eng::AudioEngine::getInstance()->playEffect(file, false, 1.0f, 0.0f, 1.0f);
-}
-
-eng::Sprite* addSprite(eng::Node* parent, const std::string& picture, eng::Vec2 at, int z) {
-    eng::Sprite* sprite = eng::Sprite::create(picture);
-    sprite->setPosition(at);
-    parent->addChild(sprite, z);
-    return sprite;
-}
-
 }  // namespace
 
 bool Shopping_view::init() {
     if (!Layer::init()) return false;
 
-    if (Setting_Playarea* panel = Setting_Playarea::create()) {
-        setting_panel_v = panel;
-        panel->setPosition(794, 0);
-        setting_panel_open_mode = 4;
-        addChild(panel, 100);
-    }
+    setting_panel_v = Setting_Playarea::addTo(this, {794, 0}, 4);  // unfolds to the left
 
     setAnchorPoint({0.5, 1.0});
     Enable_Keyback();
