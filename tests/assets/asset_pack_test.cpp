@@ -333,9 +333,9 @@ struct Placed {
 
 // The axis-aligned box of a centre-anchored picture, scaled and turned about its centre.
 Box boxOf(const Placed& p) {
-    const assets::PictureSpec& spec = picture(p.name);
+    const assets::PictureSpec& entry = picture(p.name);
     const double a = p.rotation * 3.14159265358979323846 / 180;
-    const double w = spec.width * p.scale, h = spec.height * p.scale;
+    const double w = entry.width * p.scale, h = entry.height * p.scale;
     const double hw = (std::abs(w * std::cos(a)) + std::abs(h * std::sin(a))) / 2;
     const double hh = (std::abs(w * std::sin(a)) + std::abs(h * std::cos(a))) / 2;
     return {p.at.x - hw, p.at.y - hh, p.at.x + hw, p.at.y + hh};
