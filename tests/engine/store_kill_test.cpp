@@ -25,7 +25,9 @@ std::string filler(int i) {
     return "filler_" + std::to_string(i);
 }
 
-[[noreturn]] void flushForever(const std::string& dir, int start) {
+// Flushes ever newer values; tells the parent through `ready` once the first flush is done, so that the
+// kill lands among the writes that follow however slowly the child got going.
+[[noreturn]] void flushForever(const std::string& dir, int start, int ready) {
     alarm(10);  // never outlive a parent that died
     eng::setStderrPriority(100);
     eng::EventRecord::instance().setKeeping(false);
@@ -37,6 +39,10 @@ std::string filler(int i) {
             store.setIntegerForKey(filler(i).c_str(), v);
         store.setIntegerForKey("z", -v);
         store.flush();
+        if (v == start) {
+            const char byte = 1;
+            (void)!write(ready, &byte, 1);
+        }
     }
 }
 
@@ -52,9 +58,16 @@ TEST(StoreKill, KilledFlushesLeaveOldOrNewContents) {
     int advanced = 0;  // kills after which the file held a newer value
     for (int k = 0; k < kKills; ++k) {
         const int start = last + 1;
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
         pid_t pid = fork();
         ASSERT_GE(pid, 0);
-        if (pid == 0) flushForever(dir, start);
+        if (pid == 0) flushForever(dir, start, ready[1]);
+        close(ready[1]);  // so that a child dying early ends the read
+        char byte = 0;
+        const ssize_t got = read(ready[0], &byte, 1);
+        close(ready[0]);
+        ASSERT_EQ(got, 1) << "kill " << k << ": the child never flushed";
         usleep(static_cast<useconds_t>(delayUs(rng)));
         ASSERT_EQ(kill(pid, SIGKILL), 0);
         int status = 0;
@@ -82,8 +95,8 @@ TEST(StoreKill, KilledFlushesLeaveOldOrNewContents) {
         last = a;
     }
     eng::setStderrPriority(eng::kLogInfo);
-    // The kills must have hit children at work, not only before their first flush.
-    EXPECT_GT(advanced, kKills / 4);
+    // Every child had flushed before it was killed, so every kill found a newer value.
+    EXPECT_EQ(advanced, kKills);
     fs::remove_all(dir);
 }
 
