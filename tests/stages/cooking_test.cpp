@@ -41,12 +41,7 @@ class CookingTest : public gametest::GameTest {
 protected:
     // Boots with `unlocked` stored as the highest stage and enters the Cooking stage (one frame in).
     cooking_view* openCooking(int unlocked = 3) {
-        boot();
-        eng::KeyValueStore::getInstance()->setIntegerForKey("panipuri_level", unlocked);
-        panipuri_levels = 3;
-        eng::Director::instance().replaceScene(cooking_view::createScene());
-        game().step();
-        view = screen<cooking_view>();
+        view = bootIntoStage<cooking_view>(3, unlocked);
         return view;
     }
 

@@ -11,14 +11,7 @@ namespace {
 
 class CuttingReviewTest : public gametest::GameTest {
 protected:
-    Cutting_view* enter() {
-        boot();
-        eng::KeyValueStore::getInstance()->setIntegerForKey("panipuri_level", 2);
-        panipuri_levels = 2;
-        eng::Director::instance().replaceScene(Cutting_view::createScene());
-        game().step();
-        return screen<Cutting_view>();
-    }
+    Cutting_view* enter() { return bootIntoStage<Cutting_view>(2, 2); }
 };
 
 TEST_F(CuttingReviewTest, CancelledTouchRewritesTheTouchPoint) {

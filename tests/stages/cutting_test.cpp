@@ -45,15 +45,7 @@ std::string pictureOf(const eng::Node* node) {
 class CuttingTest : public gametest::GameTest {
 protected:
     // Boots with `unlocked` stored and enters the stage as the Level screen does; one frame past entering.
-    Cutting_view* enter(int unlocked = 2) {
-        boot();
-        auto* store = eng::KeyValueStore::getInstance();
-        store->setIntegerForKey("panipuri_level", unlocked);
-        panipuri_levels = 2;
-        eng::Director::instance().replaceScene(Cutting_view::createScene());
-        game().step();
-        return screen<Cutting_view>();
-    }
+    Cutting_view* enter(int unlocked = 2) { return bootIntoStage<Cutting_view>(2, unlocked); }
     // Taps bowl k; answers the time of the frame that delivered the touch.
     double pickBowl(int k) {
         game().tap(kBowlX[k], kHeapY);

@@ -23,6 +23,9 @@ constexpr eng::Vec2 kSpatula{683, 393};
 constexpr eng::Vec2 kPuri[5] = {{}, {423, 283}, {533, 288}, {427, 228}, {533, 225}};
 constexpr eng::Vec2 kDecoTarget[5] = {{}, {432, 304}, {542, 310}, {433, 247}, {541, 242}};
 constexpr eng::Vec2 kPour[5] = {{}, {378, 427}, {491, 434}, {385, 371}, {490, 368}};
+// Where the two portions wait on their bowls.
+constexpr eng::Vec2 kMixDecoHome{190, 337};
+constexpr eng::Vec2 kSavDecoHome{809, 229};
 constexpr eng::Vec2 kGirl1Mouth{156, 610};
 constexpr eng::Vec2 kGirl2Mouth{562, 557};
 
@@ -33,14 +36,7 @@ bool inputOn() {
 class ServingTest : public gametest::GameTest {
 protected:
     // Boots with every stage unlocked and enters the stage, one frame in.
-    dress_up* enter() {
-        boot();
-        eng::KeyValueStore::getInstance()->setIntegerForKey("panipuri_level", 4);
-        panipuri_levels = 4;
-        eng::Director::instance().replaceScene(dress_up::createScene());
-        game().step();
-        return screen<dress_up>();
-    }
+    dress_up* enter() { return bootIntoStage<dress_up>(4, 4); }
     // A touch going down at p: answers the time of the frame that delivered it (the step's t = 0).
     double tapAt(eng::Vec2 p) {
         game().tap(p.x, p.y);
@@ -498,6 +494,64 @@ TEST_F(ServingTest, SettingsPanelFansOutDownwards) {
     EXPECT_NEAR(panel->button_menus[5]->getPositionY(), 100 - 400, 0.001);
     EXPECT_NEAR(panel->button_menus[5]->getPositionX(), 100, 0.001);
     EXPECT_EQ(sceneName(), "dress_up");
+}
+
+// After the first puri the portions are hidden (scale 0) and back on their bowls; each later tap of the
+// mix bowl and of the topping must give its portion its scale again before it flies.
+TEST_F(ServingTest, EveryPuriGetsBothPortionsAtTheirScales) {
+    dress_up* s = enter();
+    for (int k = 1; k <= 4; ++k) {
+        ASSERT_EQ(s->current_puri, k);
+        if (k > 1) {
+            EXPECT_DOUBLE_EQ(s->mix_deco_sprite->getScale(), 0) << k;
+            EXPECT_DOUBLE_EQ(s->sav_deco_sprite->getScale(), 0) << k;
+            expectAt(s->mix_deco_sprite, kMixDecoHome, "filling before puri " + std::to_string(k));
+            expectAt(s->sav_deco_sprite, kSavDecoHome, "topping before puri " + std::to_string(k));
+        }
+        tapAt(kMixBowl);
+        EXPECT_DOUBLE_EQ(s->mix_deco_sprite->getScale(), 0.7) << k;
+        game().advance(1.0);
+        expectAt(s->mix_deco_sprite, kDecoTarget[k], "filling landed puri " + std::to_string(k));
+        inputBackAfter(game().time());
+        tapAt(kTopping);
+        EXPECT_DOUBLE_EQ(s->sav_deco_sprite->getScale(), 1) << k;
+        EXPECT_DOUBLE_EQ(s->mix_deco_sprite->getScale(), 0.7) << k;
+        game().advance(1.0);
+        expectAt(s->sav_deco_sprite, kDecoTarget[k], "topping landed puri " + std::to_string(k));
+        inputBackAfter(game().time());
+        tapAt(kSpatula);
+        inputBackAfter(game().time());
+        EXPECT_EQ(s->puri_sprites[k]->getFileName(), "water_puri.png") << k;
+        tapAt(kPuri[k]);
+        if (k < 4) inputBackAfter(game().time());
+    }
+}
+
+// Hint 1 comes back 1 s after each of the first three puris is eaten, but not after the fourth: the scene
+// keeps running its actions through the 1 s fade, and the hint stays hidden all that time.
+TEST_F(ServingTest, HintOneReturnsAfterEachPuriButTheLast) {
+    dress_up* s = enter();
+    for (int k = 1; k <= 4; ++k) {
+        for (eng::Vec2 p : {kMixBowl, kTopping, kSpatula}) {
+            tapAt(p);
+            inputBackAfter(game().time());
+        }
+        const double t = tapAt(kPuri[k]);
+        game().advanceTo(t + 2 - kFrame);
+        EXPECT_DOUBLE_EQ(s->hint_sprites[1]->getScale(), 0) << k;
+        if (k < 4) {
+            game().advanceTo(t + 2 + 0.01 + 2 * kFrame);
+            EXPECT_DOUBLE_EQ(s->hint_sprites[1]->getScale(), 1) << k;
+            inputBackAfter(game().time());
+            continue;
+        }
+        // goto_level runs at 2 s; sample the outgoing scene through its fade.
+        for (double at : {2.1, 2.5, 2.9}) {
+            game().advanceTo(t + at);
+            ASSERT_TRUE(eng::Director::instance().isInTransition()) << at;
+            EXPECT_DOUBLE_EQ(s->hint_sprites[1]->getScale(), 0) << at;
+        }
+    }
 }
 
 }  // namespace

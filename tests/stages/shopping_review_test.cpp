@@ -19,12 +19,7 @@ class ShoppingReviewTest : public gametest::GameTest {
 protected:
     Shopping_view* enter(float factor) {
         activity.reportScale(factor);
-        boot();
-        eng::KeyValueStore::getInstance()->setIntegerForKey("panipuri_level", 1);
-        panipuri_levels = 1;
-        eng::Director::instance().replaceScene(Shopping_view::createScene());
-        game().step();
-        return screen<Shopping_view>();
+        return bootIntoStage<Shopping_view>(1, 1);
     }
 };
 

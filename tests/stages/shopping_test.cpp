@@ -33,13 +33,9 @@ class ShoppingTest : public gametest::GameTest {
 protected:
     // Boots with `unlocked` stored, and enters the stage as the Level screen does (stage 1 being played).
     Shopping_view* enter(int unlocked = 1) {
-        boot();
-        eng::KeyValueStore::getInstance()->setIntegerForKey("panipuri_level", unlocked);
-        panipuri_levels = 1;
-        eng::Director::instance().replaceScene(Shopping_view::createScene());
-        game().step();
+        Shopping_view* s = bootIntoStage<Shopping_view>(1, unlocked);
         entered = game().time();
-        return screen<Shopping_view>();
+        return s;
     }
     // Enters and closes the list that pops up, waiting until it has shrunk away.
     Shopping_view* enterAndCloseList(int unlocked = 1) {

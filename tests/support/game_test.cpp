@@ -81,6 +81,10 @@ double GameTest::timeLogged(const std::string& text) const {
     return -1;
 }
 
+void GameTest::setStageBeingPlayed(int stage) {
+    panipuri_levels = stage;
+}
+
 void GameTest::stepUntilScene(const std::string& name, double maxSeconds) {
     const double end = game().time() + maxSeconds;
     while (sceneName() != name && game().time() < end && !game().ended())

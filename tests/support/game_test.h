@@ -13,6 +13,7 @@
 #include "engine/director.h"
 #include "engine/driver.h"
 #include "engine/layer.h"
+#include "engine/store.h"
 
 namespace gametest {
 
@@ -72,6 +73,18 @@ protected:
     // Boots, then runs past the Loading screen to the Main screen (10 s and the 1 s fade).
     void bootToMainScreen();
     void stepUntilScene(const std::string& name, double maxSeconds = 30);
+    // Boots with stages up to `unlocked` open, enters stage `stage` (class T) as the Level screen would,
+    // and steps the frame in which it enters.
+    template <class T>
+    T* bootIntoStage(int stage, int unlocked) {
+        boot();
+        eng::KeyValueStore::getInstance()->setIntegerForKey("panipuri_level", unlocked);
+        setStageBeingPlayed(stage);
+        eng::Director::instance().replaceScene(T::createScene());
+        game().step();
+        return screen<T>();
+    }
+    static void setStageBeingPlayed(int stage);
 
     eng::Settings settings;
     FakeActivity activity;
