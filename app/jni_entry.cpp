@@ -4,26 +4,23 @@
 #include <cstdint>
 #include <mutex>
 
-#include "app/AppDelegate.h"
-#include "engine/library_hook.h"
-#include "engine/log.h"
+#include "app/game_application.h"
+#include "engine/platform/library_hook.h"
+#include "engine/platform/log.h"
 
 struct _JavaVM;
 struct _JNIEnv;
 
 namespace {
 constexpr int32_t kJniVersion16 = 0x00010006;
-
-// The one application object; it lives as long as the process.
-GameApplication* application = nullptr;
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int32_t JNI_OnLoad(_JavaVM* vm, void* /*reserved*/) {
     static std::once_flag once;
     std::call_once(once, [vm] {
-        eng::logPrint(eng::kLogDebug, "main", "library loaded, creating the application");
-        eng::noteLibraryLoaded(vm);
-        application = new GameApplication();
+        eng::logAt(eng::kLogDebug, "main", "library loaded, creating the application");
+        // The one application object: it lives as long as the process.
+        eng::noteLibraryLoaded(vm, new GameApplication());
     });
     return kJniVersion16;
 }

@@ -6,9 +6,9 @@
 #include <new>
 #include <string>
 
-#include "engine/director.h"
-#include "engine/layer.h"
-#include "engine/sprite.h"
+#include "engine/scene/director.h"
+#include "engine/scene/layer.h"
+#include "engine/scene/sprite.h"
 
 // What the back key does on a screen.
 enum class BackKey {
@@ -29,7 +29,7 @@ struct ScreenTraits {
     BackKey back = BackKey::None;
     // goto_level: the sound played first (or none) and the transition to the Level screen.
     const char* levelSound = nullptr;
-    eng::TransitionKind levelTransition = eng::TransitionKind::Fade;
+    eng::TransitionKind levelTransition = eng::TransitionKind::ThroughBlack;
     double levelTransitionTime = 1.0;
 };
 
@@ -50,10 +50,25 @@ public:
     void goto_level(float dt);
 
     // The back-key handler: key code 6 does the screen's back action.
-    void onKeyReleased(eng::KeyCode code, eng::Event* event) override;
+    void keyUp(eng::KeyCode code) override;
 
     virtual const ScreenTraits& traits() const = 0;
-    const char* className() const override { return traits().name; }
+
+    // What the screens build with.
+    // A sprite of `picture` placed at `at` and added to `parent` at z-order `z`.
+    eng::Sprite* addSprite(eng::Node* parent, const std::string& picture, eng::Point at, int z);
+    // The same, shown at `scale`.
+    eng::Sprite* addSprite(eng::Node* parent, const std::string& picture, eng::Point at, int z, double scale);
+    // A sound effect: once, at pitch 1, pan 0 and gain 1.
+    void playEffect(const char* file);
+    // Switches the engine's input dispatch off; the caller schedules the touch_on that switches it on again.
+    void inputOff();
+    // Writes a stored integer and flushes the store at once, as every write of the game does.
+    void storeInteger(const char* key, int value);
+    int storedInteger(const char* key) const;
+    // Completing stage `panipuri_levels` unlocks the next one, but only when it was the highest unlocked.
+    void unlockNextStage();
+    const char* typeName() const override { return traits().name; }
 
 protected:
     // Starts the adaptation: delay_5_second after the screen's first delay.
@@ -68,7 +83,7 @@ protected:
     void addIdleKeyListener();
     // Where a touch lies in this layer: from the view into the engine's coordinates, then into the
     // layer's own (so the squeeze of the view-scale adaptation is accounted for).
-    eng::Vec2 touchInLayer(const eng::Touch* touch) const;
+    eng::Point touchInLayer(const eng::Touch* touch) const;
 };
 
 // The wrappers of screen class T, whose `kTraits` holds its differences.
@@ -81,29 +96,21 @@ public:
         T* layer = new (std::nothrow) T();
         if (!layer) return nullptr;
         if (!layer->init()) {
-            layer->release();
+            layer->letGo();
             return nullptr;
         }
-        layer->autorelease();
+        layer->keepForFrame();
         return layer;
     }
 
     // A new scene holding a new layer; a layer that failed to build is not added.
     static eng::Scene* createScene() {
-        eng::Scene* scene = eng::Scene::create();
+        eng::Scene* scene = eng::newScene();
         if (!scene) return nullptr;
-        if (T* layer = create()) scene->addChild(layer);
+        if (T* layer = create()) scene->add(layer);
         return scene;
     }
     static eng::Scene* scene() { return createScene(); }
 
     const ScreenTraits& traits() const override { return T::kTraits; }
 };
-
-// What the screens build with.
-// A sprite of `picture` placed at `at` and added to `parent` at z-order `z`.
-eng::Sprite* addSprite(eng::Node* parent, const std::string& picture, eng::Vec2 at, int z);
-// A sound effect: once, at pitch 1, pan 0 and gain 1.
-void playEffect(const char* file);
-// Switches the engine's event dispatch off; the caller schedules the touch_on that switches it on again.
-void inputOff();

@@ -1,34 +1,35 @@
 // The little state the screens share: process-wide variables, and the keys of the key-value store.
-// Every variable lives as long as the process and is only touched on the main thread.
+// Every variable lives as long as the process and is only touched by the game's own thread (each thread
+// that plays a game, as the tests do, has its own).
 #pragma once
 
-#include "engine/store.h"
+#include "engine/store/store.h"
 
 class Setting_Playarea;
 class Baby_setting_panel;
 
 // Vertical scale factor reported by the activity; 1.0 until one has been reported.
-extern float scale_view;
+extern thread_local float scale_view;
 // The stage being played: 1 shopping, 2 cutting, 3 cooking, 4 serving.
-extern int panipuri_levels;
+extern thread_local int panipuri_levels;
 // Index (0 to 10) of the language chosen last in the language popup during this run.
-extern int LanguageID;
+extern thread_local int LanguageID;
 // The store, kept by the language popup while it stores the choice.
-extern eng::KeyValueStore* set_language;
+extern thread_local eng::Store* set_language;
 // Rate-us gate of the serving stage: 2 open, anything else closed.
-extern int get_rateus_item;
+extern thread_local int get_rateus_item;
 // Whether the sound is switched on (not stored: every start begins with sound on).
-extern bool is_music_on;
+extern thread_local bool is_music_on;
 // Direction in which the in-stage settings panel unfolds: 1 down, 2 up, 3 right, 4 left.
-extern int setting_panel_open_mode;
+extern thread_local int setting_panel_open_mode;
 // The most recently created settings panel of each screen.
-extern Setting_Playarea* setting_panel_v;
-extern Setting_Playarea* setting_panel_c;
-extern Setting_Playarea* setting_panel_m;
-extern Setting_Playarea* setting_panel_d;
-extern Baby_setting_panel* Mainscreen_setting;
+extern thread_local Setting_Playarea* setting_panel_v;
+extern thread_local Setting_Playarea* setting_panel_c;
+extern thread_local Setting_Playarea* setting_panel_m;
+extern thread_local Setting_Playarea* setting_panel_d;
+extern thread_local Baby_setting_panel* Mainscreen_setting;
 // Native-interface path of the app's activity class.
-extern const char* AppActivityClassName;
+extern const char* const AppActivityClassName;
 
 // Stored keys.
 inline constexpr const char* kKeyFirstRun = "temp";
@@ -41,11 +42,7 @@ inline constexpr const char* kKeyRated = "chack_lock_level";
 enum Stage { kStageShopping = 1, kStageCutting = 2, kStageCooking = 3, kStageServing = 4 };
 
 // Writes a stored integer and flushes the store at once, as every write of the game does.
-void storeInteger(const char* key, int value);
-int storedInteger(const char* key);
+void storeInteger(eng::Store& store, const char* key, int value);
 
-// Completing stage `panipuri_levels` unlocks the next one, but only when it was the highest unlocked.
-void unlockNextStage();
-
-// Puts every variable back to its value at process start (the tests boot the game many times).
-void resetSharedState();
+// Puts every variable at the value it has when the process starts: each launch of the game begins there.
+void startSharedState();

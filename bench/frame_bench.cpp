@@ -10,10 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/action.h"
-#include "engine/director.h"
-#include "engine/layer.h"
-#include "engine/sprite.h"
+#include "engine/actions/action.h"
+#include "engine/engine.h"
+#include "engine/scene/director.h"
+#include "engine/scene/layer.h"
+#include "engine/scene/sprite.h"
 
 namespace {
 
@@ -31,51 +32,50 @@ void* allocate(std::size_t size, std::size_t align = 0) {
 
 constexpr int kSprites = 500;
 
-// Boots the director on a fresh scene of sprites, each with its looping action.
-void buildScene() {
-    eng::Director& director = eng::Director::instance();
-    director.reset();
-    director.setAnimationInterval(0.016666668f);
-    eng::Scene* scene = eng::Scene::create();
-    eng::Layer* layer = eng::Layer::create();
-    scene->addChild(layer);
+// Boots the director of a fresh engine on a scene of sprites, each with its looping action.
+void buildScene(eng::Engine& engine) {
+    eng::Director& director = engine.director();
+    director.setFrameInterval(0.016666668f);
+    eng::Scene* scene = eng::newScene();
+    eng::Layer* layer = eng::newLayer();
+    scene->add(layer);
     const std::vector<std::string> frames = {"bench_walk1.png", "bench_walk2.png", "bench_walk3.png"};
     for (int i = 0; i < kSprites; ++i) {
-        eng::Sprite* s = eng::Sprite::create("bench_body.png");
+        eng::Sprite* s = eng::newSprite("bench_body.png");
         s->setPosition(2.0 * i, 384);
-        layer->addChild(s);
-        s->runAction(eng::repeatForever(
-            eng::sequence(eng::moveBy(0.5, {10, 5}), eng::scaleTo(0.25, 1.5), eng::animate(frames, 0.1))));
+        layer->add(s);
+        s->run(eng::forever(
+            eng::sequence(eng::moveBy(0.5, {10, 5}), eng::scaleTo(0.25, 1.5), eng::flipbook(frames, 0.1))));
     }
-    director.runWithScene(scene);
+    director.startWith(scene);
     // Past the first rounds, so every vector has its room.
     for (int i = 0; i < 120; ++i)
-        director.mainLoop();
+        director.stepFrame();
 }
 
 template <class Frame>
 void measure(benchmark::State& state, Frame frame) {
-    buildScene();
+    eng::Engine engine;
+    buildScene(engine);
     const uint64_t before = g_allocations.load(std::memory_order_relaxed);
     for (auto _ : state)
-        frame();
+        frame(engine);
     const uint64_t allocations = g_allocations.load(std::memory_order_relaxed) - before;
     state.counters["allocs_per_frame"] =
         benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
     state.counters["sprites"] = kSprites;
-    eng::Director::instance().reset();
 }
 
 // A whole frame of the director's loop (no renderer attached).
 void BM_Frame(benchmark::State& state) {
-    measure(state, [] { eng::Director::instance().mainLoop(); });
+    measure(state, [](eng::Engine& engine) { engine.director().stepFrame(); });
 }
 BENCHMARK(BM_Frame)->Unit(benchmark::kMicrosecond);
 
 // The action step of a frame alone.
 void BM_ActionStep(benchmark::State& state) {
     uint64_t frame = 1000000;
-    measure(state, [&frame] { eng::ActionManager::instance().update(0.016666668f, ++frame); });
+    measure(state, [&frame](eng::Engine& engine) { engine.actions().update(0.016666668f, ++frame); });
 }
 BENCHMARK(BM_ActionStep)->Unit(benchmark::kMicrosecond);
 

@@ -24,13 +24,14 @@
 #include "desktop/script.h"
 #include "desktop/trace.h"
 #include "desktop/window.h"
-#include "engine/director.h"
-#include "engine/driver.h"
-#include "engine/event_record.h"
-#include "engine/jvm.h"
-#include "engine/log.h"
-#include "engine/settings.h"
-#include "engine/store.h"
+#include "engine/engine.h"
+#include "engine/platform/event_record.h"
+#include "engine/platform/headless_driver.h"
+#include "engine/platform/jvm.h"
+#include "engine/platform/log.h"
+#include "engine/platform/settings.h"
+#include "engine/scene/director.h"
+#include "engine/store/store.h"
 
 namespace {
 
@@ -143,8 +144,6 @@ int main(int argc, char** argv) {
             return refuse(shot.from + ": the run ends at " + desktop::scriptNumber(last) + " s, before it");
     }
 
-    if (options.verbose) eng::setStderrPriority(eng::kLogDebug);
-
     desktop::Window window;
     if (!options.headless && !window.open(error)) {
         complain(error);
@@ -173,15 +172,17 @@ int main(int argc, char** argv) {
     std::unique_ptr<desktop::Recorder> recorder;
     if (!options.record.empty()) recorder = std::make_unique<desktop::Recorder>(recordingHeader(options));
 
-    eng::EventRecord& record = eng::EventRecord::instance();
+    // The engine is made first: the JVM's start runs the game library's load hook, whose log line is part
+    // of the run. The stand-in activity reads the settings (the scale factor) as soon as it runs.
+    auto engine = std::make_unique<eng::Engine>(settings);
+    if (options.verbose) engine->setStderrPriority(eng::kLogDebug);
+    eng::EventRecord& record = engine->record();
     record.setKeeping(false);
     record.setListener([&trace, &recorder](const eng::RecordedEvent& e) {
         if (trace.isOpen()) trace.write(e);
         if (recorder && e.kind == eng::EventKind::Input) recorder->input(e);
     });
 
-    // The stand-in activity reads the settings (the scale factor) as soon as it runs.
-    eng::settings() = settings;
     bool haveJvm = false;
     if (!options.noJvm) {
         std::string why;
@@ -194,40 +195,39 @@ int main(int argc, char** argv) {
     desktop::ScreenshotTaker taker(shots);
     desktop::RunHooks hooks;
     if (haveJvm) hooks.quitRequested = eng::takeQuitRequest;
-    hooks.afterFrame = [&taker] { taker.afterFrame(eng::Director::instance().runTime()); };
+    eng::Engine& game = *engine;
+    hooks.afterFrame = [&taker, &game] { taker.afterFrame(game, game.director().runTime()); };
     if (recorder) {
         hooks.onQuit = [&recorder](double t) { recorder->quit(t); };
         // A switch acts at the start of the frame it is due in: that is its time in the recording.
-        hooks.onAppSwitch = [&recorder](const desktop::ScriptEvent& e) {
-            recorder->appSwitch(eng::Director::instance().runTime(),
-                                e.kind == desktop::ScriptEventKind::Background);
+        hooks.onAppSwitch = [&recorder, &game](const desktop::ScriptEvent& e) {
+            recorder->appSwitch(game.director().runTime(), e.kind == desktop::ScriptEventKind::Background);
         };
     }
 
     std::string summary;
     int status = 0;
     try {
-        auto driver = std::make_unique<eng::Driver>(settings);
+        auto driver = std::make_unique<eng::Driver>(std::move(engine));
         if (!options.headless) {
-            window.startAudio();
+            window.startAudio(driver->engine());
             window.run(*driver, script, endAt, hooks);
         } else {
             desktop::runScript(*driver, script, endAt, hooks);
         }
-        summary =
-            desktop::summaryLine(driver->time(), eng::Director::instance().frames(), driver->sceneName(),
-                                 driver->ended(), eng::KeyValueStore::getInstance()->values());
+        summary = desktop::summaryLine(driver->time(), game.director().frames(), driver->sceneName(),
+                                       driver->ended(), game.store().values());
         // What the teardown does is not part of the run.
         record.setListener(nullptr);
+        window.stopAudio();
         window.close();
         driver.reset();
     } catch (const std::exception& ex) {
-        record.setListener(nullptr);
+        if (engine) engine->record().setListener(nullptr);
         trace.flush();
         complain(std::string("the run failed: ") + ex.what());
         status = kExitFailed;
     }
-    record.setListener(nullptr);
     window.close();
     // The VM goes before the process does, so that none of its threads runs while the program exits.
     if (haveJvm) eng::stopJvm();

@@ -6,18 +6,17 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/director.h"
-#include "engine/view.h"
+#include "engine/scene/director.h"
+#include "engine/scene/view.h"
 
 namespace desktop {
 namespace {
 
-// Where a replay's touch at `written` arrives: the driver's way through the drawing view.
-eng::Vec2 replayed(eng::Vec2 written) {
-    const eng::Director& director = eng::Director::instance();
-    const eng::View* view = director.getOpenGLView();
-    if (!view) return written;
-    return director.convertToGL(view->toPixels(written));
+// Where a replay's touch at `written` arrives: the driver's way through the game's drawing view (its
+// 1024 x 768 frame with the design canvas stretched over it).
+eng::Point replayed(eng::Point written) {
+    static const eng::View view("replay");
+    return view.toDesign(view.toPixels(written));
 }
 
 // A value a few units in the last place from v that, put in place by `set`, replays to `want`.
@@ -55,8 +54,8 @@ std::string scriptNumber(double v) {
     return std::string(buffer, end);
 }
 
-eng::Vec2 replayablePoint(eng::Vec2 design) {
-    eng::Vec2 written = design;
+eng::Point replayablePoint(eng::Point design) {
+    eng::Point written = design;
     if (replayed(written).x == design.x && replayed(written).y == design.y) return written;
     // Exact fit maps the two axes apart, so each can be put right on its own.
     nudge(design.x, design.x, [&](double x) {
@@ -86,7 +85,7 @@ void Recorder::input(const eng::RecordedEvent& e) {
     } else if (e.text == "cancel") {
         add(e.t, "cancel");
     } else if (e.text == "down" || e.text == "move" || e.text == "up") {
-        const eng::Vec2 p = replayablePoint({e.x, e.y});
+        const eng::Point p = replayablePoint({e.x, e.y});
         add(e.t, e.text + " " + scriptNumber(p.x) + " " + scriptNumber(p.y));
     }
 }

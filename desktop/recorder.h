@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/event_record.h"
-#include "engine/geometry.h"
+#include "engine/platform/event_record.h"
+#include "engine/scene/geometry.h"
 
 namespace desktop {
 
@@ -21,7 +21,7 @@ std::string scriptTime(double t);
 // The shortest text that reads back as the same double.
 std::string scriptNumber(double v);
 // The design point to write for a touch the game saw at `design`, given the drawing view of the run.
-eng::Vec2 replayablePoint(eng::Vec2 design);
+eng::Point replayablePoint(eng::Point design);
 
 class Recorder {
 public:

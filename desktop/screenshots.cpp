@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/screenshot.h"
+#include "engine/render/screenshot.h"
 
 namespace desktop {
 
@@ -22,9 +22,9 @@ ScreenshotTaker::ScreenshotTaker(std::vector<ScreenshotRequest> requests) : requ
                      [](const ScreenshotRequest& a, const ScreenshotRequest& b) { return a.t < b.t; });
 }
 
-void ScreenshotTaker::afterFrame(double now) {
+void ScreenshotTaker::afterFrame(eng::Engine& engine, double now) {
     for (; next_ < requests_.size() && requests_[next_].t <= now + kTimeEpsilon; ++next_)
-        if (!eng::saveScreenshot(requests_[next_].file)) ++failed_;
+        if (!eng::saveScreenshot(engine, requests_[next_].file)) ++failed_;
 }
 
 std::vector<ScreenshotRequest> ScreenshotTaker::notTaken() const {

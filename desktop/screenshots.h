@@ -7,6 +7,10 @@
 #include "desktop/options.h"
 #include "desktop/script.h"
 
+namespace eng {
+class Engine;
+}
+
 namespace desktop {
 
 // Every screenshot of a run: the --screenshot options and the script's screenshot lines, by time (those
@@ -21,7 +25,7 @@ public:
     explicit ScreenshotTaker(std::vector<ScreenshotRequest> requests);
 
     // After a frame, with the run clock at its end.
-    void afterFrame(double now);
+    void afterFrame(eng::Engine& engine, double now);
     // Screenshots whose file could not be written.
     int failed() const { return failed_; }
     // Those the run ended before.

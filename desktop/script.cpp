@@ -8,8 +8,9 @@
 #include <cstring>
 
 #include "desktop/options.h"
-#include "engine/director.h"
-#include "engine/driver.h"
+#include "engine/engine.h"
+#include "engine/platform/headless_driver.h"
+#include "engine/scene/director.h"
 
 namespace desktop {
 namespace {
@@ -270,7 +271,7 @@ RunEnd runScript(eng::Driver& driver, const Script& script, double endAt, const 
         if (!player.deliverDue(driver, hooks.onAppSwitch)) return RunEnd::Quit;
         if (hooks.quitRequested && hooks.quitRequested()) {
             if (hooks.onQuit) hooks.onQuit(driver.time());
-            eng::Director::instance().end();
+            driver.engine().director().end();
             return RunEnd::DirectorEnded;
         }
         driver.step();

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/event_record.h"
+#include "engine/platform/event_record.h"
 
 namespace desktop {
 

@@ -5,13 +5,14 @@
 #include <thread>
 #include <vector>
 
-#include "engine/audio.h"
-#include "engine/director.h"
-#include "engine/driver.h"
-#include "engine/fixed_step.h"
+#include "engine/audio/audio.h"
+#include "engine/engine.h"
+#include "engine/platform/fixed_step.h"
+#include "engine/platform/headless_driver.h"
+#include "engine/scene/director.h"
 #ifdef PANIPURI_HAVE_SDL
-#include "engine/backend/sdl_audio.h"
-#include "engine/backend/sdl_window.h"
+#include "engine/backend/sdl/sdl_audio.h"
+#include "engine/backend/sdl/sdl_window.h"
 #endif
 
 namespace desktop {
@@ -20,7 +21,7 @@ namespace desktop {
 
 struct Window::Impl {
     eng::SdlWindow window;
-    bool audio = false;
+    eng::Engine* audio = nullptr;  // the engine the window's audio plays for
 };
 
 Window::Window() : impl_(std::make_unique<Impl>()) {}
@@ -49,28 +50,33 @@ bool Window::open(std::string& error) {
     return false;
 }
 
-void Window::startAudio() {
-    eng::AudioEngine::getInstance()->setBackend(std::make_unique<eng::SdlAudioBackend>());
-    impl_->audio = true;
+void Window::startAudio(eng::Engine& engine) {
+    engine.audio().setBackend(std::make_unique<eng::SdlAudioBackend>());
+    impl_->audio = &engine;
+}
+
+void Window::stopAudio() {
+    if (impl_->audio) impl_->audio->audio().setBackend(nullptr);
+    impl_->audio = nullptr;
 }
 
 void Window::close() {
-    if (impl_->audio) eng::AudioEngine::getInstance()->setBackend(nullptr);
-    impl_->audio = false;
     impl_->window.close();
 }
 
 RunEnd Window::run(eng::Driver& driver, const Script& script, double endAt, const RunHooks& hooks) {
     using Clock = std::chrono::steady_clock;
-    eng::Director& director = eng::Director::instance();
+    eng::Engine& engine = driver.engine();
+    eng::Director& director = engine.director();
     eng::SdlWindow& window = impl_->window;
-    eng::FixedStep clock(director.getAnimationInterval(), 5);
+    window.attach(engine);
+    eng::FixedStep clock(director.frameInterval(), 5);
     ScriptPlayer player(script);
     std::vector<eng::WindowInput> pending;
     // The window's input of this frame, after the driver's queue.
-    auto windowInput = [&pending] {
+    auto windowInput = [&pending, &engine] {
         for (const eng::WindowInput& in : pending)
-            eng::deliverWindowInput(in);
+            eng::deliverWindowInput(engine, in);
         pending.clear();
     };
     auto last = Clock::now();
@@ -123,7 +129,8 @@ bool Window::open(std::string& error) {
     return false;
 }
 
-void Window::startAudio() {}
+void Window::startAudio(eng::Engine&) {}
+void Window::stopAudio() {}
 void Window::close() {}
 
 RunEnd Window::run(eng::Driver&, const Script&, double, const RunHooks&) {

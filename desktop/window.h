@@ -16,6 +16,10 @@ namespace eng {
 class Driver;
 }
 
+namespace eng {
+class Engine;
+}
+
 namespace desktop {
 
 class Window {
@@ -27,11 +31,12 @@ public:
 
     // Opens the window. Answers false, with the reason, where there is no display or no SDL2.
     bool open(std::string& error);
-    // Sends the game's sounds to the audio device (once the driver has booted: booting resets the audio).
-    void startAudio();
+    // Sends the game's sounds to the audio device, and silences them again.
+    void startAudio(eng::Engine& engine);
+    void stopAudio();
     // Plays until the window is closed, the director ends, a quit line, or `endAt` on the run clock.
     RunEnd run(eng::Driver& driver, const Script& script, double endAt, const RunHooks& hooks);
-    // Silences the audio and closes the window.
+    // Closes the window.
     void close();
 
 private:

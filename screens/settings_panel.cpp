@@ -1,14 +1,15 @@
 #include "screens/settings_panel.h"
 
-#include "app/AdmobHelper.h"
+#include "app/admob_helper.h"
 #include "app/shared_state.h"
-#include "engine/action.h"
-#include "engine/audio.h"
-#include "engine/director.h"
-#include "engine/log.h"
-#include "engine/sprite.h"
-#include "screens/Baby_setting_panel.h"
-#include "screens/Setting_Playarea.h"
+#include "engine/actions/action.h"
+#include "engine/audio/audio.h"
+#include "engine/engine.h"
+#include "engine/platform/log.h"
+#include "engine/scene/director.h"
+#include "engine/scene/sprite.h"
+#include "screens/baby_setting_panel.h"
+#include "screens/setting_playarea.h"
 
 namespace {
 
@@ -23,21 +24,21 @@ struct WindowScale {
     double w, h, s;
 };
 
-WindowScale windowScale() {
-    const eng::Size win = eng::Director::instance().getWinSize();
+WindowScale windowScale(eng::Engine& engine) {
+    const eng::Size win = engine.director().windowSize();
     const double w = win.width / 1024;
     const double h = win.height / 768;
     return {w, h, (w + h) / 2};
 }
 
-void playTap() {
-    eng::AudioEngine::getInstance()->playEffect("Tap.mp3", false, 1.0f, 0.0f, 1.0f);
+void playTap(eng::Engine& engine) {
+    engine.audio().play("Tap.mp3", false, 1.0f, 0.0f, 1.0f);
 }
 
-void soundOff() {
-    auto* audio = eng::AudioEngine::getInstance();
-    audio->setEffectsVolume(0);
-    audio->setBackgroundMusicVolume(0);
+void soundOff(eng::Engine& engine) {
+    auto* audio = (&engine.audio());
+    audio->setEffectVolume(0);
+    audio->setMusicVolume(0);
 }
 
 struct PulseStep {
@@ -58,34 +59,34 @@ const std::vector<PulseStep> kPulses[5] = {
 
 template <class T>
 void SettingsPanel<T>::buildButtons() {
-    const WindowScale ws = windowScale();
+    const WindowScale ws = windowScale(this->engine());
     for (int slot : T::kPanel.creationOrder) {
         const char* picture = T::kPanel.pictures[slot];
         if (slot == kSoundSlot) {
             if (!is_music_on) {
-                soundOff();
+                soundOff(this->engine());
                 picture = kSoundOff;
             } else {
                 picture = kSoundOn;
             }
         }
-        eng::MenuItemImage* item =
-            eng::MenuItemImage::create(picture, picture, [this](eng::Ref* sender) { panel_clicked(sender); });
+        eng::ImageButton* item =
+            eng::newImageButton(picture, picture, [this](eng::Counted* sender) { panel_clicked(sender); });
         if (slot == kSoundSlot && is_music_on) {
-            auto* audio = eng::AudioEngine::getInstance();
-            audio->setBackgroundMusicVolume(kMusicVolume);
-            audio->setEffectsVolume(1.0f);
-            audio->resumeBackgroundMusic();
+            auto* audio = (&this->engine().audio());
+            audio->setMusicVolume(kMusicVolume);
+            audio->setEffectVolume(1.0f);
+            audio->resumeMusic();
         }
         item->setScale(ws.s);
         item->setTag(slot);
-        eng::Menu* menu = eng::Menu::createWithItem(item);
+        eng::ButtonRow* menu = eng::newButtonRow(item);
         menu->setPosition(100 * ws.w, 100 * ws.h);
-        this->addChild(menu, 100);
+        this->add(menu, 100);
         buttons[slot] = item;
         button_menus[slot] = menu;
     }
-    this->setTouchEnabled(true);
+    this->setTouchSwitch(true);
 }
 
 template <class T>
@@ -101,13 +102,13 @@ void SettingsPanel<T>::panel_enable(float) {
 }
 
 template <class T>
-void SettingsPanel<T>::panel_clicked(eng::Ref* sender) {
+void SettingsPanel<T>::panel_clicked(eng::Counted* sender) {
     const auto* node = dynamic_cast<eng::Node*>(sender);
     if (!node) return;
-    const int tag = node->getTag();
+    const int tag = node->tag();
     panel_desable(0);
-    this->scheduleOnce(&SettingsPanel::panel_enable, 1.0);
-    playTap();
+    this->callAfter(1.0, &SettingsPanel::panel_enable);
+    playTap(this->engine());
     switch (tag) {
         case kSettingsSlot:
             fanOutOrFoldBack();
@@ -122,11 +123,11 @@ void SettingsPanel<T>::panel_clicked(eng::Ref* sender) {
             break;
         case 4:
             pulse(tag, T::kPanel.pulse[tag]);
-            eng::log("More_games");
+            eng::logDebug("More_games");
             AdmobHelper::MORE_GAME_BUTTON();
             break;
         case 5:
-            if (T::kPanel.shareClicksTwice) playTap();
+            if (T::kPanel.shareClicksTwice) playTap(this->engine());
             pulse(tag, T::kPanel.pulse[tag]);
             AdmobHelper::shareApp();
             break;
@@ -136,16 +137,16 @@ void SettingsPanel<T>::panel_clicked(eng::Ref* sender) {
 template <class T>
 void SettingsPanel<T>::pulse(int slot, PulseNumber number) {
     if (number < 1 || number > 4) return;
-    const double s = windowScale().s;
+    const double s = windowScale(this->engine()).s;
     std::vector<eng::ActionPtr> steps;
     for (const PulseStep& step : kPulses[number])
         steps.push_back(eng::scaleTo(step.seconds, s * step.factor));
-    buttons[slot]->runAction(eng::sequenceOf(std::move(steps)));
+    buttons[slot]->run(eng::sequenceOf(std::move(steps)));
 }
 
 template <class T>
 void SettingsPanel<T>::fanOutOrFoldBack() {
-    const WindowScale ws = windowScale();
+    const WindowScale ws = windowScale(this->engine());
     const int direction = self().fanDirection();
     int step = 100;
     if (is_open) {
@@ -159,7 +160,7 @@ void SettingsPanel<T>::fanOutOrFoldBack() {
     int offset = 0;
     float duration = 0.5f;
     for (int k = 1; k <= button_count; ++k) {
-        eng::Vec2 by;
+        eng::Point by;
         bool known = true;
         switch (direction) {
             case kFanDown:
@@ -179,8 +180,7 @@ void SettingsPanel<T>::fanOutOrFoldBack() {
                 break;
         }
         if (known) {
-            button_menus[k]->runAction(
-                eng::sequence(eng::delayTime(0), eng::easeBackOut(eng::moveBy(duration, by))));
+            button_menus[k]->run(eng::sequence(eng::wait(0), eng::overshoot(eng::moveBy(duration, by))));
         }
         offset += step;
         duration = static_cast<float>(static_cast<double>(duration) + 0.2);
@@ -189,21 +189,21 @@ void SettingsPanel<T>::fanOutOrFoldBack() {
 
 template <class T>
 void SettingsPanel<T>::switchSound() {
-    eng::MenuItemImage* item = buttons[kSoundSlot];
-    auto* audio = eng::AudioEngine::getInstance();
+    eng::ImageButton* item = buttons[kSoundSlot];
+    auto* audio = (&this->engine().audio());
     if (!is_music_on) {
         is_music_on = true;
-        item->setNormalImage(eng::Sprite::create(kSoundOn));
-        item->setSelectedImage(eng::Sprite::create(kSoundOn));
-        audio->setEffectsVolume(1.0f);
-        audio->setBackgroundMusicVolume(kMusicVolume);
+        item->setNormalSprite(eng::newSprite(kSoundOn));
+        item->setPressedSprite(eng::newSprite(kSoundOn));
+        audio->setEffectVolume(1.0f);
+        audio->setMusicVolume(kMusicVolume);
         // The click of the tap itself was silent.
-        playTap();
+        playTap(this->engine());
     } else {
         is_music_on = false;
-        item->setNormalImage(eng::Sprite::create(kSoundOff));
-        item->setSelectedImage(eng::Sprite::create(kSoundOff));
-        soundOff();
+        item->setNormalSprite(eng::newSprite(kSoundOff));
+        item->setPressedSprite(eng::newSprite(kSoundOff));
+        soundOff(this->engine());
     }
 }
 

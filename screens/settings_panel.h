@@ -4,7 +4,7 @@
 #pragma once
 
 #include "app/scene_scaffold.h"
-#include "engine/menu.h"
+#include "engine/scene/button.h"
 
 // The scale pulses a tapped button plays (1 to 4); 0 plays none.
 using PulseNumber = int;
@@ -29,7 +29,7 @@ template <class T>
 class SettingsPanel : public Screen<T> {
 public:
     // The callback of every button; dispatches on the sender's tag.
-    void panel_clicked(eng::Ref* sender);
+    void panel_clicked(eng::Counted* sender);
     // Disable or enable the menus of slots 1 to button_count.
     void panel_desable(float dt);
     void panel_enable(float dt);
@@ -38,8 +38,8 @@ public:
     // Whether the buttons are fanned out.
     bool is_open = false;
     // Slot k holds button k (tag k), k = 1 to button_count; slot 0 stays empty.
-    eng::MenuItemImage* buttons[100] = {};
-    eng::Menu* button_menus[100] = {};
+    eng::ImageButton* buttons[100] = {};
+    eng::ButtonRow* button_menus[100] = {};
 
 protected:
     // Creates the buttons, each alone in a menu at (100 w, 100 h), and switches the built-in touch on.

@@ -16,13 +16,13 @@
 
 namespace assets {
 
-enum class Shape { Rect, Round, Frame };
+enum class Shape { Box, Round, Frame };
 
 struct PictureSpec {
     std::string name;
     int width = 0;
     int height = 0;
-    Shape shape = Shape::Rect;
+    Shape shape = Shape::Box;
     uint8_t r = 0, g = 0, b = 0, a = 255;
     std::string label;  // empty: nothing printed
     int line = 0;       // where it stands in the manifest
@@ -129,7 +129,7 @@ inline bool parseManifest(std::istream& in, std::vector<PictureSpec>& out, std::
             p.width > kMaxSide || p.height > kMaxSide)
             return fail("bad size \"" + std::string(size) + "\"");
         if (fields[2] == "rect") {
-            p.shape = Shape::Rect;
+            p.shape = Shape::Box;
         } else if (fields[2] == "round") {
             p.shape = Shape::Round;
         } else if (fields[2] == "frame") {

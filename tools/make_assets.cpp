@@ -115,7 +115,7 @@ void drawShape(Canvas& c, const assets::PictureSpec& p) {
         for (int x = 0; x < w; ++x) {
             const int d = std::min(std::min(x, y), std::min(w - 1 - x, h - 1 - y));  // distance to the edge
             switch (p.shape) {
-                case assets::Shape::Rect:
+                case assets::Shape::Box:
                     c.set(x, y, d < outline ? edge : fill);
                     break;
                 case assets::Shape::Frame:

@@ -3,26 +3,33 @@
 #include <cstdint>
 
 #include "app/shared_state.h"
-#include "engine/event_record.h"
-#include "engine/jvm.h"
-#include "engine/settings.h"
+#include "engine/engine.h"
+#include "engine/platform/jvm.h"
+#include "engine/platform/settings.h"
+#include "engine/scene/director.h"
 
 namespace desktop {
 namespace {
 
 // The natives of org.panipuri.Host: what the program tells the stand-in. JNI's calling convention is the C
 // one, so they take the JNIEnv* and the jclass as plain pointers; jboolean is an unsigned byte.
+// They answer for the engine running on the calling thread; a thread of the stand-in's own (the exit
+// dialog) has none and gets the defaults.
 double hostRunClock(void*, void*) {
-    return eng::runClock();
+    eng::Engine* engine = eng::Engine::runningOrNull();
+    return engine ? engine->director().runTime() : 0;
 }
 double hostScaleFactor(void*, void*) {
-    return eng::settings().scaleFactor;
+    eng::Engine* engine = eng::Engine::runningOrNull();
+    return engine ? engine->settings().scaleFactor : 1.0;
 }
 double hostScaleFactorAt(void*, void*) {
-    return eng::settings().scaleFactorAt;
+    eng::Engine* engine = eng::Engine::runningOrNull();
+    return engine ? engine->settings().scaleFactorAt : 0;
 }
 uint8_t hostHeadless(void*, void*) {
-    return eng::settings().headless ? 1 : 0;
+    eng::Engine* engine = eng::Engine::runningOrNull();
+    return !engine || engine->settings().headless ? 1 : 0;
 }
 void hostQuit(void*, void*) {
     eng::requestQuit();

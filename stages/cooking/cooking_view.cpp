@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "app/shared_state.h"
-#include "engine/action.h"
-#include "engine/audio.h"
-#include "engine/event_dispatcher.h"
-#include "engine/log.h"
-#include "screens/Setting_Playarea.h"
+#include "engine/actions/action.h"
+#include "engine/audio/audio.h"
+#include "engine/input/input_router.h"
+#include "engine/platform/log.h"
+#include "screens/setting_playarea.h"
 
 namespace {
 
@@ -26,52 +26,46 @@ constexpr int kHoldMachine = 5;
 constexpr int kHoldPin = 7;
 
 // Where the dough items wait for the player, and where they stand while they pour or knead.
-constexpr eng::Vec2 kItemRest{177, 129};
-constexpr eng::Vec2 kMachineRest{900, 139};
-constexpr eng::Vec2 kFlourPouring{499, 246};
-constexpr eng::Vec2 kSaltPouring{530, 356};
-constexpr eng::Vec2 kWaterPouring{499, 246};
-constexpr eng::Vec2 kMachineKneading{609, 299};
+constexpr eng::Point kItemRest{177, 129};
+constexpr eng::Point kMachineRest{900, 139};
+constexpr eng::Point kFlourPouring{499, 246};
+constexpr eng::Point kSaltPouring{530, 356};
+constexpr eng::Point kWaterPouring{499, 246};
+constexpr eng::Point kMachineKneading{609, 299};
 // An item that is done rises by this much and leaves to the side by this much.
-constexpr eng::Vec2 kLift{0, 100};
+constexpr eng::Point kLift{0, 100};
 constexpr double kLeave = 700;
 
 // The rolling board's working places.
-constexpr eng::Vec2 kBoardAt{554, 230};
-constexpr eng::Vec2 kBallOnBoard{556, 267};
-constexpr eng::Vec2 kPinOnBall{556, 270};
-constexpr eng::Vec2 kPinAside{541, 341};
+constexpr eng::Point kBoardAt{554, 230};
+constexpr eng::Point kBallOnBoard{556, 267};
+constexpr eng::Point kPinOnBall{556, 270};
+constexpr eng::Point kPinAside{541, 341};
 
 // The frying places.
-constexpr eng::Vec2 kPuriInPan{486, 287};
-constexpr eng::Vec2 kSpatulaWaiting{504, 437};
+constexpr eng::Point kPuriInPan{486, 287};
+constexpr eng::Point kSpatulaWaiting{504, 437};
 
-constexpr eng::Vec2 kDoughBallAt[5] = {{}, {100, 222}, {185, 223}, {82, 173}, {178, 174}};
-constexpr eng::Vec2 kRolledPuriAt[5] = {{}, {829, 231}, {917, 231}, {814, 183}, {910, 184}};
-constexpr eng::Vec2 kSpatulaTarget[5] = {{}, {912, 298}, {1001, 299}, {894, 246}, {988, 246}};
-
-eng::Sprite* addSprite(eng::Layer* layer, const char* picture, eng::Vec2 at, int z, double scale) {
-    eng::Sprite* sprite = ::addSprite(layer, picture, at, z);
-    sprite->setScale(scale);
-    return sprite;
-}
+constexpr eng::Point kDoughBallAt[5] = {{}, {100, 222}, {185, 223}, {82, 173}, {178, 174}};
+constexpr eng::Point kRolledPuriAt[5] = {{}, {829, 231}, {917, 231}, {814, 183}, {910, 184}};
+constexpr eng::Point kSpatulaTarget[5] = {{}, {912, 298}, {1001, 299}, {894, 246}, {988, 246}};
 
 eng::ActionPtr after(double delay, eng::ActionPtr action) {
-    return eng::sequence(eng::delayTime(delay), std::move(action));
+    return eng::sequence(eng::wait(delay), std::move(action));
 }
 
 // A bounce in place (or, the first time, a hop to the place).
-eng::ActionPtr bounceAt(eng::Vec2 at, double height) {
-    return eng::repeatForever(eng::jumpTo(0.7, at, height, 1));
+eng::ActionPtr bounceAt(eng::Point at, double height) {
+    return eng::forever(eng::jumpTo(0.7, at, height, 1));
 }
 
 // A pulse between two scales, half a second each way.
 eng::ActionPtr pulse(double low, double high) {
-    return eng::repeatForever(eng::sequence(eng::scaleTo(0.5, low), eng::scaleTo(0.5, high)));
+    return eng::forever(eng::sequence(eng::scaleTo(0.5, low), eng::scaleTo(0.5, high)));
 }
 
-eng::ActionPtr easedMoveTo(double duration, eng::Vec2 to) {
-    return eng::easeBackInOut(eng::moveTo(duration, to));
+eng::ActionPtr easedMoveTo(double duration, eng::Point to) {
+    return eng::overshootBoth(eng::moveTo(duration, to));
 }
 
 std::vector<std::string> frames(const char* stem, std::initializer_list<int> numbers) {
@@ -88,7 +82,7 @@ bool cooking_view::init() {
 
     setting_panel_m = Setting_Playarea::addTo(this, {-50, 620}, 3);  // unfolds to the right
 
-    setAnchorPoint({0.5, 1.0});
+    setAnchor({0.5, 1.0});
     Enable_Keyback();
     listenToTouches();
 
@@ -146,31 +140,31 @@ void cooking_view::buildSprites() {
 }
 
 void cooking_view::startOpeningActions() {
-    hint_sprite_1->runAction(bounceAt({140, 276}, 10));
-    hint_sprite_2->runAction(bounceAt({546, 357}, 10));
-    hint_hand->runAction(after(3, eng::scaleTo(0.01, 0.4)));
+    hint_sprite_1->run(bounceAt({140, 276}, 10));
+    hint_sprite_2->run(bounceAt({546, 357}, 10));
+    hint_hand->run(after(3, eng::scaleTo(0.01, 0.4)));
     // The hand traces the drag from the flour bag's place to the bowl.
-    hint_hand->runAction(eng::repeatForever(eng::sequence(
-        eng::delayTime(0.5), eng::show(), eng::moveTo(0.5, {281, 301}), eng::moveTo(0.8, {425, 323}),
-        eng::moveTo(0.6, {587, 258}), eng::hide(), eng::moveTo(0.001, {172, 238}))));
-    dough_bowl_back->runAction(easedMoveTo(1, {570, 149}));
-    dough_bowl_front->runAction(easedMoveTo(1, {570, 120}));
-    flour_pack->runAction(after(2, easedMoveTo(1, kItemRest)));
-    flour_pack->runAction(pulse(0.9, 1));
+    hint_hand->run(eng::forever(eng::sequence(eng::wait(0.5), eng::show(), eng::moveTo(0.5, {281, 301}),
+                                              eng::moveTo(0.8, {425, 323}), eng::moveTo(0.6, {587, 258}),
+                                              eng::hide(), eng::moveTo(0.001, {172, 238}))));
+    dough_bowl_back->run(easedMoveTo(1, {570, 149}));
+    dough_bowl_front->run(easedMoveTo(1, {570, 120}));
+    flour_pack->run(after(2, easedMoveTo(1, kItemRest)));
+    flour_pack->run(pulse(0.9, 1));
 }
 
 bool cooking_view::isHit(const eng::Sprite* sprite) const {
-    return sprite->getOpacity() == kTouchable && sprite->getBoundingBox().containsPoint(touch_location);
+    return sprite->opacity() == kTouchable && sprite->box().contains(touch_location);
 }
 
 // ---- touches ------------------------------------------------------------------------------------------
 
-bool cooking_view::onTouchBegan(eng::Touch* touch, eng::Event*) {
+bool cooking_view::touchDown(eng::Touch* touch) {
     touch_location = touchInLayer(touch);
     if (isHit(flour_pack)) {
         takeItem(kHoldFlour);
         hint_hand->setVisible(false);
-        hint_hand->stopAllActions();
+        hint_hand->stopActions();
     } else if (isHit(salt_pack)) {
         takeItem(kHoldSalt);
     } else if (isHit(water_jug)) {
@@ -211,12 +205,12 @@ eng::Sprite* cooking_view::heldItem() const {
     }
 }
 
-void cooking_view::onTouchMoved(eng::Touch* touch, eng::Event*) {
+void cooking_view::touchMove(eng::Touch* touch) {
     touch_location = touchInLayer(touch);
     eng::Sprite* item = heldItem();
-    if (!item || item->getOpacity() != kTouchable) return;
+    if (!item || item->opacity() != kTouchable) return;
     item->setPosition(touch_location);
-    if (!item->getBoundingBox().intersectsRect(drop_zone->getBoundingBox())) return;
+    if (!item->box().overlaps(drop_zone->box())) return;
     switch (active_item) {
         case kHoldFlour:
             dropFlour();
@@ -233,17 +227,17 @@ void cooking_view::onTouchMoved(eng::Touch* touch, eng::Event*) {
     }
 }
 
-void cooking_view::onTouchEnded(eng::Touch* touch, eng::Event*) {
+void cooking_view::touchUp(eng::Touch* touch) {
     touch_location = touchInLayer(touch);
-    eng::log("X=%3.0f,%3.0f", touch_location.x, touch_location.y);
+    eng::logDebug("X=%3.0f,%3.0f", touch_location.x, touch_location.y);
     // An item let go short of the bowl goes back to its place.
-    if (eng::Sprite* item = heldItem(); item && item->getOpacity() == kTouchable)
+    if (eng::Sprite* item = heldItem(); item && item->opacity() == kTouchable)
         item->setPosition(active_item == kHoldMachine ? kMachineRest : kItemRest);
     active_item = kHoldNothing;
 }
 
-void cooking_view::onTouchCancelled(eng::Touch*, eng::Event*) {
-    eng::log("touch cancelled");
+void cooking_view::touchCancel(eng::Touch*) {
+    eng::logDebug("touch cancelled");
 }
 
 // ---- the dough ----------------------------------------------------------------------------------------
@@ -254,143 +248,140 @@ void cooking_view::takeItem(int item) {
 }
 
 void cooking_view::dropFlour() {
-    flour_pack->stopAllActions();
+    flour_pack->stopActions();
     flour_pack->setPosition(kFlourPouring);
     inputOff();
     flour_pack->setOpacity(kSpent);
     playEffect("flour_added.mp3");
-    flour_pack->runAction(
-        eng::animate(frames("ata_boul_anim_", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 10, 11}), 0.2));
-    flour_pack->runAction(after(3, eng::moveBy(1.5, kLift)));
-    flour_heap->runAction(after(1, eng::scaleTo(1, 1)));
-    flour_pack->runAction(after(3, eng::easeBackInOut(eng::moveBy(2, {-kLeave, 0}))));
-    scheduleOnce(&ScreenLayer::touch_on, 5);
-    salt_pack->runAction(after(5, easedMoveTo(1, kItemRest)));
-    salt_pack->runAction(pulse(0.7, 0.8));
+    flour_pack->run(eng::flipbook(frames("ata_boul_anim_", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 10, 11}), 0.2));
+    flour_pack->run(after(3, eng::moveBy(1.5, kLift)));
+    flour_heap->run(after(1, eng::scaleTo(1, 1)));
+    flour_pack->run(after(3, eng::overshootBoth(eng::moveBy(2, {-kLeave, 0}))));
+    callAfter(5, &ScreenLayer::touch_on);
+    salt_pack->run(after(5, easedMoveTo(1, kItemRest)));
+    salt_pack->run(pulse(0.7, 0.8));
 }
 
 void cooking_view::dropSalt() {
-    salt_pack->stopAllActions();
+    salt_pack->stopActions();
     salt_pack->setPosition(kSaltPouring);
-    salt_pack->runAction(eng::rotateBy(0.5, 145));
+    salt_pack->run(eng::rotateBy(0.5, 145));
     inputOff();
     salt_pack->setOpacity(kSpent);
     playEffect("salt_added.mp3");
-    salt_stream->runAction(eng::animate(frames("salt_anim_", {1, 2, 3, 3, 3, 4, 4}), 0.2));
-    salt_stream->runAction(after(0.5, eng::show()));
-    salt_stream->runAction(after(2, eng::hide()));
-    salt_pack->runAction(after(2.5, eng::rotateBy(0.5, -145)));
-    salt_pack->runAction(after(3, eng::easeBackInOut(eng::moveBy(2, {-kLeave, 0}))));
-    scheduleOnce(&ScreenLayer::touch_on, 5);
-    water_jug->runAction(after(5, easedMoveTo(1, kItemRest)));
-    water_jug->runAction(pulse(0.7, 0.8));
+    salt_stream->run(eng::flipbook(frames("salt_anim_", {1, 2, 3, 3, 3, 4, 4}), 0.2));
+    salt_stream->run(after(0.5, eng::show()));
+    salt_stream->run(after(2, eng::hide()));
+    salt_pack->run(after(2.5, eng::rotateBy(0.5, -145)));
+    salt_pack->run(after(3, eng::overshootBoth(eng::moveBy(2, {-kLeave, 0}))));
+    callAfter(5, &ScreenLayer::touch_on);
+    water_jug->run(after(5, easedMoveTo(1, kItemRest)));
+    water_jug->run(pulse(0.7, 0.8));
 }
 
 void cooking_view::dropWater() {
-    water_jug->stopAllActions();
+    water_jug->stopActions();
     water_jug->setPosition(kWaterPouring);
     inputOff();
     water_jug->setOpacity(kSpent);
     playEffect("water_dropping.mp3");
-    water_jug->runAction(eng::animate(frames("water_anim_", {1, 2, 2, 3, 3, 2, 3, 3, 4}), 0.2));
-    bowl_liquid->runAction(after(0.2, eng::scaleTo(1.5, 1.4)));
-    water_jug->runAction(after(2.5, eng::moveBy(1.5, kLift)));
-    water_jug->runAction(after(3.5, eng::easeBackInOut(eng::moveBy(2, {-kLeave, 0}))));
-    scheduleOnce(&ScreenLayer::touch_on, 5.5);
-    kneading_machine->runAction(after(5.5, easedMoveTo(2, kMachineRest)));
-    kneading_machine->runAction(pulse(0.9, 1));
+    water_jug->run(eng::flipbook(frames("water_anim_", {1, 2, 2, 3, 3, 2, 3, 3, 4}), 0.2));
+    bowl_liquid->run(after(0.2, eng::scaleTo(1.5, 1.4)));
+    water_jug->run(after(2.5, eng::moveBy(1.5, kLift)));
+    water_jug->run(after(3.5, eng::overshootBoth(eng::moveBy(2, {-kLeave, 0}))));
+    callAfter(5.5, &ScreenLayer::touch_on);
+    kneading_machine->run(after(5.5, easedMoveTo(2, kMachineRest)));
+    kneading_machine->run(pulse(0.9, 1));
 }
 
 void cooking_view::dropMachine() {
-    kneading_machine->stopAllActions();
+    kneading_machine->stopActions();
     kneading_machine->setPosition(kMachineKneading);
     inputOff();
     kneading_machine->setOpacity(kSpent);
     playEffect("machine.mp3");
-    kneading_machine->runAction(
-        eng::animate(frames("machine_anim_", {1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 1}), 0.2));
-    dough_sprite->runAction(
-        eng::animate(frames("ata_anim_", {1, 2, 3, 3, 4, 5, 5, 6, 6, 7, 6, 6, 7, 7, 8}), 0.3));
+    kneading_machine->run(
+        eng::flipbook(frames("machine_anim_", {1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 1}), 0.2));
+    dough_sprite->run(eng::flipbook(frames("ata_anim_", {1, 2, 3, 3, 4, 5, 5, 6, 6, 7, 6, 6, 7, 7, 8}), 0.3));
     // The kneading sweep.
-    kneading_machine->runAction(after(0.2, eng::bezierTo(4, kMachineKneading, {559, 233}, {682, 252})));
-    flour_heap->runAction(after(0.5, eng::hide()));
-    bowl_liquid->runAction(after(0.5, eng::hide()));
-    dough_sprite->runAction(after(0.2, eng::scaleTo(0.5, 1)));
-    kneading_machine->runAction(after(4, eng::moveBy(1.5, kLift)));
-    kneading_machine->runAction(after(5.5, eng::easeBackInOut(eng::moveBy(2, {kLeave, 0}))));
-    scheduleOnce(&ScreenLayer::touch_on, 7);
+    kneading_machine->run(after(0.2, eng::bezierTo(4, kMachineKneading, {559, 233}, {682, 252})));
+    flour_heap->run(after(0.5, eng::hide()));
+    bowl_liquid->run(after(0.5, eng::hide()));
+    dough_sprite->run(after(0.2, eng::scaleTo(0.5, 1)));
+    kneading_machine->run(after(4, eng::moveBy(1.5, kLift)));
+    kneading_machine->run(after(5.5, eng::overshootBoth(eng::moveBy(2, {kLeave, 0}))));
+    callAfter(7, &ScreenLayer::touch_on);
     // Bowl and dough leave together to the left.
     const struct {
         eng::Sprite* sprite;
-        eng::Vec2 to;
+        eng::Point to;
     } leaving[] = {
         {dough_bowl_back, {-200, 149}}, {dough_bowl_front, {-200, 120}}, {dough_sprite, {-200, 170}}};
     for (const auto& l : leaving)
-        l.sprite->runAction(
-            eng::sequence(eng::delayTime(7), eng::moveTo(1, l.to), eng::delayTime(1), eng::hide()));
-    scheduleOnce(&cooking_view::roll, 8);
+        l.sprite->run(eng::sequence(eng::wait(7), eng::moveTo(1, l.to), eng::wait(1), eng::hide()));
+    callAfter(8, &cooking_view::roll);
 }
 
 // ---- rolling ------------------------------------------------------------------------------------------
 
 void cooking_view::roll(float) {
-    rolling_board->runAction(easedMoveTo(1, kBoardAt));
-    dough_plate->runAction(after(1, eng::scaleTo(0.01, 1)));
+    rolling_board->run(easedMoveTo(1, kBoardAt));
+    dough_plate->run(after(1, eng::scaleTo(0.01, 1)));
     for (int k = 1; k <= 4; ++k)
-        dough_balls[k]->runAction(after(1, eng::scaleTo(0.01, 1)));
-    hint_sprite_1->runAction(after(1.5, eng::scaleTo(0.01, 1)));
+        dough_balls[k]->run(after(1, eng::scaleTo(0.01, 1)));
+    hint_sprite_1->run(after(1.5, eng::scaleTo(0.01, 1)));
 }
 
 void cooking_view::pickDoughBall(int k) {
     inputOff();
     hint_sprite_1->setScale(0);
-    saved_position = dough_balls[k]->getPosition();
+    saved_position = dough_balls[k]->position();
     playEffect("click.mp3");
-    dough_balls[k]->setLocalZOrder(1);
-    dough_balls[k]->runAction(eng::moveTo(1, kBallOnBoard));
+    dough_balls[k]->setZOrder(1);
+    dough_balls[k]->run(eng::moveTo(1, kBallOnBoard));
     dough_balls[k]->setTag(kTaken);
     current_puri = k;
     rolled_count += 1;
     for (int i = 1; i <= 4; ++i)
         dough_balls[i]->setOpacity(kSpent);
     rolling_pin->setOpacity(kTouchable);
-    rolling_pin->runAction(after(2, eng::moveTo(1, kPinOnBall)));
-    hint_sprite_2->runAction(after(3.5, eng::scaleTo(0.001, 1)));
-    scheduleOnce(&ScreenLayer::touch_on, 3.5);
+    rolling_pin->run(after(2, eng::moveTo(1, kPinOnBall)));
+    hint_sprite_2->run(after(3.5, eng::scaleTo(0.001, 1)));
+    callAfter(3.5, &ScreenLayer::touch_on);
 }
 
 void cooking_view::rollDoughBall() {
-    rolling_pin->stopAllActions();
+    rolling_pin->stopActions();
     hint_sprite_2->setScale(0);
     playEffect("click.mp3");
     inputOff();
     active_item = kHoldPin;
-    rolling_pin->runAction(eng::repeat(eng::bezierTo(2, {552, 348}, {552, 248}, {552, 280}), 2));
+    rolling_pin->run(eng::repeat(eng::bezierTo(2, {552, 348}, {552, 248}, {552, 280}), 2));
     eng::Sprite* ball = dough_balls[current_puri];
-    ball->runAction(after(1, eng::animate({"rolled_puri.png"}, 0.2)));
+    ball->run(after(1, eng::flipbook({"rolled_puri.png"}, 0.2)));
     rolling_pin->setOpacity(kSpent);
     if (rolled_count == 4) {
-        rolling_pin->runAction(after(3, easedMoveTo(1, {-350, rolling_pin->getPositionY()})));
-        scheduleOnce(&cooking_view::particle, 4);
-        scheduleOnce(&cooking_view::boilling, 7);
-        scheduleOnce(&ScreenLayer::touch_on, 7);
-        hint_sprite_2->stopAllActions();
-        hint_sprite_1->stopAllActions();
+        rolling_pin->run(after(3, easedMoveTo(1, {-350, rolling_pin->y()})));
+        callAfter(4, &cooking_view::particle);
+        callAfter(7, &cooking_view::boilling);
+        callAfter(7, &ScreenLayer::touch_on);
+        hint_sprite_2->stopActions();
+        hint_sprite_1->stopActions();
         return;
     }
     for (int k = 1; k <= 4; ++k)
-        if (dough_balls[k]->getTag() != kTaken) dough_balls[k]->setOpacity(kTouchable);
-    hint_sprite_1->runAction(after(5.5, eng::scaleTo(0.001, 1)));
-    rolling_pin->runAction(after(3, eng::moveTo(1, kPinAside)));
-    ball->runAction(after(4, eng::moveTo(1, saved_position)));
-    scheduleOnce(&ScreenLayer::touch_on, 5.5);
+        if (dough_balls[k]->tag() != kTaken) dough_balls[k]->setOpacity(kTouchable);
+    hint_sprite_1->run(after(5.5, eng::scaleTo(0.001, 1)));
+    rolling_pin->run(after(3, eng::moveTo(1, kPinAside)));
+    ball->run(after(4, eng::moveTo(1, saved_position)));
+    callAfter(5.5, &ScreenLayer::touch_on);
 }
 
 void cooking_view::particle(float) {
     playEffect("done.mp3");
-    complete_particle = eng::ParticleSystem::create("LevelComplete.plist");
+    complete_particle = eng::newParticleEffect("LevelComplete.plist");
     complete_particle->setPosition(512, 384);
-    addChild(complete_particle, 100);
+    add(complete_particle, 100);
 }
 
 // ---- frying -------------------------------------------------------------------------------------------
@@ -405,48 +396,48 @@ void cooking_view::boilling(float) {
     fried_plate->setScale(1);
     stove_sprite->setScale(1);
     stove_knob->setScale(1);
-    pan_back->runAction(after(1, easedMoveTo(1, {547, 303})));
-    pan_front->runAction(after(1, easedMoveTo(1, {488, 247})));
-    hint_sprite_1->runAction(bounceAt({707, 530}, 10));
-    hint_sprite_1->runAction(after(3.5, eng::scaleTo(0.001, 1)));
-    oil_bottle->runAction(after(2, easedMoveTo(1, {697, 335})));
+    pan_back->run(after(1, easedMoveTo(1, {547, 303})));
+    pan_front->run(after(1, easedMoveTo(1, {488, 247})));
+    hint_sprite_1->run(bounceAt({707, 530}, 10));
+    hint_sprite_1->run(after(3.5, eng::scaleTo(0.001, 1)));
+    oil_bottle->run(after(2, easedMoveTo(1, {697, 335})));
 }
 
 void cooking_view::pourOil() {
     playEffect("water_dropping.mp3");
     hint_sprite_1->setScale(0);
-    hint_sprite_1->stopAllActions();
+    hint_sprite_1->stopActions();
     hint_sprite_1->setPosition(873, 280);
     oil_bottle->setPosition(595, 414);
     inputOff();
-    oil_bottle->runAction(eng::animate(frames("oli_anim_", {1, 2, 3, 4, 5, 6, 7, 8, 9, 8, 5, 3, 1}), 0.2));
-    pan_oil->runAction(after(0.5, eng::scaleTo(1, 1)));
-    oil_bottle->runAction(eng::sequence(eng::delayTime(3), easedMoveTo(1, {1200, 414}), eng::delayTime(0.1),
-                                        eng::scaleTo(0.01, 0)));
+    oil_bottle->run(eng::flipbook(frames("oli_anim_", {1, 2, 3, 4, 5, 6, 7, 8, 9, 8, 5, 3, 1}), 0.2));
+    pan_oil->run(after(0.5, eng::scaleTo(1, 1)));
+    oil_bottle->run(
+        eng::sequence(eng::wait(3), easedMoveTo(1, {1200, 414}), eng::wait(0.1), eng::scaleTo(0.01, 0)));
     stove_knob->setOpacity(kTouchable);
     hint_sprite_2->setRotation(180);
-    hint_sprite_2->runAction(bounceAt({490, 77}, -10));
-    hint_sprite_2->runAction(after(4.5, eng::scaleTo(0.01, 1)));
-    scheduleOnce(&ScreenLayer::touch_on, 4);
+    hint_sprite_2->run(bounceAt({490, 77}, -10));
+    hint_sprite_2->run(after(4.5, eng::scaleTo(0.01, 1)));
+    callAfter(4, &ScreenLayer::touch_on);
 }
 
 void cooking_view::turnKnob() {
     playEffect("click.mp3");
     hint_sprite_2->setScale(0);
-    hint_sprite_2->stopAllActions();
+    hint_sprite_2->stopActions();
     stove_knob->setOpacity(kSpent);
-    stove_knob->runAction(eng::rotateTo(0.5, 90));
-    scheduleOnce(&cooking_view::oil_boil, 3);
+    stove_knob->run(eng::rotateTo(0.5, 90));
+    callAfter(3, &cooking_view::oil_boil);
 }
 
 void cooking_view::oil_boil(float) {
     playEffect("boiling1.mp3");
-    boiling_particle = eng::ParticleSystem::create("boiling.plist");
-    boiling_particle->setPosition(pan_oil->getPosition());
-    addChild(boiling_particle, 100);
+    boiling_particle = eng::newParticleEffect("boiling.plist");
+    boiling_particle->setPosition(pan_oil->position());
+    add(boiling_particle, 100);
     for (int k = 1; k <= 4; ++k)
         rolled_puris[k]->setOpacity(kTouchable);
-    hint_sprite_1->runAction(bounceAt({873, 280}, 10));
+    hint_sprite_1->run(bounceAt({873, 280}, 10));
     hint_sprite_1->setScale(1);
 }
 
@@ -456,67 +447,66 @@ void cooking_view::pickRolledPuri(int k) {
     spatula_sprite->setOpacity(kTouchable);
     playEffect("click.mp3");
     eng::Sprite* puri = rolled_puris[k];
-    puri->setLocalZOrder(2);
-    puri->runAction(eng::moveTo(1, kPuriInPan));
+    puri->setZOrder(2);
+    puri->run(eng::moveTo(1, kPuriInPan));
     current_puri = k;
     puri->setTag(kTaken);
     fried_count += 1;
-    saved_position = puri->getPosition();
+    saved_position = puri->position();
     for (int i = 1; i <= 4; ++i)
         rolled_puris[i]->setOpacity(kSpent);
-    spatula_sprite->runAction(after(2, easedMoveTo(1, kSpatulaWaiting)));
-    hint_sprite_2->runAction(after(2.5, eng::scaleTo(0.01, 1)));
+    spatula_sprite->run(after(2, easedMoveTo(1, kSpatulaWaiting)));
+    hint_sprite_2->run(after(2.5, eng::scaleTo(0.01, 1)));
     if (fried_count == 1) {
         hint_sprite_2->setRotation(-180);
-        hint_sprite_2->runAction(bounceAt({558, 408}, 10));
+        hint_sprite_2->run(bounceAt({558, 408}, 10));
     }
-    scheduleOnce(&ScreenLayer::touch_on, 3);
+    callAfter(3, &ScreenLayer::touch_on);
 }
 
 void cooking_view::tapSpatula() {
     playEffect("click.mp3");
     hint_sprite_2->setScale(0);
     spatula_sprite->setOpacity(kSpent);
-    scheduleOnce(&cooking_view::boil, 0.1);
+    callAfter(0.1, &cooking_view::boil);
 }
 
 void cooking_view::boil(float) {
-    spatula_sprite->runAction(eng::repeat(
-        eng::sequence(eng::moveTo(0.5, {588, 388}), eng::delayTime(0.1), eng::moveTo(0.5, {528, 348}),
-                      eng::delayTime(0.1), eng::moveTo(0.5, {588, 348})),
-        3));
-    rolled_puris[current_puri]->runAction(eng::repeat(
-        eng::sequence(eng::moveTo(0.5, {528, 282}), eng::delayTime(0.1), eng::moveTo(0.5, {498, 268}),
-                      eng::delayTime(0.1), eng::moveTo(0.5, {528, 282})),
-        3));
-    scheduleOnce(&cooking_view::comp_puri, 6);
+    spatula_sprite->run(
+        eng::repeat(eng::sequence(eng::moveTo(0.5, {588, 388}), eng::wait(0.1), eng::moveTo(0.5, {528, 348}),
+                                  eng::wait(0.1), eng::moveTo(0.5, {588, 348})),
+                    3));
+    rolled_puris[current_puri]->run(
+        eng::repeat(eng::sequence(eng::moveTo(0.5, {528, 282}), eng::wait(0.1), eng::moveTo(0.5, {498, 268}),
+                                  eng::wait(0.1), eng::moveTo(0.5, {528, 282})),
+                    3));
+    callAfter(6, &cooking_view::comp_puri);
 }
 
 void cooking_view::comp_puri(float) {
     inputOff();
     eng::Sprite* puri = rolled_puris[current_puri];
-    puri->setTexture("empty_puri.png");
+    puri->setPicture("empty_puri.png");
     puri->setScale(0.8);
-    if (fried_count == 4) spatula_sprite->setLocalZOrder(1);
-    spatula_sprite->runAction(eng::sequence(eng::moveBy(0.5, kLift), eng::delayTime(0.1),
-                                            eng::moveTo(1, spatula_targets[current_puri])));
-    puri->runAction(
-        eng::sequence(eng::moveBy(0.5, kLift), eng::delayTime(0.1), eng::moveTo(1, saved_position)));
+    if (fried_count == 4) spatula_sprite->setZOrder(1);
+    spatula_sprite->run(eng::sequence(eng::moveBy(0.5, kLift), eng::wait(0.1),
+                                      eng::moveTo(1, spatula_targets[current_puri])));
+    puri->run(eng::sequence(eng::moveBy(0.5, kLift), eng::wait(0.1), eng::moveTo(1, saved_position)));
     if (fried_count == 4) {
         // The bubbling is moved out of sight; its particles go with it.
         if (boiling_particle) {
-            boiling_particle->stopAllActions();
+            boiling_particle->stopActions();
             boiling_particle->setPosition(50000, 1000);
         }
         unlockNextStage();
-        scheduleOnce(&ScreenLayer::goto_level, 2);
-        scheduleOnce(&ScreenLayer::touch_on, 3);
+        callAfter(2, &ScreenLayer::goto_level);
+        callAfter(3, &ScreenLayer::touch_on);
         return;
     }
     for (int k = 1; k <= 4; ++k) {
-        if (rolled_puris[k]->getTag() == kTaken) continue;
+        if (rolled_puris[k]->tag() == kTaken) continue;
         rolled_puris[k]->setOpacity(kTouchable);
-        hint_sprite_1->runAction(after(2, eng::scaleTo(0.001, 1)));
+        hint_sprite_1->run(after(2, eng::scaleTo(0.001, 1)));
     }
-    scheduleOnce(&ScreenLayer::touch_on, 2);
+    callAfter(2, &ScreenLayer::touch_on);
 }

@@ -5,9 +5,9 @@
 #pragma once
 
 #include "app/scene_scaffold.h"
-#include "engine/geometry.h"
-#include "engine/particle.h"
-#include "engine/sprite.h"
+#include "engine/particles/particle_effect.h"
+#include "engine/scene/geometry.h"
+#include "engine/scene/sprite.h"
 
 class cooking_view : public Screen<cooking_view> {
 public:
@@ -16,7 +16,7 @@ public:
                                           0,
                                           BackKey::LevelScreenFade,
                                           "Particle_sound.mp3",
-                                          eng::TransitionKind::CrossFade,
+                                          eng::TransitionKind::Blend,
                                           1.0};
 
     bool init() override;
@@ -34,12 +34,12 @@ public:
     // The fried puri is lifted back to the plate; after the fourth the stage is done.
     void comp_puri(float dt);
 
-    bool onTouchBegan(eng::Touch* touch, eng::Event* event) override;
-    void onTouchMoved(eng::Touch* touch, eng::Event* event) override;
-    void onTouchEnded(eng::Touch* touch, eng::Event* event) override;
-    void onTouchCancelled(eng::Touch* touch, eng::Event* event) override;
+    bool touchDown(eng::Touch* touch) override;
+    void touchMove(eng::Touch* touch) override;
+    void touchUp(eng::Touch* touch) override;
+    void touchCancel(eng::Touch* touch) override;
 
-    eng::Vec2 touch_location;
+    eng::Point touch_location;
     eng::Sprite* background_sprite = nullptr;
     eng::Sprite* dough_bowl_back = nullptr;
     eng::Sprite* dough_bowl_front = nullptr;
@@ -71,11 +71,11 @@ public:
     eng::Sprite* hint_sprite_1 = nullptr;
     eng::Sprite* hint_sprite_2 = nullptr;
     // The plate place of the dough ball or puri being worked on.
-    eng::Vec2 saved_position;
+    eng::Point saved_position;
     // Where the spatula's centre goes when it sets fried puri k down; slots 1 to 4.
-    eng::Vec2 spatula_targets[1000] = {};
-    eng::ParticleSystem* complete_particle = nullptr;
-    eng::ParticleSystem* boiling_particle = nullptr;
+    eng::Point spatula_targets[1000] = {};
+    eng::ParticleEffect* complete_particle = nullptr;
+    eng::ParticleEffect* boiling_particle = nullptr;
     int rolled_count = 0;
     // What the touch holds: 0 nothing, 1 flour, 2 salt, 4 water jug, 5 kneading machine, 7 rolling pin.
     int active_item = 0;

@@ -4,13 +4,13 @@
 #pragma once
 
 #include "app/scene_scaffold.h"
-#include "engine/geometry.h"
-#include "engine/sprite.h"
+#include "engine/scene/geometry.h"
+#include "engine/scene/sprite.h"
 
 class dress_up : public Screen<dress_up> {
 public:
     static constexpr ScreenTraits kTraits{
-        "dress_up", 0, 0, BackKey::LevelScreenFade, nullptr, eng::TransitionKind::FadeDownTiles, 1.0};
+        "dress_up", 0, 0, BackKey::LevelScreenFade, nullptr, eng::TransitionKind::TilesTopDown, 1.0};
 
     bool init() override;
 
@@ -19,13 +19,13 @@ public:
     // 1 s after the puri is tapped: the girl chews it, and the next puri (or the way out) comes up.
     void eat(float dt);
 
-    bool onTouchBegan(eng::Touch* touch, eng::Event* event) override;
-    void onTouchMoved(eng::Touch* touch, eng::Event* event) override;
-    void onTouchEnded(eng::Touch* touch, eng::Event* event) override;
-    void onTouchCancelled(eng::Touch* touch, eng::Event* event) override;
+    bool touchDown(eng::Touch* touch) override;
+    void touchMove(eng::Touch* touch) override;
+    void touchUp(eng::Touch* touch) override;
+    void touchCancel(eng::Touch* touch) override;
 
     // The current touch point, in this layer's coordinates.
-    eng::Vec2 touch_location;
+    eng::Point touch_location;
     eng::Sprite* background_sprite = nullptr;
     eng::Sprite* table_sprite = nullptr;
     eng::Sprite* puri_plate_sprite = nullptr;
@@ -46,7 +46,7 @@ public:
     // Hints 1 to 4: mix bowl, spatula, topping, puris.
     eng::Sprite* hint_sprites[1000] = {};
     // Slot k: where the portions land on puri k.
-    eng::Vec2 deco_targets[1000];
+    eng::Point deco_targets[1000];
     eng::Sprite* spatula_sprite = nullptr;
     // The puri being served, 1 to 4.
     int current_puri = 0;

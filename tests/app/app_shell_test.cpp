@@ -3,26 +3,27 @@
 #include <string>
 #include <vector>
 
-#include "app/AdmobHelper.h"
+#include "app/admob_helper.h"
 #include "app/scene_scaffold.h"
 #include "app/shared_state.h"
-#include "engine/action.h"
-#include "engine/audio.h"
-#include "engine/director.h"
-#include "engine/event_dispatcher.h"
-#include "engine/store.h"
-#include "engine/view.h"
-#include "levels/LevelScreen.h"
-#include "screens/Baby_setting_panel.h"
-#include "screens/LanguageSelection.h"
-#include "screens/Loading_Screen.h"
-#include "screens/MainScreen.h"
-#include "screens/Rate_Us_Popup_screen.h"
-#include "screens/Setting_Playarea.h"
+#include "engine/actions/action.h"
+#include "engine/audio/audio.h"
+#include "engine/engine.h"
+#include "engine/input/input_router.h"
+#include "engine/scene/director.h"
+#include "engine/scene/view.h"
+#include "engine/store/store.h"
+#include "levels/level_screen.h"
+#include "screens/baby_setting_panel.h"
+#include "screens/language_selection.h"
+#include "screens/loading_screen.h"
+#include "screens/main_screen.h"
+#include "screens/rate_us_popup.h"
+#include "screens/setting_playarea.h"
 #include "stages/cooking/cooking_view.h"
-#include "stages/cutting/Cutting_view.h"
+#include "stages/cutting/cutting_view.h"
 #include "stages/serving/dress_up.h"
-#include "stages/shopping/Shopping_view.h"
+#include "stages/shopping/shopping_view.h"
 #include "tests/support/game_test.h"
 
 namespace {
@@ -46,10 +47,10 @@ TEST_F(GameTest, FirstLaunchSeedsTheProgressWithAFlushAfterEachWrite) {
                                                   eng::EventKind::Store, eng::EventKind::Flush,
                                                   eng::EventKind::Store, eng::EventKind::Flush}));
     EXPECT_EQ(sceneName(), "Loading_Screen");
-    EXPECT_EQ(eng::Director::instance().getOpenGLView()->getName(), "Quillwort");
-    EXPECT_FLOAT_EQ(eng::Director::instance().getAnimationInterval(), 0.016666668f);
-    EXPECT_EQ(eng::Director::instance().getWinSize(), eng::Size(1024, 768));
-    EXPECT_FALSE(eng::Director::instance().isDisplayStats());
+    EXPECT_EQ(engine().director().view()->name(), "Quillwort");
+    EXPECT_FLOAT_EQ(engine().director().frameInterval(), 0.016666668f);
+    EXPECT_EQ(engine().director().windowSize(), eng::Size(1024, 768));
+    EXPECT_FALSE(engine().director().frameStatsShown());
 }
 
 class FirstRunMarker : public GameTest, public ::testing::WithParamInterface<std::pair<int, bool>> {};
@@ -84,38 +85,38 @@ public:
     explicit RecordingAudio(std::vector<std::string>* c) : calls(c) {}
     void note(const char* what) {
         calls->push_back(std::string(what) +
-                         (eng::Director::instance().isPaused() ? "(paused)" : "(running)"));
+                         (eng::Engine::running().director().paused() ? "(paused)" : "(running)"));
     }
-    void playEffect(unsigned, const std::string&, bool, float, float, float) override {}
-    void setEffectsVolume(float) override {}
-    void setBackgroundMusicVolume(float) override {}
-    void pauseBackgroundMusic() override { note("pauseMusic"); }
-    void resumeBackgroundMusic() override { note("resumeMusic"); }
-    void pauseAllEffects() override { note("pauseEffects"); }
-    void resumeAllEffects() override { note("resumeEffects"); }
+    void play(unsigned, const std::string&, bool, float, float, float) override {}
+    void setEffectVolume(float) override {}
+    void setMusicVolume(float) override {}
+    void pauseMusic() override { note("pauseMusic"); }
+    void resumeMusic() override { note("resumeMusic"); }
+    void pauseEffects() override { note("pauseEffects"); }
+    void resumeEffects() override { note("resumeEffects"); }
 };
 
 TEST_F(GameTest, BackgroundPausesAndForegroundResumesInOrderAndTimeStandsStill) {
     boot();
     std::vector<std::string> calls;
-    eng::AudioEngine::getInstance()->setBackend(std::make_unique<RecordingAudio>(&calls));
+    engine().audio().setBackend(std::make_unique<RecordingAudio>(&calls));
     game().advance(1.0);
-    eng::Node* probe = eng::Node::create();
-    screenNode()->addChild(probe);
-    probe->runAction(eng::moveBy(2.0, {200, 0}));
+    eng::Node* probe = eng::newNode();
+    screenNode()->add(probe);
+    probe->run(eng::moveBy(2.0, {200, 0}));
     game().advance(0.5);
-    const double x = probe->getPositionX();
+    const double x = probe->x();
 
     game().background();
-    EXPECT_TRUE(eng::Director::instance().isPaused());
+    EXPECT_TRUE(engine().director().paused());
     game().advance(20);  // far past the Loading screen's 10 s: nothing moves on
     EXPECT_EQ(sceneName(), "Loading_Screen");
-    EXPECT_EQ(probe->getPositionX(), x);
+    EXPECT_EQ(probe->x(), x);
     game().foreground();
     EXPECT_EQ(calls, (std::vector<std::string>{"pauseMusic(paused)", "pauseEffects(paused)",
                                                "resumeMusic(running)", "resumeEffects(running)"}));
     game().advance(1.5);
-    EXPECT_NEAR(probe->getPositionX(), 200, 1e-6);
+    EXPECT_NEAR(probe->x(), 200, 1e-6);
     // The screen leaves after 10 s of its own time: 1.5 before the pause, 1.5 after it, 7 more.
     game().advance(7 - 2 * kFrame);
     EXPECT_EQ(sceneName(), "Loading_Screen");
@@ -132,7 +133,7 @@ public:
     static inline double startScaleY = 1.0;
     bool init() override {
         if (!Layer::init()) return false;
-        setAnchorPoint({0.5, 1.0});
+        setAnchor({0.5, 1.0});
         setScale(1.0, startScaleY);
         startViewScaleAdaptation();
         return true;
@@ -158,13 +159,13 @@ TEST_P(ViewScale, SqueezesOnceTheFactorIsKnown) {
     game().step(1);
     activity.reportScale(c.factor, game().time() + c.at);
     PlainScreen::startScaleY = c.startScaleY;
-    eng::Director::instance().replaceScene(PlainScreen::createScene());
+    engine().director().switchTo(PlainScreen::createScene());
     const size_t eventsBefore = game().events().size();
     game().advance(2.0);
     auto* screen = this->screen<PlainScreen>();
     ASSERT_NE(screen, nullptr);
-    EXPECT_NEAR(screen->getScaleY(), c.wantScaleY, 1e-6);
-    EXPECT_DOUBLE_EQ(screen->getScaleX(), 1.0);
+    EXPECT_NEAR(screen->scaleY(), c.wantScaleY, 1e-6);
+    EXPECT_DOUBLE_EQ(screen->scaleX(), 1.0);
     int continues = 0, heights = 0, squeezes = 0;
     for (size_t i = eventsBefore; i < game().events().size(); ++i) {
         const auto& e = game().events()[i];
@@ -191,10 +192,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(GameTest, AKnownFactorSqueezesANewScreenWithinItsFirstFourFrames) {
     boot();
     scale_view = 0.9f;
-    eng::Director::instance().replaceScene(PlainScreen::createScene());
+    engine().director().switchTo(PlainScreen::createScene());
     game().step(1);  // the scene enters
     game().step(4);
-    EXPECT_NEAR(screen<PlainScreen>()->getScaleY(), 0.9, 1e-6);
+    EXPECT_NEAR(screen<PlainScreen>()->scaleY(), 0.9, 1e-6);
     EXPECT_EQ(countLogged("not zero call= 0.900000"), 1);
     EXPECT_EQ(countLogged("continues call= 0.900000"), 0);
 }
@@ -202,7 +203,7 @@ TEST_F(GameTest, AKnownFactorSqueezesANewScreenWithinItsFirstFourFrames) {
 TEST_F(GameTest, PollingGoesOnEveryFrameWhileTheFactorIsUnknown) {
     boot();
     activity.reportScale(1.0f);
-    eng::Director::instance().replaceScene(PlainScreen::createScene());
+    engine().director().switchTo(PlainScreen::createScene());
     game().step(2);  // enters, then delay_5_second
     const int before = countLogged("continues call= 1.000000");
     game().step(60);
@@ -247,8 +248,8 @@ struct BackCase {
 template <class T>
 eng::Scene* sceneOf() {
     // The overlays are layers: put one alone in a scene to press its back key.
-    eng::Scene* scene = eng::Scene::create();
-    scene->addChild(T::create());
+    eng::Scene* scene = eng::newScene();
+    scene->add(T::create());
     return scene;
 }
 
@@ -258,14 +259,14 @@ TEST_P(BackKeyTable, EachScreenDoesItsBackAction) {
     const BackCase c = GetParam();
     boot();
     game().step(1);
-    eng::Director::instance().replaceScene(c.make());
+    engine().director().switchTo(c.make());
     game().advance(1.5);
     auto* screen = dynamic_cast<ScreenLayer*>(screenNode());
     ASSERT_NE(screen, nullptr);
     activity.calls.clear();
     const int logsBefore = countLogged("You pressed back button");
-    screen->onKeyReleased(eng::KeyCode::Other, nullptr);  // any other key does nothing
-    screen->onKeyReleased(eng::KeyCode::Back, nullptr);
+    screen->keyUp(eng::KeyCode::Other);  // any other key does nothing
+    screen->keyUp(eng::KeyCode::Back);
     game().advance(2.0);
     EXPECT_EQ(sceneName(), c.wantScene);
     EXPECT_EQ(std::count(activity.calls.begin(), activity.calls.end(), "extiDialog"),
@@ -304,42 +305,42 @@ TEST_P(GotoLevel, SwitchesInputOnAndReturnsThroughTheStagesTransition) {
     const LevelReturnCase c = GetParam();
     boot();
     game().step(1);
-    eng::Director::instance().replaceScene(c.make());
+    engine().director().switchTo(c.make());
     game().step(2);
     auto* stage = dynamic_cast<ScreenLayer*>(screenNode());
     ASSERT_NE(stage, nullptr);
     const size_t soundsBefore = sounds().size();
-    eng::EventDispatcher::instance().setEnabled(true);  // on already: still fine
+    engine().input().setEnabled(true);  // on already: still fine
     stage->goto_level(0);
-    EXPECT_TRUE(eng::EventDispatcher::instance().isEnabled());
+    EXPECT_TRUE(engine().input().enabled());
     game().step(1);
     EXPECT_EQ(sceneName(), "LevelScreen");
-    EXPECT_EQ(eng::Director::instance().transitionKind(), c.transition);
+    EXPECT_EQ(engine().director().transitionKind(), c.transition);
     EXPECT_EQ(sounds().size() - soundsBefore >= 1 && sounds()[soundsBefore].file == "Particle_sound.mp3",
               c.wantsSound);
     game().advance(1.0);
-    EXPECT_FALSE(eng::Director::instance().isInTransition());
+    EXPECT_FALSE(engine().director().inTransition());
 }
 
 INSTANTIATE_TEST_SUITE_P(Stages, GotoLevel,
                          ::testing::Values(LevelReturnCase{"Cutting_view", &Cutting_view::createScene,
-                                                           eng::TransitionKind::Fade, false},
+                                                           eng::TransitionKind::ThroughBlack, false},
                                            LevelReturnCase{"cooking_view", &cooking_view::createScene,
-                                                           eng::TransitionKind::CrossFade, true},
+                                                           eng::TransitionKind::Blend, true},
                                            LevelReturnCase{"dress_up", &dress_up::createScene,
-                                                           eng::TransitionKind::FadeDownTiles, false}),
+                                                           eng::TransitionKind::TilesTopDown, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GameTest, TheBackKeyDoesNothingWhileInputIsOff) {
     boot();
     game().step(1);
-    eng::EventDispatcher::instance().setEnabled(false);
+    engine().input().setEnabled(false);
     activity.calls.clear();
     game().back();
     game().advance(1.0);
     EXPECT_TRUE(activity.calls.empty() || activity.calls.back() != "extiDialog");
     EXPECT_EQ(countLogged("You pressed back button"), 0);
-    eng::EventDispatcher::instance().setEnabled(true);
+    engine().input().setEnabled(true);
     game().back();
     game().step(1);
     EXPECT_EQ(countLogged("You pressed back button"), 1);
@@ -356,7 +357,7 @@ TEST_F(GameTest, CreateFailingAddsNoLayerToTheScene) {
     EXPECT_EQ(Failing::create(), nullptr);
     eng::Scene* scene = Failing::createScene();
     ASSERT_NE(scene, nullptr);
-    EXPECT_TRUE(scene->getChildren().empty());
+    EXPECT_TRUE(scene->children().empty());
 }
 
 }  // namespace

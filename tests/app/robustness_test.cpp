@@ -20,12 +20,12 @@
 #include <unistd.h>
 
 #include "app/shared_state.h"
-#include "engine/director.h"
-#include "engine/event_dispatcher.h"
-#include "engine/event_record.h"
-#include "engine/menu.h"
-#include "engine/sprite.h"
-#include "engine/store.h"
+#include "engine/input/input_router.h"
+#include "engine/platform/event_record.h"
+#include "engine/scene/button.h"
+#include "engine/scene/director.h"
+#include "engine/scene/sprite.h"
+#include "engine/store/store.h"
 #include "tests/support/game_test.h"
 
 namespace {
@@ -273,9 +273,9 @@ bool Robustness::frame() {
         fail("stored progress went down from " + std::to_string(highest_) + " to " + std::to_string(level));
     highest_ = std::max(highest_, level);
 
-    const bool paused = eng::Director::instance().isPaused();
+    const bool paused = engine().director().paused();
     if (paused != background_) fail(paused ? "paused in the foreground" : "running in the background");
-    if (!paused && !eng::EventDispatcher::instance().isEnabled()) {
+    if (!paused && !engine().input().enabled()) {
         offFor_ += kFrame;
         if (offFor_ > kLongestLock) fail("input has been off for " + std::to_string(offFor_) + " s");
     } else if (!paused) {
@@ -305,8 +305,7 @@ void Robustness::relaunch() {
 Point Robustness::onScreen(Point p) const {
     eng::Node* layer = screenNode();
     if (!layer) return p;
-    const eng::Vec2 w =
-        layer->convertToWorldSpace(eng::Vec2(static_cast<float>(p.x), static_cast<float>(p.y)));
+    const eng::Point w = layer->localToWorld(eng::Point(static_cast<float>(p.x), static_cast<float>(p.y)));
     return {w.x, w.y};
 }
 
@@ -337,15 +336,15 @@ Point Robustness::onSomethingShown() {
     while (!todo.empty()) {
         eng::Node* n = todo.back();
         todo.pop_back();
-        if (!n || !n->isVisible()) continue;
-        if (dynamic_cast<eng::MenuItem*>(n) || dynamic_cast<eng::Sprite*>(n)) shown.push_back(n);
-        for (eng::Node* child : n->getChildren())
+        if (!n || !n->visible()) continue;
+        if (dynamic_cast<eng::Button*>(n) || dynamic_cast<eng::Sprite*>(n)) shown.push_back(n);
+        for (eng::Node* child : n->children())
             todo.push_back(child);
     }
     if (shown.empty()) return anywhere();
     eng::Node* n = shown[static_cast<size_t>(dice_->below(static_cast<int>(shown.size())))];
-    const eng::Size size = n->getContentSize();
-    const eng::Vec2 w = n->convertToWorldSpace(eng::Vec2(size.width / 2, size.height / 2));
+    const eng::Size size = n->size();
+    const eng::Point w = n->localToWorld(eng::Point(size.width / 2, size.height / 2));
     return {w.x, w.y};
 }
 
@@ -489,9 +488,9 @@ TEST_P(RandomInput, KeepsTheGameInOnePiece) {
             todo.pop_back();
             if (!n) continue;
             if (dynamic_cast<eng::Sprite*>(n)) {
-                EXPECT_EQ(n->getContentSize(), eng::Size(0, 0));
+                EXPECT_EQ(n->size(), eng::Size(0, 0));
             }
-            for (eng::Node* child : n->getChildren())
+            for (eng::Node* child : n->children())
                 todo.push_back(child);
         }
     }
@@ -548,7 +547,7 @@ TEST_P(TapsPiledUpInOneFrame, NeverLeaveInputOff) {
     game().tap(860, 115);  // Play
     stepUntilScene("LevelScreen");
     game().advance(1.5);  // the transition, and the first frames of the screen
-    ASSERT_TRUE(eng::EventDispatcher::instance().isEnabled());
+    ASSERT_TRUE(engine().input().enabled());
     if (c.backKey) {
         game().back();
     } else {
@@ -559,7 +558,7 @@ TEST_P(TapsPiledUpInOneFrame, NeverLeaveInputOff) {
     game().up(956, 75);
     game().advance(10);
     EXPECT_EQ(sceneName(), c.leadsTo);
-    EXPECT_TRUE(eng::EventDispatcher::instance().isEnabled()) << "the new screen never gets input again";
+    EXPECT_TRUE(engine().input().enabled()) << "the new screen never gets input again";
 }
 
 INSTANTIATE_TEST_SUITE_P(Robustness, TapsPiledUpInOneFrame,

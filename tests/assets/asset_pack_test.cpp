@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/particle.h"
-#include "engine/picture.h"
+#include "engine/particles/particle_effect.h"
+#include "engine/render/picture.h"
 #include "tools/asset_manifest.h"
 
 namespace fs = std::filesystem;

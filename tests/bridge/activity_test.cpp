@@ -7,10 +7,11 @@
 #include <thread>
 
 #include "app/shared_state.h"
-#include "engine/application.h"
-#include "engine/driver.h"
-#include "engine/jvm.h"
-#include "engine/library_hook.h"
+#include "engine/engine.h"
+#include "engine/platform/application.h"
+#include "engine/platform/headless_driver.h"
+#include "engine/platform/jvm.h"
+#include "engine/platform/library_hook.h"
 #include "tests/bridge/jvm_fixture.h"
 
 namespace bridgetest {
@@ -34,18 +35,18 @@ TEST_F(ActivityTest, LoadingTheActivityRanTheLoadHookOnceWithTheVm) {
     EXPECT_EQ(hookLinesAtStart(), 1);
     EXPECT_TRUE(eng::libraryLoaded());
     EXPECT_EQ(eng::loadedJavaVm(), eng::javaVm());
-    eng::Application* app = eng::Application::getInstance();
+    eng::Application* app = eng::loadedApplication();
     ASSERT_NE(app, nullptr);
 
     // A second load by the VM, a look-up of the class, the driver's own run of the hook and a direct call:
     // none creates anything again.
-    eng::EventRecord::instance().clear();
+    eng::Engine::running().record().clear();
     EXPECT_TRUE(callVoid(kProbe, "loadGameLibraryAgain"));
     EXPECT_TRUE(callVoid(kActivity, "moreGames"));
     eng::runLibraryLoadHookOnce();
     EXPECT_EQ(JNI_OnLoad(nullptr, nullptr), 0x00010006);
     EXPECT_EQ(countLogged(kHookLine), 0);
-    EXPECT_EQ(eng::Application::getInstance(), app);
+    EXPECT_EQ(eng::loadedApplication(), app);
     EXPECT_EQ(eng::loadedJavaVm(), eng::javaVm());
 }
 
@@ -64,8 +65,8 @@ TEST_F(ActivityTest, ScaleLevelIsOneUntilTheFactorIsKnown) {
     // The run clock stands at 0 here (no frames run).
     const Case cases[] = {{0.9, 0, 0.9f}, {0.9, 0.5, 1.0f}, {1.25, 0, 1.25f}, {1.0, 0, 1.0f}};
     for (const Case& c : cases) {
-        eng::settings().scaleFactor = c.factor;
-        eng::settings().scaleFactorAt = c.at;
+        eng::Engine::running().settings().scaleFactor = c.factor;
+        eng::Engine::running().settings().scaleFactorAt = c.at;
         EXPECT_EQ(callFloat(kActivity, "getScaleLevel"), c.expected) << c.factor << "@" << c.at;
     }
 }
@@ -90,7 +91,7 @@ bool quitRequestedWithin(double seconds) {
 
 TEST_F(ActivityTest, TheExitDialogQuitsOnlyWhenConfirmed) {
     eng::takeQuitRequest();
-    eng::settings().headless = false;
+    eng::Engine::running().settings().headless = false;
     ASSERT_TRUE(callVoid(kProbe, "answerExitNo"));
     ASSERT_TRUE(callVoid(kActivity, "extiDialog"));
     EXPECT_FALSE(quitRequestedWithin(0.5));
@@ -109,7 +110,6 @@ TEST_F(ActivityTest, TheGameReachesTheStandInThroughTheBridge) {
     s.probeUrl = "http://127.0.0.1:9/";
     s.scaleFactor = 0.9;
     s.scaleFactorAt = 1.5;
-    resetSharedState();
     eng::Driver game(s);
     game.advance(2.0);
     // The Loading screen polls every frame from 1 s on: 1.0 until 1.5 s, then 0.9 once, and polls no more.

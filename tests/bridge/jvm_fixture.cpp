@@ -1,8 +1,9 @@
 #include "tests/bridge/jvm_fixture.h"
 
 #include "desktop/java/stand_in_activity.h"
-#include "engine/jni_helper.h"
-#include "engine/jvm.h"
+#include "engine/engine.h"
+#include "engine/platform/java_bridge.h"
+#include "engine/platform/jvm.h"
 
 namespace bridgetest {
 namespace {
@@ -17,8 +18,7 @@ struct VmStart {
 const VmStart& vm() {
     static const VmStart start = [] {
         VmStart s;
-        eng::EventRecord::instance().clear();
-        eng::settings().headless = true;
+        eng::Engine::running().settings().headless = true;
         s.ok = desktop::startStandInActivity(&s.error, {PANIPURI_BRIDGE_PROBE_JAR}, {"-Xcheck:jni"});
         s.output = eng::takeJvmOutput();
         s.hookLines = countLogged(kHookLine);
@@ -38,7 +38,7 @@ const auto* const stopVm = ::testing::AddGlobalTestEnvironment(new StopVmAtTheEn
 
 int countLogged(const std::string& text) {
     int n = 0;
-    for (const auto& e : eng::EventRecord::instance().events())
+    for (const auto& e : eng::Engine::running().record().events())
         if (e.kind == eng::EventKind::Log && e.text == text) ++n;
     return n;
 }
@@ -46,12 +46,10 @@ int countLogged(const std::string& text) {
 void JvmTest::SetUp() {
     ASSERT_TRUE(vm().ok) << vm().error;
     EXPECT_EQ(vm().output.find("WARNING"), std::string::npos) << vm().output;
-    saved_ = eng::settings();
     eng::takeJvmOutput();
 }
 
 void JvmTest::TearDown() {
-    eng::settings() = saved_;
     if (!vm().ok) return;
     const std::string output = eng::takeJvmOutput();
     EXPECT_EQ(output.find("WARNING"), std::string::npos) << output;
@@ -67,28 +65,28 @@ int JvmTest::hookLinesAtStart() {
 }
 
 const eng::RecordedEvent* JvmTest::lastLookUp() {
-    const auto& events = eng::EventRecord::instance().events();
+    const auto& events = eng::Engine::running().record().events();
     for (auto it = events.rbegin(); it != events.rend(); ++it)
         if (it->kind == eng::EventKind::Activity) return &*it;
     return nullptr;
 }
 
 bool JvmTest::callVoid(const char* classPath, const char* method) {
-    eng::JniMethodInfo info;
-    if (!eng::JniHelper::getStaticMethodInfo(info, classPath, method, "()V")) return false;
-    eng::JniHelper::callStaticVoidMethod(info);
-    eng::JniHelper::deleteLocalClassRef(info);
+    eng::JavaMethod info;
+    if (!eng::JavaBridge::findStatic(info, classPath, method, "()V")) return false;
+    eng::JavaBridge::callVoid(info);
+    eng::JavaBridge::releaseClass(info);
     return true;
 }
 
 float JvmTest::callFloat(const char* classPath, const char* method, bool* found) {
-    eng::JniMethodInfo info;
-    const bool ok = eng::JniHelper::getStaticMethodInfo(info, classPath, method, "()F");
+    eng::JavaMethod info;
+    const bool ok = eng::JavaBridge::findStatic(info, classPath, method, "()F");
     if (found) *found = ok;
     if (!ok) return -1.0f;
     float value = 0.0f;  // what a caller had before a call that threw
-    eng::JniHelper::callStaticFloatMethod(info, value);
-    eng::JniHelper::deleteLocalClassRef(info);
+    eng::JavaBridge::callFloat(info, value);
+    eng::JavaBridge::releaseClass(info);
     return value;
 }
 

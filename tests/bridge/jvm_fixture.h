@@ -8,8 +8,9 @@
 
 #include <string>
 
-#include "engine/event_record.h"
-#include "engine/settings.h"
+#include "engine/engine.h"
+#include "engine/platform/event_record.h"
+#include "engine/platform/settings.h"
 
 namespace bridgetest {
 
@@ -34,8 +35,8 @@ protected:
     static bool callVoid(const char* classPath, const char* method);
     static float callFloat(const char* classPath, const char* method, bool* found = nullptr);
 
-private:
-    eng::Settings saved_;
+    // Each test runs in a fresh engine of its own; the VM is the process's.
+    eng::Engine engine_;
 };
 
 int countLogged(const std::string& text);

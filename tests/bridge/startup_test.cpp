@@ -8,8 +8,8 @@
 #include <string>
 
 #include "desktop/java/stand_in_activity.h"
-#include "engine/jni_helper.h"
-#include "engine/jvm.h"
+#include "engine/platform/java_bridge.h"
+#include "engine/platform/jvm.h"
 
 namespace {
 
@@ -23,9 +23,8 @@ struct BrokenStart {
 [[noreturn]] void startAndExit(const eng::JvmConfig& config) {
     std::string error;
     const bool started = eng::startJvm(config, &error);
-    eng::JniMethodInfo info;
-    const bool found =
-        eng::JniHelper::getStaticMethodInfo(info, "org/panipuri/AppActivity", "moreGames", "()V");
+    eng::JavaMethod info;
+    const bool found = eng::JavaBridge::findStatic(info, "org/panipuri/AppActivity", "moreGames", "()V");
     std::fprintf(stderr, "error: %s\n", error.c_str());
     std::fflush(stderr);
     ::_exit(!started && !eng::jvmRunning() && !found && !error.empty() ? 0 : 1);
@@ -86,14 +85,14 @@ TEST(JvmStartup, LibjvmIsFoundThroughJavaHomeThenTheUsualFolders) {
 
 // In the child: with no VM, nothing is found and a record that was never filled is safe to pass on.
 [[noreturn]] void lookUpWithoutVmAndExit() {
-    eng::JniMethodInfo info;
-    const bool found =
-        eng::JniHelper::getStaticMethodInfo(info, "org/panipuri/AppActivity", "getScaleLevel", "()F");
-    eng::JniHelper::callStaticVoidMethod(info);
+    eng::JavaMethod info;
+    const bool found = eng::JavaBridge::findStatic(info, "org/panipuri/AppActivity", "getScaleLevel", "()F");
+    eng::JavaBridge::callVoid(info);
     float value = 0.0f;
-    const bool answered = eng::JniHelper::callStaticFloatMethod(info, value);
-    eng::JniHelper::deleteLocalClassRef(info);
-    ::_exit(!eng::jvmRunning() && !found && !info.env && !info.classID && !answered && value == 0.0f ? 0 : 1);
+    const bool answered = eng::JavaBridge::callFloat(info, value);
+    eng::JavaBridge::releaseClass(info);
+    ::_exit(!eng::jvmRunning() && !found && !info.env && !info.classRef && !answered && value == 0.0f ? 0
+                                                                                                      : 1);
 }
 
 TEST(JvmStartup, WithoutAVmNothingIsFoundAndCallsDoNothing) {

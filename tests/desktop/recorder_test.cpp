@@ -9,10 +9,11 @@
 #include "desktop/recorder.h"
 #include "desktop/script.h"
 #include "desktop/trace.h"
-#include "engine/director.h"
-#include "engine/driver.h"
-#include "engine/event_record.h"
-#include "engine/input_delivery.h"
+#include "engine/engine.h"
+#include "engine/input/input_delivery.h"
+#include "engine/platform/event_record.h"
+#include "engine/platform/headless_driver.h"
+#include "engine/scene/director.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ TEST(Recorder, TimesLandInTheirOwnFrame) {
 struct WindowInput {
     int frame;
     eng::TouchPhase phase;
-    eng::Vec2 pixel;
+    eng::Point pixel;
     int key = 0;  // a key release when not 0
 };
 
@@ -62,8 +63,8 @@ Played finish(eng::Driver& driver) {
         run.trace.push_back(desktop::traceLine(e));
         if (e.kind == eng::EventKind::Input) run.input.push_back(e);
     }
-    run.summary = desktop::summaryLine(driver.time(), eng::Director::instance().frames(), driver.sceneName(),
-                                       driver.ended(), {});
+    run.summary = desktop::summaryLine(driver.time(), eng::Engine::running().director().frames(),
+                                       driver.sceneName(), driver.ended(), {});
     return run;
 }
 
@@ -71,7 +72,7 @@ Played finish(eng::Driver& driver) {
 // a resized window gives), a script's events beside them, an app switch, and the window closed at the end.
 TEST(Recorder, ReplayHeadlessGivesTheRecordedTrace) {
     const double sx = 1024.0 / 1000, sy = 768.0 / 700;  // window points to frame pixels
-    auto px = [&](double x, double yFromTop) { return eng::Vec2(x * sx, yFromTop * sy); };
+    auto px = [&](double x, double yFromTop) { return eng::Point(x * sx, yFromTop * sy); };
     std::vector<WindowInput> window = {
         // On the Main screen: the title, then a drag that wanders over it.
         {12 * 60 + 3, eng::TouchPhase::Began, px(716.3, 183.7)},
@@ -106,8 +107,9 @@ TEST(Recorder, ReplayHeadlessGivesTheRecordedTrace) {
     std::string recording;
     {
         desktop::Recorder recorder({"a test"});
-        eng::EventRecord::instance().setListener([&](const eng::RecordedEvent& e) { recorder.input(e); });
-        eng::Driver driver(quietSettings());
+        auto engine = std::make_unique<eng::Engine>(quietSettings());
+        engine->record().setListener([&](const eng::RecordedEvent& e) { recorder.input(e); });
+        eng::Driver driver(std::move(engine));
         desktop::ScriptPlayer player(script);
         for (int frame = 1; frame < closedAt; ++frame) {
             ASSERT_TRUE(player.deliverDue(driver, [&](const desktop::ScriptEvent& e) {
@@ -117,15 +119,15 @@ TEST(Recorder, ReplayHeadlessGivesTheRecordedTrace) {
                 for (const WindowInput& in : window) {
                     if (in.frame != frame) continue;
                     if (in.key) {
-                        eng::deliverKey(in.key);
+                        eng::deliverKey(driver.engine(), in.key);
                     } else {
-                        eng::deliverTouch(in.phase, in.pixel);
+                        eng::deliverTouch(driver.engine(), in.phase, in.pixel);
                     }
                 }
             });
         }
         recorder.quit(driver.time());
-        eng::EventRecord::instance().setListener(nullptr);
+        driver.engine().record().setListener(nullptr);
         recorded = finish(driver);
         recording = recorder.text();
     }

@@ -6,11 +6,12 @@
 #include <functional>
 #include <memory>
 
-#include "engine/application.h"
-#include "engine/director.h"
-#include "engine/driver.h"
-#include "engine/layer.h"
-#include "engine/view.h"
+#include "engine/engine.h"
+#include "engine/platform/application.h"
+#include "engine/platform/headless_driver.h"
+#include "engine/scene/director.h"
+#include "engine/scene/layer.h"
+#include "engine/scene/view.h"
 
 namespace enginetest {
 
@@ -18,12 +19,12 @@ namespace enginetest {
 class TestApp : public eng::Application {
 public:
     std::function<eng::Scene*()> makeScene;
-    bool applicationDidFinishLaunching() override {
-        auto& director = eng::Director::instance();
-        director.setOpenGLView(eng::View::create("test"));
-        director.getOpenGLView()->setDesignResolutionSize(1024, 768, eng::ResolutionPolicy::EXACT_FIT);
-        director.setAnimationInterval(0.016666668f);
-        director.runWithScene(makeScene ? makeScene() : eng::Scene::create());
+    bool launched(eng::Engine& engine) override {
+        auto& director = engine.director();
+        director.setView(std::make_unique<eng::View>("test"));
+        director.view()->setDesignSize(1024, 768, eng::Fit::Stretch);
+        director.setFrameInterval(0.016666668f);
+        director.startWith(makeScene ? makeScene() : eng::newScene());
         return true;
     }
 };
@@ -33,18 +34,19 @@ protected:
     // Boots with a scene holding one plain layer, returned by layer().
     void boot() {
         app_.makeScene = [this] {
-            eng::Scene* scene = eng::Scene::create();
-            layer_ = eng::Layer::create();
-            scene->addChild(layer_);
+            eng::Scene* scene = eng::newScene();
+            layer_ = eng::newLayer();
+            scene->add(layer_);
             return scene;
         };
-        driver_ = std::make_unique<eng::Driver>(eng::Settings{});
+        driver_ = std::make_unique<eng::Driver>(eng::Settings{}, &app_);
     }
     void TearDown() override { driver_.reset(); }
 
     eng::Driver& driver() { return *driver_; }
     eng::Layer* layer() { return layer_; }
-    static double frame() { return eng::Director::instance().getAnimationInterval(); }
+    eng::Engine& engine() const { return driver_->engine(); }
+    double frame() const { return engine().director().frameInterval(); }
 
     TestApp app_;
     std::unique_ptr<eng::Driver> driver_;

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/particle.h"
-#include "engine/ref.h"
+#include "engine/particles/particle_effect.h"
+#include "engine/scene/counted.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     eng::ParticleDescription description;
@@ -18,9 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!std::isfinite(description.emissionRate) || !std::isfinite(description.life)) __builtin_trap();
 
     description.textureFileName.clear();  // no file look-ups from the fuzzer
-    eng::ParticleSystem* effect = eng::ParticleSystem::createWithDescription(description);
+    eng::ParticleEffect* effect = eng::newParticleEffect(description);
     for (int frame = 0; frame < 120 && effect; ++frame)
         effect->tick(1.0 / 60);
-    eng::ReleasePool::instance().drain();
+    engine().nursery().sweep();
     return 0;
 }

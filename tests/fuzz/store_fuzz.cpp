@@ -11,9 +11,9 @@
 
 #include <unistd.h>
 
-#include "engine/event_record.h"
-#include "engine/log.h"
-#include "engine/store.h"
+#include "engine/platform/event_record.h"
+#include "engine/platform/log.h"
+#include "engine/store/store.h"
 
 namespace fs = std::filesystem;
 
@@ -40,11 +40,11 @@ void check(bool ok, const char* what) {
     }
 }
 
-void checkRoundTrip(eng::KeyValueStore& store) {
+void checkRoundTrip(eng::Store& store) {
     for (const auto& [key, value] : store.values())
         check(keyCanBeStored(key), "a key the file cannot hold");
     check(store.flush(), "flush failed");
-    eng::KeyValueStore again;
+    eng::Store again;
     again.open(dataDir);
     check(again.values() == store.values(), "reload differs from what was flushed");
 }
@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     dataDir = tmpl;
     std::atexit(removeDataDir);
     eng::setStderrPriority(100);
-    eng::EventRecord::instance().setKeeping(false);
+    engine().record().setKeeping(false);
     return 0;
 }
 
@@ -71,14 +71,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::ofstream out(path, std::ios::binary | std::ios::trunc);
             out.write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
         }
-        eng::KeyValueStore store;
+        eng::Store store;
         store.open(dataDir);
         checkRoundTrip(store);
         return 0;
     }
     // The input is a list of writes: a key length byte, the key, four bytes of value.
     fs::remove(path);
-    eng::KeyValueStore store;
+    eng::Store store;
     store.open(dataDir);
     size_t pos = size > 0 ? 1 : 0;
     while (pos < size) {
@@ -90,11 +90,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         size_t n = std::min<size_t>(4, size - pos);
         std::memcpy(&value, data + pos, n);
         pos += n;
-        store.setIntegerForKey(key.c_str(), value);
+        store.setInteger(key.c_str(), value);
         // A key cut at a NUL is a different key; only the C string reaches the store.
         const std::string stored(key.c_str());
         if (keyCanBeStored(stored)) {
-            check(store.getIntegerForKey(stored.c_str(), value + 1) == value, "a write was lost");
+            check(store.integer(stored.c_str(), value + 1) == value, "a write was lost");
         } else {
             check(store.values().count(stored) == 0, "a bad key was stored");
         }

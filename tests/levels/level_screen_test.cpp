@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "app/shared_state.h"
-#include "engine/director.h"
-#include "engine/event_dispatcher.h"
-#include "engine/particle.h"
-#include "engine/store.h"
-#include "levels/LevelScreen.h"
-#include "screens/Rate_Us_Popup_screen.h"
+#include "engine/input/input_router.h"
+#include "engine/particles/particle_effect.h"
+#include "engine/scene/director.h"
+#include "engine/store/store.h"
+#include "levels/level_screen.h"
+#include "screens/rate_us_popup.h"
 #include "tests/support/game_test.h"
 
 namespace {
@@ -28,10 +28,10 @@ protected:
     // past its first frame).
     LevelScreen* openLevel(int unlocked, int rated) {
         boot();
-        auto* store = eng::KeyValueStore::getInstance();
-        store->setIntegerForKey("panipuri_level", unlocked);
-        store->setIntegerForKey("chack_lock_level", rated);
-        eng::Director::instance().replaceScene(LevelScreen::createScene());
+        auto* store = (&engine().store());
+        store->setInteger("panipuri_level", unlocked);
+        store->setInteger("chack_lock_level", rated);
+        engine().director().switchTo(LevelScreen::createScene());
         game().step();
         return screen<LevelScreen>();
     }
@@ -49,14 +49,14 @@ protected:
     }
     int popups(const LevelScreen* level) const {
         int n = 0;
-        for (eng::Node* child : level->getChildren())
+        for (eng::Node* child : level->children())
             n += dynamic_cast<Rate_Us_Popup_screen*>(child) != nullptr;
         return n;
     }
     // Steps until input is on again; answers how long that took.
     double secondsUntilInputOn() {
         const double start = game().time();
-        while (!eng::EventDispatcher::instance().isEnabled() && game().time() - start < 5)
+        while (!engine().input().enabled() && game().time() - start < 5)
             game().step();
         return game().time() - start;
     }
@@ -67,12 +67,12 @@ protected:
 TEST_F(LevelTest, BuildsItsNodesInPlace) {
     LevelScreen* s = openLevel(1, 0);
     ASSERT_NE(s, nullptr);
-    EXPECT_EQ(s->getAnchorPoint(), eng::Vec2(0.5, 1.0));
+    EXPECT_EQ(s->anchor(), eng::Point(0.5, 1.0));
     struct Placed {
         const eng::Node* node;
         const eng::Node* parent;
         int z;
-        eng::Vec2 at;
+        eng::Point at;
     };
     const std::vector<Placed> nodes = {
         {s->level_bg, s, 0, {512, 384}},
@@ -98,20 +98,20 @@ TEST_F(LevelTest, BuildsItsNodesInPlace) {
     };
     for (const Placed& p : nodes) {
         ASSERT_NE(p.node, nullptr);
-        EXPECT_EQ(p.node->getParent(), p.parent);
-        EXPECT_EQ(p.node->getLocalZOrder(), p.z);
-        EXPECT_NEAR(p.node->getPositionX(), p.at.x, 0.001);
-        EXPECT_NEAR(p.node->getPositionY(), p.at.y, 0.001);
+        EXPECT_EQ(p.node->parent(), p.parent);
+        EXPECT_EQ(p.node->zOrder(), p.z);
+        EXPECT_NEAR(p.node->x(), p.at.x, 0.001);
+        EXPECT_NEAR(p.node->y(), p.at.y, 0.001);
     }
-    EXPECT_EQ(s->level_strip->getContentSize(), eng::Size(6144, 768));
-    EXPECT_EQ(s->level_strip->getColor().a, 0);
-    EXPECT_DOUBLE_EQ(s->lock_sprite->getScaleX(), 2);
-    EXPECT_DOUBLE_EQ(s->lock_sprite->getScaleY(), 2);
-    EXPECT_EQ(s->next_btn->getOpacity(), 255);
-    EXPECT_EQ(s->previous_btn->getOpacity(), 150);
+    EXPECT_EQ(s->level_strip->size(), eng::Size(6144, 768));
+    EXPECT_EQ(s->level_strip->colour().a, 0);
+    EXPECT_DOUBLE_EQ(s->lock_sprite->scaleX(), 2);
+    EXPECT_DOUBLE_EQ(s->lock_sprite->scaleY(), 2);
+    EXPECT_EQ(s->next_btn->opacity(), 255);
+    EXPECT_EQ(s->previous_btn->opacity(), 150);
     EXPECT_EQ(s->page_no, 0);
-    EXPECT_FALSE(s->level_char[2]->isVisible());
-    EXPECT_FALSE(s->level_char[4]->isVisible());
+    EXPECT_FALSE(s->level_char[2]->visible());
+    EXPECT_FALSE(s->level_char[4]->visible());
     EXPECT_EQ(s->level_particle, nullptr);
 }
 
@@ -119,15 +119,15 @@ TEST_F(LevelTest, StageButtonsBounceAndTheLowOnesRiseWithTheFirstJump) {
     LevelScreen* s = openLevel(4, 0);
     game().advance(0.5);
     // Half-way through a jump of height 5: 5 up, plus half of the rise for buttons 3 and 4.
-    EXPECT_NEAR(s->level_btn[1]->getPositionY(), 387, 0.001);
-    EXPECT_NEAR(s->level_btn[3]->getPositionY(), 382, 0.001);
-    EXPECT_NEAR(s->level_label[2]->getPositionY(), 230, 0.001);
+    EXPECT_NEAR(s->level_btn[1]->y(), 387, 0.001);
+    EXPECT_NEAR(s->level_btn[3]->y(), 382, 0.001);
+    EXPECT_NEAR(s->level_label[2]->y(), 230, 0.001);
     game().advance(0.5);
     for (int k = 1; k <= 4; ++k)
-        EXPECT_NEAR(s->level_btn[k]->getPositionY(), 382, 0.001) << k;
+        EXPECT_NEAR(s->level_btn[k]->y(), 382, 0.001) << k;
     game().advance(0.5);
-    EXPECT_NEAR(s->level_btn[4]->getPositionY(), 387, 0.001);
-    EXPECT_NEAR(s->level_btn[4]->getPositionX(), 3742, 0.001);
+    EXPECT_NEAR(s->level_btn[4]->y(), 387, 0.001);
+    EXPECT_NEAR(s->level_btn[4]->x(), 3742, 0.001);
 }
 
 TEST_F(LevelTest, HostBlinksOnItsTimeline) {
@@ -143,8 +143,8 @@ TEST_F(LevelTest, HostBlinksOnItsTimeline) {
     const double start = game().time();
     for (const Seen& seen : timeline) {
         game().advanceTo(start + seen.t);
-        EXPECT_EQ(s->level_char[2]->isVisible(), seen.second) << seen.t;
-        EXPECT_EQ(s->level_char[4]->isVisible(), seen.fourth) << seen.t;
+        EXPECT_EQ(s->level_char[2]->visible(), seen.second) << seen.t;
+        EXPECT_EQ(s->level_char[4]->visible(), seen.fourth) << seen.t;
     }
 }
 
@@ -152,13 +152,13 @@ TEST_F(LevelTest, EveryVisitAsksForAnAdvertisementAndStartsOnTheFirstPage) {
     openLevel(4, 0);
     turnTo(2);
     EXPECT_EQ(screen<LevelScreen>()->page_no, 2);
-    eng::Director::instance().replaceScene(LevelScreen::createScene());
+    engine().director().switchTo(LevelScreen::createScene());
     game().step();
     LevelScreen* again = screen<LevelScreen>();
     EXPECT_EQ(again->page_no, 0);
-    EXPECT_NEAR(again->level_strip->getPositionX(), 0, 0.001);
-    EXPECT_EQ(again->previous_btn->getOpacity(), 150);
-    EXPECT_EQ(again->next_btn->getOpacity(), 255);
+    EXPECT_NEAR(again->level_strip->x(), 0, 0.001);
+    EXPECT_EQ(again->previous_btn->opacity(), 150);
+    EXPECT_EQ(again->next_btn->opacity(), 255);
     int ads = 0;
     for (const auto& call : activityCalls())
         ads += call == "showFullAd";
@@ -198,14 +198,14 @@ TEST_P(LevelLocks, OpacityLockAndWhatATapDoes) {
     const auto [unlocked, rated, stage] = GetParam();
     LevelScreen* s = openLevel(unlocked, rated);
     for (int k = 1; k <= 4; ++k)
-        EXPECT_EQ(s->level_btn[k]->getOpacity(), k <= unlocked ? 255 : 150) << k;
+        EXPECT_EQ(s->level_btn[k]->opacity(), k <= unlocked ? 255 : 150) << k;
 
     // The lock is read on the first frame.
-    EXPECT_NEAR(s->lock_sprite->getPositionX(), 3672, 0.001);
+    EXPECT_NEAR(s->lock_sprite->x(), 3672, 0.001);
     game().step();
     const bool gateOpen = rated == 2;
-    EXPECT_NEAR(s->lock_sprite->getPositionX(), gateOpen ? 2000 : 3672, 0.001);
-    EXPECT_NEAR(s->lock_sprite->getPositionY(), gateOpen ? 2000 : 400, 0.001);
+    EXPECT_NEAR(s->lock_sprite->x(), gateOpen ? 2000 : 3672, 0.001);
+    EXPECT_NEAR(s->lock_sprite->y(), gateOpen ? 2000 : 400, 0.001);
     EXPECT_EQ(get_rateus_item, gateOpen ? 2 : 1);
     EXPECT_EQ(countLogged("5"), gateOpen ? 1 : 0);
 
@@ -221,25 +221,25 @@ TEST_P(LevelLocks, OpacityLockAndWhatATapDoes) {
         EXPECT_EQ(sounds().size(), soundsBefore);
         EXPECT_EQ(panipuri_levels, 0);
         EXPECT_EQ(popups(s), 0);
-        EXPECT_FALSE(eng::Director::instance().isInTransition());
+        EXPECT_FALSE(engine().director().inTransition());
     } else if (stage == 4 && !gateOpen) {
         EXPECT_EQ(panipuri_levels, 4);
         EXPECT_EQ(sceneName(), "LevelScreen");
         ASSERT_EQ(sounds().size(), soundsBefore + 1);
         EXPECT_EQ(sounds().back().file, "Tap.mp3");
         ASSERT_EQ(popups(s), 1);
-        EXPECT_EQ(s->getChildren().back()->getLocalZOrder(), 10000);
-        EXPECT_NEAR(s->lock_sprite->getPositionX(), 3672, 0.001);
+        EXPECT_EQ(s->children().back()->zOrder(), 10000);
+        EXPECT_NEAR(s->lock_sprite->x(), 3672, 0.001);
     } else {
         EXPECT_EQ(panipuri_levels, stage);
         EXPECT_EQ(sceneName(), kStageScenes[stage]);
         ASSERT_EQ(sounds().size(), soundsBefore + 1);
         EXPECT_EQ(sounds().back().file, "Particle_sound.mp3");
-        EXPECT_EQ(eng::Director::instance().transitionKind(), eng::TransitionKind::Fade);
+        EXPECT_EQ(engine().director().transitionKind(), eng::TransitionKind::ThroughBlack);
         ASSERT_NE(s->level_particle, nullptr);
-        EXPECT_EQ(s->level_particle->getParent(), s);
-        EXPECT_EQ(s->level_particle->getLocalZOrder(), 100);
-        EXPECT_EQ(s->level_particle->getPosition(), eng::Vec2(512, 384));
+        EXPECT_EQ(s->level_particle->parent(), s);
+        EXPECT_EQ(s->level_particle->zOrder(), 100);
+        EXPECT_EQ(s->level_particle->position(), eng::Point(512, 384));
         EXPECT_GT(s->level_particle->description().maxParticles, 0);
         EXPECT_EQ(popups(s), 0);
     }
@@ -256,11 +256,11 @@ TEST_F(LevelTest, EnteringAStageFadesForOneSecondWhileTheButtonShrinks) {
     game().step();
     const double tapped = game().time();
     EXPECT_EQ(sceneName(), "Cutting_view");
-    EXPECT_TRUE(eng::Director::instance().isInTransition());
+    EXPECT_TRUE(engine().director().inTransition());
     // The outgoing Level screen goes on playing its actions during the fade.
     game().advanceTo(tapped + 0.5);
-    EXPECT_NEAR(s->level_btn[2]->getScaleX(), 0.8, 0.02);
-    while (eng::Director::instance().isInTransition() && game().time() - tapped < 3)
+    EXPECT_NEAR(s->level_btn[2]->scaleX(), 0.8, 0.02);
+    while (engine().director().inTransition() && game().time() - tapped < 3)
         game().step();
     EXPECT_NEAR(game().time() - tapped, 1.0, kFrame);
 }
@@ -269,7 +269,7 @@ TEST_F(LevelTest, TouchesAreTestedOnTheSqueezedScreen) {
     activity.reportScale(0.8f);
     LevelScreen* s = openLevel(1, 0);
     game().advance(0.2);
-    ASSERT_NEAR(s->getScaleY(), 0.8, 1e-6);
+    ASSERT_NEAR(s->scaleY(), 0.8, 1e-6);
     // The screen is squeezed towards its top edge: the shopping button, 262 to 502 high on the layer,
     // shows from 363 to 555; y = 540 lies above it unsqueezed.
     tapNow(kStageX, 540);
@@ -285,7 +285,7 @@ TEST_F(LevelTest, NextThreeTimesReachesTheLastPageWithInputOffDuringEachSlide) {
         game().tap(kNextX, kNextY);
         game().step();
         const double tapped = game().time();
-        EXPECT_FALSE(eng::EventDispatcher::instance().isEnabled());
+        EXPECT_FALSE(engine().input().enabled());
         EXPECT_EQ(s->page_no, page);
         // A tap in the middle of the slide is dropped.
         game().advance(0.5);
@@ -293,10 +293,10 @@ TEST_F(LevelTest, NextThreeTimesReachesTheLastPageWithInputOffDuringEachSlide) {
         EXPECT_EQ(s->page_no, page);
         secondsUntilInputOn();
         EXPECT_NEAR(game().time() - tapped, 1.0, kFrame);
-        EXPECT_NEAR(s->level_strip->getPositionX(), -1024.0 * page, 0.001);
-        EXPECT_EQ(s->previous_btn->getOpacity(), 255);
-        EXPECT_EQ(s->next_btn->getOpacity(), page == 3 ? 150 : 255);
-        EXPECT_NEAR(s->next_btn->getScaleX(), 1.0, 0.001);
+        EXPECT_NEAR(s->level_strip->x(), -1024.0 * page, 0.001);
+        EXPECT_EQ(s->previous_btn->opacity(), 255);
+        EXPECT_EQ(s->next_btn->opacity(), page == 3 ? 150 : 255);
+        EXPECT_NEAR(s->next_btn->scaleX(), 1.0, 0.001);
         game().step();
     }
     // Next on the last page does nothing.
@@ -304,9 +304,9 @@ TEST_F(LevelTest, NextThreeTimesReachesTheLastPageWithInputOffDuringEachSlide) {
     tapNow(kNextX, kNextY);
     game().advance(1.0);
     EXPECT_EQ(s->page_no, 3);
-    EXPECT_NEAR(s->level_strip->getPositionX(), -3072, 0.001);
+    EXPECT_NEAR(s->level_strip->x(), -3072, 0.001);
     EXPECT_EQ(sounds().size(), soundsBefore);
-    EXPECT_TRUE(eng::EventDispatcher::instance().isEnabled());
+    EXPECT_TRUE(engine().input().enabled());
     std::vector<std::string> taps(3, "Tap.mp3");
     EXPECT_EQ(soundFiles(), taps);
 }
@@ -316,27 +316,27 @@ TEST_F(LevelTest, PreviousSlidesBackAndDoesNothingOnTheFirstPage) {
     tapNow(kPreviousX, kPreviousY);
     game().advance(1.0);
     EXPECT_EQ(s->page_no, 0);
-    EXPECT_NEAR(s->level_strip->getPositionX(), 0, 0.001);
+    EXPECT_NEAR(s->level_strip->x(), 0, 0.001);
     EXPECT_TRUE(sounds().empty());
-    EXPECT_TRUE(eng::EventDispatcher::instance().isEnabled());
+    EXPECT_TRUE(engine().input().enabled());
 
     turnTo(2);
     tapNow(kPreviousX, kPreviousY);
-    EXPECT_FALSE(eng::EventDispatcher::instance().isEnabled());
+    EXPECT_FALSE(engine().input().enabled());
     game().advance(0.5);
     // Half-way through the slide, and the button half-way through its press.
-    EXPECT_NEAR(s->level_strip->getPositionX(), -2048 + 512, 1024 * 2 * kFrame);
-    EXPECT_NEAR(s->previous_btn->getScaleX(), 0.9, 0.01);
+    EXPECT_NEAR(s->level_strip->x(), -2048 + 512, 1024 * 2 * kFrame);
+    EXPECT_NEAR(s->previous_btn->scaleX(), 0.9, 0.01);
     game().advance(0.6);
     EXPECT_EQ(s->page_no, 1);
-    EXPECT_NEAR(s->level_strip->getPositionX(), -1024, 0.001);
-    EXPECT_EQ(s->previous_btn->getOpacity(), 255);
-    EXPECT_EQ(s->next_btn->getOpacity(), 255);
+    EXPECT_NEAR(s->level_strip->x(), -1024, 0.001);
+    EXPECT_EQ(s->previous_btn->opacity(), 255);
+    EXPECT_EQ(s->next_btn->opacity(), 255);
     tapNow(kPreviousX, kPreviousY);
     game().advance(1.1);
     EXPECT_EQ(s->page_no, 0);
-    EXPECT_EQ(s->previous_btn->getOpacity(), 150);
-    EXPECT_NEAR(s->level_strip->getPositionX(), 0, 0.001);
+    EXPECT_EQ(s->previous_btn->opacity(), 150);
+    EXPECT_NEAR(s->level_strip->x(), 0, 0.001);
 }
 
 TEST_F(LevelTest, PageAndHomeTapsAreStillTestedInTheStripsCoordinates) {
@@ -359,12 +359,12 @@ TEST_F(LevelTest, HomeGoesToTheMainScreenThroughAOneSecondProgressTransition) {
     game().step();
     const double tapped = game().time();
     EXPECT_EQ(sceneName(), "MainScreen");
-    EXPECT_EQ(eng::Director::instance().transitionKind(), eng::TransitionKind::ProgressInOut);
+    EXPECT_EQ(engine().director().transitionKind(), eng::TransitionKind::GrowFromCentre);
     ASSERT_FALSE(sounds().empty());
     EXPECT_EQ(sounds().front().file, "done.mp3");
     game().advanceTo(tapped + 0.5);
-    EXPECT_NEAR(s->home_btn->getScaleX(), 0.8, 0.01);
-    while (eng::Director::instance().isInTransition() && game().time() - tapped < 3)
+    EXPECT_NEAR(s->home_btn->scaleX(), 0.8, 0.01);
+    while (engine().director().inTransition() && game().time() - tapped < 3)
         game().step();
     EXPECT_NEAR(game().time() - tapped, 1.0, kFrame);
     EXPECT_EQ(panipuri_levels, 0);
@@ -380,7 +380,7 @@ TEST_F(LevelTest, BackKeyFadesToTheMainScreenButNotDuringASlide) {
     game().back();
     game().step();
     EXPECT_EQ(sceneName(), "MainScreen");
-    EXPECT_EQ(eng::Director::instance().transitionKind(), eng::TransitionKind::Fade);
+    EXPECT_EQ(engine().director().transitionKind(), eng::TransitionKind::ThroughBlack);
 }
 
 }  // namespace

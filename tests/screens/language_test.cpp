@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "app/shared_state.h"
-#include "engine/director.h"
-#include "engine/log.h"
-#include "engine/sprite.h"
-#include "engine/store.h"
-#include "screens/LanguageSelection.h"
-#include "screens/MainScreen.h"
+#include "engine/platform/log.h"
+#include "engine/scene/director.h"
+#include "engine/scene/sprite.h"
+#include "engine/store/store.h"
+#include "screens/language_selection.h"
+#include "screens/main_screen.h"
 #include "tests/support/game_test.h"
 
 namespace {
@@ -34,7 +34,7 @@ protected:
     std::vector<LanguageSelection*> popups() const {
         std::vector<LanguageSelection*> out;
         if (MainScreen* s = screen<MainScreen>())
-            for (eng::Node* child : s->getChildren())
+            for (eng::Node* child : s->children())
                 if (auto* p = dynamic_cast<LanguageSelection*>(child)) out.push_back(p);
         return out;
     }
@@ -56,33 +56,33 @@ TEST_F(LanguageTest, LanguageButtonOpensThePopupOverTheScreen) {
     bootToMainScreen();
     LanguageSelection* popup = openPopup();
     ASSERT_NE(popup, nullptr);
-    EXPECT_EQ(popup->getLocalZOrder(), 5000);
+    EXPECT_EQ(popup->zOrder(), 5000);
     EXPECT_EQ(soundFiles(), std::vector<std::string>{"Tap.mp3"});
-    EXPECT_EQ(popup->backdrop_item->getTag(), 1000);
-    EXPECT_EQ(popup->close_item->getTag(), 420);
-    EXPECT_FALSE(popup->close_menu->isVisible());
+    EXPECT_EQ(popup->backdrop_item->tag(), 1000);
+    EXPECT_EQ(popup->close_item->tag(), 420);
+    EXPECT_FALSE(popup->close_menu->visible());
     for (int i = 0; i < 11; ++i) {
-        EXPECT_EQ(popup->lang_items[i]->getTag(), i);
-        EXPECT_FALSE(popup->lang_items[i]->isVisible());
+        EXPECT_EQ(popup->lang_items[i]->tag(), i);
+        EXPECT_FALSE(popup->lang_items[i]->visible());
     }
     EXPECT_EQ(popup->lang_items[11], nullptr);
     // The grid, row by row from the top left.
-    EXPECT_EQ(popup->lang_menus[0]->getPosition(), eng::Vec2(310, 650));
-    EXPECT_EQ(popup->lang_menus[5]->getPosition(), eng::Vec2(710, 510));
-    EXPECT_EQ(popup->lang_menus[7]->getPosition(), eng::Vec2(510, 340));
-    EXPECT_EQ(popup->lang_menus[10]->getPosition(), eng::Vec2(510, 180));
+    EXPECT_EQ(popup->lang_menus[0]->position(), eng::Point(310, 650));
+    EXPECT_EQ(popup->lang_menus[5]->position(), eng::Point(710, 510));
+    EXPECT_EQ(popup->lang_menus[7]->position(), eng::Point(510, 340));
+    EXPECT_EQ(popup->lang_menus[10]->position(), eng::Point(510, 180));
     // The panel slides in over 1 s; the close button flies in over the same second.
     eng::Node* panel = nullptr;
-    for (eng::Node* child : popup->backdrop_item->getChildren())
-        if (auto* sprite = dynamic_cast<eng::Sprite*>(child); sprite && sprite->getFileName() == "popup.png")
+    for (eng::Node* child : popup->backdrop_item->children())
+        if (auto* sprite = dynamic_cast<eng::Sprite*>(child); sprite && sprite->fileName() == "popup.png")
             panel = sprite;
     ASSERT_NE(panel, nullptr);
-    EXPECT_NEAR(panel->getPositionX(), 512 - 500, 0.001);
+    EXPECT_NEAR(panel->x(), 512 - 500, 0.001);
     game().advanceTo(opened + 1.0);
-    EXPECT_NEAR(panel->getPositionX(), 512, 0.001);
-    EXPECT_NEAR(panel->getPositionY(), 384, 0.001);
-    EXPECT_NEAR(popup->close_menu->getPositionX(), 815, 0.001);
-    EXPECT_NEAR(popup->close_menu->getPositionY(), 725, 0.001);
+    EXPECT_NEAR(panel->x(), 512, 0.001);
+    EXPECT_NEAR(panel->y(), 384, 0.001);
+    EXPECT_NEAR(popup->close_menu->x(), 815, 0.001);
+    EXPECT_NEAR(popup->close_menu->y(), 725, 0.001);
 }
 
 struct Choice {
@@ -100,18 +100,18 @@ TEST_P(LanguageChoice, StoresTheChoiceAndRebuildsTheMainScreen) {
     tapAt(opened + 1.2, c.x, c.y);
     EXPECT_EQ(LanguageID, c.button);
     EXPECT_EQ(countLogged(eng::format("lang_id%d", c.button)), 1);
-    EXPECT_EQ(set_language, eng::KeyValueStore::getInstance());
+    EXPECT_EQ(set_language, (&engine().store()));
     const auto writes = storeWrites();
     ASSERT_FALSE(writes.empty());
     EXPECT_EQ(writes.back(), std::make_pair(std::string("set_language"), (long long)c.button + 1));
-    EXPECT_EQ(eng::KeyValueStore::getInstance()->getIntegerForKey("set_language"), c.button + 1);
+    EXPECT_EQ(engine().store().integer("set_language"), c.button + 1);
 
     // A new Main screen at once, no transition, with the chosen title, asking for more games again.
     MainScreen* after = screen<MainScreen>();
     ASSERT_NE(after, nullptr);
     EXPECT_NE(after, before);
-    EXPECT_FALSE(eng::Director::instance().isInTransition());
-    EXPECT_EQ(after->lang_title->getFileName(), eng::format("Language_title_%d.png", c.button + 1));
+    EXPECT_FALSE(engine().director().inTransition());
+    EXPECT_EQ(after->lang_title->fileName(), eng::format("Language_title_%d.png", c.button + 1));
     EXPECT_EQ(countLogged(eng::format("ID%d", c.button)), 1);
     EXPECT_EQ(count(activityCalls(), "moreGames"), 2);
     EXPECT_EQ(count(soundFiles(), "Tap.mp3"), 2);
@@ -130,7 +130,7 @@ TEST_F(LanguageTest, TheChoiceSurvivesARestart) {
     tapAt(opened + 1.2, 710, 340);  // the ninth language
     driver_.reset();
     bootToMainScreen();
-    EXPECT_EQ(screen<MainScreen>()->lang_title->getFileName(), "Language_title_9.png");
+    EXPECT_EQ(screen<MainScreen>()->lang_title->fileName(), "Language_title_9.png");
     driver_.reset();
     std::filesystem::remove_all(dir);
 }
@@ -138,14 +138,14 @@ TEST_F(LanguageTest, TheChoiceSurvivesARestart) {
 TEST_F(LanguageTest, BackdropOnlyTapsAndShieldsTheScreenBelow) {
     bootToMainScreen();
     LanguageSelection* popup = openPopup();
-    const eng::Vec2 where = popup->getPosition();
+    const eng::Point where = popup->position();
     tapAt(opened + 2.5, 900, 400);   // on the backdrop, off every button
     tapAt(game().time(), 860, 115);  // over the Play button
     tapAt(game().time(), 733, 581);  // over the title
     tapAt(game().time(), kLangButtonX, kLangButtonY);
     EXPECT_EQ(soundFiles(), std::vector<std::string>(5, "Tap.mp3"));
     EXPECT_EQ(popups().size(), 1u);
-    EXPECT_EQ(popup->getPosition(), where);
+    EXPECT_EQ(popup->position(), where);
     EXPECT_TRUE(storeWrites().empty() || storeWrites().back().first != "set_language");
     EXPECT_EQ(sceneName(), "MainScreen");
     EXPECT_EQ(countLogged("X=733 y=581"), 0);
@@ -159,16 +159,16 @@ TEST_F(LanguageTest, ButtonsWaitUntilTheyAreShown) {
     EXPECT_EQ(LanguageID, 0);
     EXPECT_EQ(countLogged("lang_id0"), 0);
     EXPECT_EQ(sceneName(), "MainScreen");
-    EXPECT_EQ(screen<MainScreen>()->getChildren().back(), popup);
+    EXPECT_EQ(screen<MainScreen>()->children().back(), popup);
 
     // The close button is hidden for 2 s.
     tapAt(opened + 2.0 - 3 * kFrame, 815, 725);
-    EXPECT_FALSE(popup->close_menu->isVisible());
-    EXPECT_EQ(popup->getPosition(), eng::Vec2(0, 0));
+    EXPECT_FALSE(popup->close_menu->visible());
+    EXPECT_EQ(popup->position(), eng::Point(0, 0));
     game().step();
-    EXPECT_TRUE(popup->close_menu->isVisible());
+    EXPECT_TRUE(popup->close_menu->visible());
     tapAt(opened + 2.0 + kFrame, 815, 725);
-    EXPECT_EQ(popup->getPosition(), eng::Vec2(564654592, 56456456));
+    EXPECT_EQ(popup->position(), eng::Point(564654592, 56456456));
     EXPECT_EQ(count(soundFiles(), "Tap.mp3"), 4);
 }
 
@@ -176,7 +176,7 @@ TEST_F(LanguageTest, AfterClosingTheScreenReactsAndOpensAFreshPopup) {
     bootToMainScreen();
     LanguageSelection* first = openPopup();
     tapAt(opened + 2.2, 815, 725);
-    ASSERT_EQ(first->getPosition(), eng::Vec2(564654592, 56456456));
+    ASSERT_EQ(first->position(), eng::Point(564654592, 56456456));
 
     tapAt(game().time(), 733, 581);
     EXPECT_EQ(count(soundFiles(), "Tap.mp3.mp3"), 1);
@@ -188,14 +188,14 @@ TEST_F(LanguageTest, AfterClosingTheScreenReactsAndOpensAFreshPopup) {
     LanguageSelection* second = openPopup();
     ASSERT_NE(second, first);
     EXPECT_EQ(popups().size(), 2u);
-    EXPECT_EQ(second->getPosition(), eng::Vec2(0, 0));
+    EXPECT_EQ(second->position(), eng::Point(0, 0));
     game().back();
     game().step();
     EXPECT_EQ(count(activityCalls(), "extiDialog"), 2);
     // The fresh popup works like the first.
     tapAt(opened + 1.2, 710, 650);
-    EXPECT_EQ(eng::KeyValueStore::getInstance()->getIntegerForKey("set_language"), 3);
-    EXPECT_EQ(screen<MainScreen>()->lang_title->getFileName(), "Language_title_3.png");
+    EXPECT_EQ(engine().store().integer("set_language"), 3);
+    EXPECT_EQ(screen<MainScreen>()->lang_title->fileName(), "Language_title_3.png");
 }
 
 }  // namespace

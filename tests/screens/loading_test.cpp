@@ -11,10 +11,10 @@
 #include <thread>
 
 #include "app/shared_state.h"
-#include "engine/http.h"
-#include "engine/log.h"
-#include "engine/sprite.h"
-#include "screens/Loading_Screen.h"
+#include "engine/net/http.h"
+#include "engine/platform/log.h"
+#include "engine/scene/sprite.h"
+#include "screens/loading_screen.h"
 #include "tests/support/game_test.h"
 
 namespace {
@@ -85,8 +85,8 @@ protected:
 };
 
 void expectAt(const eng::Node* node, double x, double y) {
-    EXPECT_NEAR(node->getPositionX(), x, 0.001);
-    EXPECT_NEAR(node->getPositionY(), y, 0.001);
+    EXPECT_NEAR(node->x(), x, 0.001);
+    EXPECT_NEAR(node->y(), y, 0.001);
 }
 
 TEST_F(LoadingTest, OfflineLogsNoConnectionAndStillLeavesAfterTenSeconds) {
@@ -100,7 +100,7 @@ TEST_F(LoadingTest, OfflineLogsNoConnectionAndStillLeavesAfterTenSeconds) {
     EXPECT_NEAR(sceneEnteredAt("MainScreen"), 10.0, kFrame);
     // The fade takes 1 s; the Main screen then runs on its own.
     game().advance(1.1);
-    EXPECT_EQ(eng::Director::instance().isInTransition(), false);
+    EXPECT_EQ(engine().director().inTransition(), false);
     EXPECT_EQ(sceneName(), "MainScreen");
 }
 
@@ -115,7 +115,7 @@ TEST_F(LoadingTest, OnlineWhileFactorUnknownOnlyLogsAndPollingGoesOn) {
     EXPECT_EQ(countLogged(eng::format("not zero call= %f", 1.0)), 0);
     // Polling started at 1 s and asks every frame.
     EXPECT_GE(countLogged(eng::format("continues call= %f", 1.0)), 55);
-    EXPECT_EQ(loading()->getScaleY(), 1.0);
+    EXPECT_EQ(loading()->scaleY(), 1.0);
 }
 
 TEST_F(LoadingTest, OnlineAfterFactorKnownEndsPollingAtOnceAndSqueezesOverOneSecond) {
@@ -124,7 +124,7 @@ TEST_F(LoadingTest, OnlineAfterFactorKnownEndsPollingAtOnceAndSqueezesOverOneSec
     // The factor turns up at 2 s, in the very frame the reply is handed over.
     activity.reportScale(0.75f, 2.0);
     boot();
-    eng::HttpClient::getInstance()->holdUntil(2.0);
+    engine().http().holdUntil(2.0);
     game().advanceTo(2.0);
     const double replyAt = timeLogged("Internet available");
     ASSERT_GT(replyAt, 0);
@@ -138,10 +138,10 @@ TEST_F(LoadingTest, OnlineAfterFactorKnownEndsPollingAtOnceAndSqueezesOverOneSec
 
     // The squeeze starts the frame after the reply and lasts 1 s.
     game().advanceTo(replyAt + 2 * kFrame + 0.5);
-    EXPECT_NEAR(loading()->getScaleY(), 1 - 0.25 * 0.5, 0.25 / 60 + 1e-6);
+    EXPECT_NEAR(loading()->scaleY(), 1 - 0.25 * 0.5, 0.25 / 60 + 1e-6);
     game().advanceTo(replyAt + 2 * kFrame + 1.0);
-    EXPECT_NEAR(loading()->getScaleY(), 0.75, 1e-6);
-    EXPECT_NEAR(loading()->getScaleX(), 1.0, 1e-6);
+    EXPECT_NEAR(loading()->scaleY(), 0.75, 1e-6);
+    EXPECT_NEAR(loading()->scaleX(), 1.0, 1e-6);
 }
 
 TEST_F(LoadingTest, ReplyAfterTheScreenLeftIsIgnored) {
@@ -154,7 +154,7 @@ TEST_F(LoadingTest, ReplyAfterTheScreenLeftIsIgnored) {
         game().advanceTo(12.5);
         EXPECT_EQ(countLogged("Internet available"), 0) << latency;
         EXPECT_EQ(countLogged("No internet connection"), 0) << latency;
-        EXPECT_EQ(eng::HttpClient::getInstance()->pending(), 0u) << latency;
+        EXPECT_EQ(engine().http().pending(), 0u) << latency;
         EXPECT_EQ(sceneName(), "MainScreen");
         driver_.reset();
     }
@@ -192,7 +192,7 @@ TEST_F(LoadingTest, SpritesStartAtTheirPlacesAndTheChildrenWalkIn) {
     expectAt(s->tree1, 252.216034 * 4 / 3, 108.498505 * 0.75);
     expectAt(s->tree2, 396.978241 * 4 / 3, 135.454239 * 0.75);
     expectAt(s->tree3, 528.761841 * 4 / 3, 133.45752 * 0.75);
-    EXPECT_EQ(s->tree1->getAnchorPoint(), eng::Vec2(0.5, 0));
+    EXPECT_EQ(s->tree1->anchor(), eng::Point(0.5, 0));
     expectAt(s->bird1, -40, 650.772095 * 0.75);
     expectAt(s->boy, 1066.6666667, 175.552643 * 0.75);
     expectAt(s->girl, -266.6666667, 175.552643 * 0.75);
@@ -208,19 +208,19 @@ TEST_F(LoadingTest, TitleDropsInAndBadgeGrowsAfterThreeSeconds) {
     boot();
     Loading_Screen* s = loading();
     expectAt(s->title, 512, 1125);
-    EXPECT_EQ(s->loading->getScale(), 0);
+    EXPECT_EQ(s->loading->scale(), 0);
 
     game().advanceTo(2.0);
     expectAt(s->title, 512, 1125);
     game().advanceTo(3.0 - kFrame);
-    EXPECT_NEAR(s->title->getPositionY(), (1125 + 600) / 2.0, 525 * kFrame);
-    EXPECT_EQ(s->loading->getScale(), 0);
-    EXPECT_TRUE(s->loading->getBoundingBox().isNull());
+    EXPECT_NEAR(s->title->y(), (1125 + 600) / 2.0, 525 * kFrame);
+    EXPECT_EQ(s->loading->scale(), 0);
+    EXPECT_TRUE(s->loading->box().isNull());
     game().advanceTo(4.0);
     expectAt(s->title, 512, 600);
-    EXPECT_GT(s->loading->getScale(), 0.3);
+    EXPECT_GT(s->loading->scale(), 0.3);
     game().advanceTo(6.0);
-    EXPECT_NEAR(s->loading->getScale(), 1.0, 1e-9);
+    EXPECT_NEAR(s->loading->scale(), 1.0, 1e-9);
     game().advance(1.0);
     expectAt(s->title, 512, 600);
 }

@@ -3,13 +3,13 @@
 #include <string>
 
 #include "app/shared_state.h"
-#include "engine/director.h"
-#include "engine/log.h"
-#include "engine/sprite.h"
-#include "engine/store.h"
-#include "levels/LevelScreen.h"
-#include "screens/Baby_setting_panel.h"
-#include "screens/MainScreen.h"
+#include "engine/platform/log.h"
+#include "engine/scene/director.h"
+#include "engine/scene/sprite.h"
+#include "engine/store/store.h"
+#include "levels/level_screen.h"
+#include "screens/baby_setting_panel.h"
+#include "screens/main_screen.h"
 #include "tests/support/game_test.h"
 
 namespace {
@@ -29,8 +29,8 @@ protected:
     // Boots, stores the language choice and enters a fresh Main screen.
     MainScreen* enterWithStoredLanguage(int stored) {
         boot();
-        if (stored) eng::KeyValueStore::getInstance()->setIntegerForKey("set_language", stored);
-        eng::Director::instance().replaceScene(MainScreen::createScene());
+        if (stored) engine().store().setInteger("set_language", stored);
+        engine().director().switchTo(MainScreen::createScene());
         game().step();
         return screen<MainScreen>();
     }
@@ -55,15 +55,15 @@ TEST_P(MainScreenTitle, ShowsTheStoredOrDeviceLanguage) {
     settings.language = c.device;
     MainScreen* s = enterWithStoredLanguage(c.stored);
     ASSERT_NE(s, nullptr);
-    EXPECT_EQ(s->lang_title->getFileName(), eng::format("Language_title_%d.png", c.picture));
-    EXPECT_EQ(s->lang_title->getParent(), s);
-    EXPECT_NEAR(s->lang_title->getPositionX(), 733, 0.001);
-    EXPECT_NEAR(s->lang_title->getPositionY(), 581, 0.001);
+    EXPECT_EQ(s->lang_title->fileName(), eng::format("Language_title_%d.png", c.picture));
+    EXPECT_EQ(s->lang_title->parent(), s);
+    EXPECT_NEAR(s->lang_title->x(), 733, 0.001);
+    EXPECT_NEAR(s->lang_title->y(), 581, 0.001);
     // Only one title is shown.
     int titles = 0;
-    for (eng::Node* child : s->getChildren())
+    for (eng::Node* child : s->children())
         if (auto* sprite = dynamic_cast<eng::Sprite*>(child))
-            titles += sprite->getFileName().rfind("Language_title_", 0) == 0;
+            titles += sprite->fileName().rfind("Language_title_", 0) == 0;
     EXPECT_EQ(titles, 1);
     const bool chosen = c.stored >= 1 && c.stored <= 11;
     EXPECT_EQ(countLogged("lockopen"), chosen ? 1 : 0);
@@ -83,19 +83,19 @@ TEST_F(MainScreenTest, EntryBuildsTheScreenAndAsksForMoreGames) {
     bootToMainScreen();
     MainScreen* s = screen<MainScreen>();
     ASSERT_NE(s, nullptr);
-    EXPECT_EQ(s->getAnchorPoint(), eng::Vec2(0.5, 1.0));
+    EXPECT_EQ(s->anchor(), eng::Point(0.5, 1.0));
     ASSERT_NE(Mainscreen_setting, nullptr);
-    EXPECT_EQ(Mainscreen_setting->getParent(), s);
-    EXPECT_NEAR(Mainscreen_setting->getPositionX(), -30, 0.001);
-    EXPECT_NEAR(Mainscreen_setting->getPositionY(), -40, 0.001);
-    EXPECT_EQ(Mainscreen_setting->getLocalZOrder(), 100);
-    EXPECT_EQ(s->lang_menu->getLocalZOrder(), 500);
-    EXPECT_NEAR(s->lang_menu->getPositionX(), 50.542053, 0.001);
-    EXPECT_NEAR(s->lang_menu->getPositionY(), 710.273621, 0.001);
+    EXPECT_EQ(Mainscreen_setting->parent(), s);
+    EXPECT_NEAR(Mainscreen_setting->x(), -30, 0.001);
+    EXPECT_NEAR(Mainscreen_setting->y(), -40, 0.001);
+    EXPECT_EQ(Mainscreen_setting->zOrder(), 100);
+    EXPECT_EQ(s->lang_menu->zOrder(), 500);
+    EXPECT_NEAR(s->lang_menu->x(), 50.542053, 0.001);
+    EXPECT_NEAR(s->lang_menu->y(), 710.273621, 0.001);
     for (int i = 1; i <= 3; ++i) {
-        EXPECT_EQ(s->play_btn[i]->getFileName(), eng::format("Main_scren_Play_%d.png", i));
-        EXPECT_NEAR(s->play_btn[i]->getPositionX(), 860, 0.001);
-        EXPECT_NEAR(s->play_btn[i]->getPositionY(), 115, 0.001);
+        EXPECT_EQ(s->play_btn[i]->fileName(), eng::format("Main_scren_Play_%d.png", i));
+        EXPECT_NEAR(s->play_btn[i]->x(), 860, 0.001);
+        EXPECT_NEAR(s->play_btn[i]->y(), 115, 0.001);
     }
     EXPECT_EQ(s->play_btn[0], nullptr);
     EXPECT_EQ(s->visible_size, eng::Size(1024, 768));
@@ -110,21 +110,21 @@ TEST_F(MainScreenTest, EntryBuildsTheScreenAndAsksForMoreGames) {
 TEST_F(MainScreenTest, CharacterBlinksAndPlayButtonPulses) {
     MainScreen* s = enterWithStoredLanguage(0);
     const double start = game().time();  // the screen entered in the frame just run; its actions start now
-    EXPECT_FALSE(s->character_2->isVisible());
+    EXPECT_FALSE(s->character_2->visible());
     game().advanceTo(start + 0.35);
-    EXPECT_TRUE(s->play_btn[2]->isVisible());
-    EXPECT_NEAR(s->play_btn[3]->getScale(), 0.85, 0.3 / 60 + 1e-6);
+    EXPECT_TRUE(s->play_btn[2]->visible());
+    EXPECT_NEAR(s->play_btn[3]->scale(), 0.85, 0.3 / 60 + 1e-6);
     game().advanceTo(start + 0.7 + kFrame);
-    EXPECT_FALSE(s->play_btn[2]->isVisible());
-    EXPECT_NEAR(s->play_btn[3]->getScale(), 0.7, 0.1 / 42 + 1e-6);
+    EXPECT_FALSE(s->play_btn[2]->visible());
+    EXPECT_NEAR(s->play_btn[3]->scale(), 0.7, 0.1 / 42 + 1e-6);
     game().advanceTo(start + 1.4 + kFrame);
-    EXPECT_TRUE(s->play_btn[2]->isVisible());
-    EXPECT_NEAR(s->play_btn[3]->getScale(), 0.8, 0.1 / 42 + 1e-6);
-    EXPECT_FALSE(s->character_2->isVisible());
+    EXPECT_TRUE(s->play_btn[2]->visible());
+    EXPECT_NEAR(s->play_btn[3]->scale(), 0.8, 0.1 / 42 + 1e-6);
+    EXPECT_FALSE(s->character_2->visible());
     game().advanceTo(start + 1.5 + kFrame);
-    EXPECT_TRUE(s->character_2->isVisible());
+    EXPECT_TRUE(s->character_2->visible());
     game().advanceTo(start + 2.0 + kFrame);
-    EXPECT_FALSE(s->character_2->isVisible());
+    EXPECT_FALSE(s->character_2->visible());
 }
 
 TEST_F(MainScreenTest, PlayOpensTheLevelScreenEvenUnderTheTitle) {
@@ -136,20 +136,20 @@ TEST_F(MainScreenTest, PlayOpensTheLevelScreenEvenUnderTheTitle) {
     game().step(2);
     EXPECT_EQ(soundCount("play_btn.mp3"), 1);
     EXPECT_EQ(soundCount("Tap.mp3.mp3"), 0);
-    EXPECT_EQ(eng::Director::instance().transitionKind(), eng::TransitionKind::ProgressOutIn);
+    EXPECT_EQ(engine().director().transitionKind(), eng::TransitionKind::ShrinkToCentre);
     EXPECT_EQ(sceneName(), "LevelScreen");
     game().advance(1.0);
-    EXPECT_FALSE(eng::Director::instance().isInTransition());
+    EXPECT_FALSE(engine().director().inTransition());
 }
 
 TEST_F(MainScreenTest, TouchesFollowTheSqueezedLayer) {
     // A factor known before the screen is built: the layer is squeezed at once, its top edge kept.
     boot();
     scale_view = 0.75f;
-    eng::Director::instance().replaceScene(MainScreen::createScene());
+    engine().director().switchTo(MainScreen::createScene());
     game().step(5);
     MainScreen* s = screen<MainScreen>();
-    ASSERT_EQ(s->getScaleY(), 0.75);
+    ASSERT_EQ(s->scaleY(), 0.75);
     // The Play button's centre now shows at y = 768 - (768 - 115) x 0.75.
     game().tap(860, 768 - 653 * 0.75);
     game().step(2);
@@ -165,23 +165,23 @@ TEST_F(MainScreenTest, TitleTurns365DegreesPerTapWhileItKeepsWobbling) {
     for (int tapNo = 1; tapNo <= 2; ++tapNo) {
         game().down(733, 581);
         game().step();  // the touch begins and the spin is run
-        const double before = title->getRotation();
+        const double before = title->rotation();
         game().up(733, 581);
         game().advance(0.5);
         EXPECT_EQ(soundCount("Tap.mp3.mp3"), tapNo);
         // Half way round and a little more; the wobble moves it by at most a few tenths meanwhile.
-        EXPECT_NEAR(angleBetween(title->getRotation(), before + 182.5), 0, 0.5);
-        EXPECT_LE(title->getScale(), 0.7 + 1e-9);
-        EXPECT_GE(title->getScale(), 0.68 - 1e-9);
-        const double scaleMid = title->getScale();
+        EXPECT_NEAR(angleBetween(title->rotation(), before + 182.5), 0, 0.5);
+        EXPECT_LE(title->scale(), 0.7 + 1e-9);
+        EXPECT_GE(title->scale(), 0.68 - 1e-9);
+        const double scaleMid = title->scale();
         game().advance(0.2);
-        EXPECT_NE(title->getScale(), scaleMid);  // still wobbling during the spin
+        EXPECT_NE(title->scale(), scaleMid);  // still wobbling during the spin
         game().advance(1.0);
         // The spin is over; the wobble goes on swinging between 0 and -3 degrees.
         double lowest = 0, highest = -3;
         for (int f = 0; f < 60; ++f) {
             game().step();
-            const double r = angleBetween(title->getRotation(), 0);
+            const double r = angleBetween(title->rotation(), 0);
             lowest = std::min(lowest, r);
             highest = std::max(highest, r);
         }

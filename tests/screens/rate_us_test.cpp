@@ -3,10 +3,10 @@
 #include <vector>
 
 #include "app/shared_state.h"
-#include "engine/director.h"
-#include "engine/store.h"
-#include "levels/LevelScreen.h"
-#include "screens/Rate_Us_Popup_screen.h"
+#include "engine/scene/director.h"
+#include "engine/store/store.h"
+#include "levels/level_screen.h"
+#include "screens/rate_us_popup.h"
 #include "tests/support/game_test.h"
 
 namespace {
@@ -23,8 +23,8 @@ protected:
     // A Level screen with every stage unlocked and the gate shut, turned to the serving stage's page.
     LevelScreen* openServingPage() {
         boot();
-        eng::KeyValueStore::getInstance()->setIntegerForKey("panipuri_level", 4);
-        eng::Director::instance().replaceScene(LevelScreen::createScene());
+        engine().store().setInteger("panipuri_level", 4);
+        engine().director().switchTo(LevelScreen::createScene());
         game().step();
         for (int p = 0; p < 3; ++p) {
             tapNow(956, 75);
@@ -38,7 +38,7 @@ protected:
     }
     std::vector<Rate_Us_Popup_screen*> popups(const LevelScreen* level) const {
         std::vector<Rate_Us_Popup_screen*> out;
-        for (eng::Node* child : level->getChildren())
+        for (eng::Node* child : level->children())
             if (auto* p = dynamic_cast<Rate_Us_Popup_screen*>(child)) out.push_back(p);
         return out;
     }
@@ -63,7 +63,7 @@ TEST_F(RateUsTest, BuildsThePanelOverTheWholeWindow) {
     LevelScreen* level = openServingPage();
     Rate_Us_Popup_screen* p = openPopup(level);
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->getLocalZOrder(), 10000);
+    EXPECT_EQ(p->zOrder(), 10000);
     EXPECT_EQ(p->win_size, eng::Size(1024, 768));
     struct Placed {
         eng::Node* node;
@@ -75,23 +75,23 @@ TEST_F(RateUsTest, BuildsThePanelOverTheWholeWindow) {
                                        {p->rate_menu, 390.858520, 293.398819},
                                        {p->rate_close_menu, 642.447469, 293.398819}};
     for (const Placed& n : nodes) {
-        EXPECT_EQ(n.node->getParent(), p);
-        EXPECT_NEAR(n.node->getPositionX(), n.x, 0.001);
-        EXPECT_NEAR(n.node->getPositionY(), n.y, 0.001);
+        EXPECT_EQ(n.node->parent(), p);
+        EXPECT_NEAR(n.node->x(), n.x, 0.001);
+        EXPECT_NEAR(n.node->y(), n.y, 0.001);
     }
-    EXPECT_EQ(p->rate_bg_item->getTag(), 1000);
-    EXPECT_EQ(p->rate_item->getTag(), 2000);
-    EXPECT_EQ(p->rate_close_item->getTag(), 3000);
-    EXPECT_NEAR(p->rate_close_item->getScaleX(), 0.7, 1e-9);
-    EXPECT_NEAR(p->rate_close_menu->getScaleX(), 1, 1e-9);
+    EXPECT_EQ(p->rate_bg_item->tag(), 1000);
+    EXPECT_EQ(p->rate_item->tag(), 2000);
+    EXPECT_EQ(p->rate_close_item->tag(), 3000);
+    EXPECT_NEAR(p->rate_close_item->scaleX(), 0.7, 1e-9);
+    EXPECT_NEAR(p->rate_close_menu->scaleX(), 1, 1e-9);
     // The rate button pulses: 0.9, down to 0.7 in 0.8 s, up to 0.75 in 0.8 s, and again.
     const double opened = game().time() - kFrame;
     game().advanceTo(opened + 0.8);
-    EXPECT_NEAR(p->rate_item->getScaleX(), 0.7, 0.002);
+    EXPECT_NEAR(p->rate_item->scaleX(), 0.7, 0.002);
     game().advanceTo(opened + 1.6);
-    EXPECT_NEAR(p->rate_item->getScaleY(), 0.75, 0.002);
+    EXPECT_NEAR(p->rate_item->scaleY(), 0.75, 0.002);
     game().advanceTo(opened + 2.4);
-    EXPECT_NEAR(p->rate_item->getScaleX(), 0.7, 0.002);
+    EXPECT_NEAR(p->rate_item->scaleX(), 0.7, 0.002);
 }
 
 TEST_F(RateUsTest, TheBackdropKeepsTouchesOffTheLevelScreen) {
@@ -123,12 +123,12 @@ TEST_F(RateUsTest, RateStoresTheMarkAtOnceAndOpensTheGateForTheNextTap) {
     // Still shown for a second, then out of the window.
     game().advanceTo(rated + 1.0 - 2 * kFrame);
     for (eng::Node* n : shown(p))
-        EXPECT_LT(n->getPositionX(), 1000);
+        EXPECT_LT(n->x(), 1000);
     game().advanceTo(rated + 1.0 + kFrame);
     for (eng::Node* n : shown(p))
-        EXPECT_EQ(n->getPosition(), eng::Vec2(3000, 3000));
+        EXPECT_EQ(n->position(), eng::Point(3000, 3000));
     // The lock picture stays for this visit, but the serving stage opens.
-    EXPECT_NEAR(level->lock_sprite->getPositionX(), 3672, 0.001);
+    EXPECT_NEAR(level->lock_sprite->x(), 3672, 0.001);
     tapNow(kStageX, kStageY);
     EXPECT_EQ(sceneName(), "dress_up");
     EXPECT_EQ(panipuri_levels, 4);
@@ -148,7 +148,7 @@ TEST_F(RateUsTest, RatingTwiceWithinTheSecondCallsTheActivityTwice) {
     EXPECT_EQ(marks, 2);
     game().advance(1.0);
     for (eng::Node* n : shown(p))
-        EXPECT_EQ(n->getPosition(), eng::Vec2(3000, 3000));
+        EXPECT_EQ(n->position(), eng::Point(3000, 3000));
 }
 
 TEST_F(RateUsTest, CloseHidesAtOnceAndTheNextGatedTapMakesANewPopup) {
@@ -158,7 +158,7 @@ TEST_F(RateUsTest, CloseHidesAtOnceAndTheNextGatedTapMakesANewPopup) {
     const size_t writes = storeWrites().size();
     tapNow(kCloseX, kCloseY);
     for (eng::Node* n : shown(first))
-        EXPECT_EQ(n->getPosition(), eng::Vec2(2000, 2000));
+        EXPECT_EQ(n->position(), eng::Point(2000, 2000));
     EXPECT_EQ(soundFiles().back(), "Tap.mp3");
     EXPECT_EQ(storeWrites().size(), writes);
     EXPECT_EQ(get_rateus_item, 1);
@@ -168,8 +168,8 @@ TEST_F(RateUsTest, CloseHidesAtOnceAndTheNextGatedTapMakesANewPopup) {
     EXPECT_EQ(sceneName(), "LevelScreen");
     ASSERT_EQ(popups(level).size(), 2u);
     EXPECT_NE(second, first);
-    EXPECT_EQ(second->rate_popup_sprite->getPosition(), eng::Vec2(512, 384));
-    EXPECT_EQ(first->rate_popup_sprite->getPosition(), eng::Vec2(2000, 2000));
+    EXPECT_EQ(second->rate_popup_sprite->position(), eng::Point(512, 384));
+    EXPECT_EQ(first->rate_popup_sprite->position(), eng::Point(2000, 2000));
 }
 
 TEST_F(RateUsTest, BackKeyEndsOnTheMainScreenThroughTheLevelScreensFade) {
@@ -180,9 +180,9 @@ TEST_F(RateUsTest, BackKeyEndsOnTheMainScreenThroughTheLevelScreensFade) {
     const double pressed = game().time();
     EXPECT_EQ(countLogged("You pressed back button"), 1);
     EXPECT_EQ(sceneName(), "MainScreen");
-    ASSERT_TRUE(eng::Director::instance().isInTransition());
-    EXPECT_EQ(eng::Director::instance().transitionKind(), eng::TransitionKind::Fade);
-    while (eng::Director::instance().isInTransition() && game().time() - pressed < 3)
+    ASSERT_TRUE(engine().director().inTransition());
+    EXPECT_EQ(engine().director().transitionKind(), eng::TransitionKind::ThroughBlack);
+    while (engine().director().inTransition() && game().time() - pressed < 3)
         game().step();
     EXPECT_NEAR(game().time() - pressed, 1.0, kFrame);
     EXPECT_EQ(sceneName(), "MainScreen");
@@ -192,11 +192,11 @@ TEST_F(RateUsTest, ARatedPlayerFindsTheGateOpenOnTheNextVisit) {
     LevelScreen* level = openServingPage();
     openPopup(level);
     tapNow(kRateX, kRateY);
-    eng::Director::instance().replaceScene(LevelScreen::createScene());
+    engine().director().switchTo(LevelScreen::createScene());
     get_rateus_item = 1;  // as at a new start of the app
     game().step(2);
     EXPECT_EQ(get_rateus_item, 2);
-    EXPECT_EQ(screen<LevelScreen>()->lock_sprite->getPosition(), eng::Vec2(2000, 2000));
+    EXPECT_EQ(screen<LevelScreen>()->lock_sprite->position(), eng::Point(2000, 2000));
 }
 
 }  // namespace

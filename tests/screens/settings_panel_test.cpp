@@ -4,13 +4,13 @@
 #include <vector>
 
 #include "app/shared_state.h"
-#include "engine/audio.h"
-#include "engine/director.h"
-#include "engine/layer.h"
-#include "engine/sprite.h"
-#include "levels/LevelScreen.h"
-#include "screens/Baby_setting_panel.h"
-#include "screens/Setting_Playarea.h"
+#include "engine/audio/audio.h"
+#include "engine/scene/director.h"
+#include "engine/scene/layer.h"
+#include "engine/scene/sprite.h"
+#include "levels/level_screen.h"
+#include "screens/baby_setting_panel.h"
+#include "screens/setting_playarea.h"
 #include "tests/support/game_test.h"
 
 namespace {
@@ -20,8 +20,8 @@ using gametest::kFrame;
 // The panel as the tests see it, whichever class it is.
 struct PanelView {
     eng::Layer* layer = nullptr;
-    eng::MenuItemImage** buttons = nullptr;
-    eng::Menu** menus = nullptr;
+    eng::ImageButton** buttons = nullptr;
+    eng::ButtonRow** menus = nullptr;
     const bool* is_open = nullptr;
 };
 
@@ -31,20 +31,20 @@ PanelView viewOf(P* panel) {
 }
 
 // Where the panels stand on the Main screen: the settings button at (70, 60).
-constexpr eng::Vec2 kPanelAt{-30, -40};
+constexpr eng::Point kPanelAt{-30, -40};
 constexpr double kSettingsX = 70, kSettingsY = 60;
 
 class PanelTest : public gametest::GameTest {
 protected:
     // Shows a new panel on a scene of its own, the way a screen places it.
     template <class P>
-    P* addPanel(eng::Vec2 at = kPanelAt, int direction = kFanRight) {
-        eng::Scene* scene = eng::Scene::create();
+    P* addPanel(eng::Point at = kPanelAt, int direction = kFanRight) {
+        eng::Scene* scene = eng::newScene();
         P* panel = P::create();
         panel->setPosition(at);
-        scene->addChild(panel, 100);
+        scene->add(panel, 100);
         if constexpr (std::is_same_v<P, Setting_Playarea>) setting_panel_open_mode = direction;
-        eng::Director::instance().replaceScene(scene);
+        engine().director().switchTo(scene);
         game().step();
         return panel;
     }
@@ -83,29 +83,29 @@ TEST_P(BothPanels, BuildsFiveButtonsOnOnePointWithTheSettingsButtonOnTop) {
     PanelView p = show(baby);
     const std::vector<int> order = baby ? std::vector<int>{2, 3, 5, 4, 1} : std::vector<int>{2, 3, 4, 5, 1};
     std::vector<int> added;
-    for (eng::Node* child : p.layer->getChildren()) {
-        auto* menu = dynamic_cast<eng::Menu*>(child);
+    for (eng::Node* child : p.layer->children()) {
+        auto* menu = dynamic_cast<eng::ButtonRow*>(child);
         ASSERT_NE(menu, nullptr);
-        ASSERT_EQ(menu->getChildren().size(), 1u);
-        added.push_back(menu->getChildren().front()->getTag());
-        EXPECT_EQ(menu->getLocalZOrder(), 100);
-        EXPECT_EQ(menu->getPosition(), eng::Vec2(100, 100));
+        ASSERT_EQ(menu->children().size(), 1u);
+        added.push_back(menu->children().front()->tag());
+        EXPECT_EQ(menu->zOrder(), 100);
+        EXPECT_EQ(menu->position(), eng::Point(100, 100));
     }
     EXPECT_EQ(added, order);
     const char* second = baby ? "Setting_Rate-Us.png" : "Setting_Menu.png";
     const std::vector<std::string> pictures = {
         "", "Setting_Setting.png", second, "Setting_Sound-On.png", "Setting_More.png", "Setting_Share.png"};
     for (int k = 1; k <= 5; ++k) {
-        EXPECT_EQ(p.buttons[k]->getTag(), k);
-        EXPECT_EQ(p.buttons[k]->getParent(), p.menus[k]);
-        EXPECT_DOUBLE_EQ(p.buttons[k]->getScaleX(), 1.0);
-        EXPECT_EQ(p.buttons[k]->getNormalImage()->getFileName(), pictures[k]);
-        EXPECT_EQ(p.buttons[k]->getSelectedImage()->getFileName(), pictures[k]);
+        EXPECT_EQ(p.buttons[k]->tag(), k);
+        EXPECT_EQ(p.buttons[k]->parent(), p.menus[k]);
+        EXPECT_DOUBLE_EQ(p.buttons[k]->scaleX(), 1.0);
+        EXPECT_EQ(p.buttons[k]->normalSprite()->fileName(), pictures[k]);
+        EXPECT_EQ(p.buttons[k]->pressedSprite()->fileName(), pictures[k]);
     }
     EXPECT_FALSE(*p.is_open);
-    EXPECT_TRUE(p.layer->isTouchEnabled());
-    EXPECT_FLOAT_EQ(eng::AudioEngine::getInstance()->getBackgroundMusicVolume(), 0.3f);
-    EXPECT_FLOAT_EQ(eng::AudioEngine::getInstance()->getEffectsVolume(), 1.0f);
+    EXPECT_TRUE(p.layer->touchSwitch());
+    EXPECT_FLOAT_EQ(engine().audio().musicVolume(), 0.3f);
+    EXPECT_FLOAT_EQ(engine().audio().effectVolume(), 1.0f);
     if (!baby) {
         EXPECT_EQ(setting_panel_open_mode, kFanRight);
     }
@@ -122,7 +122,7 @@ TEST_P(BothPanels, FansOutAndFoldsBackExactlyOntoTheSettingsButton) {
     while (game().time() - tapped < 1.5) {
         game().step();
         for (int k = 1; k <= 5; ++k) {
-            const eng::Vec2 at = p.menus[k]->getPosition();
+            const eng::Point at = p.menus[k]->position();
             if (std::abs(at.x - (100 + 100.0 * (k - 1))) > 0.001 || std::abs(at.y - 100) > 0.001)
                 settled[k] = game().time() - tapped + kFrame;
         }
@@ -135,8 +135,8 @@ TEST_P(BothPanels, FansOutAndFoldsBackExactlyOntoTheSettingsButton) {
     EXPECT_FALSE(*p.is_open);
     game().advance(1.4);
     for (int k = 1; k <= 5; ++k) {
-        EXPECT_NEAR(p.menus[k]->getPositionX(), 100, 0.001) << k;
-        EXPECT_NEAR(p.menus[k]->getPositionY(), 100, 0.001) << k;
+        EXPECT_NEAR(p.menus[k]->x(), 100, 0.001) << k;
+        EXPECT_NEAR(p.menus[k]->y(), 100, 0.001) << k;
     }
     EXPECT_EQ(taps(), 2);
 }
@@ -146,18 +146,18 @@ TEST_P(BothPanels, FoldingBackWhileButtonsStillMoveOutBringsThemHome) {
     tapNow(kSettingsX, kSettingsY);
     const double opened = game().time();
     // The first frame the panel takes taps again: buttons 4 and 5 are still on their way.
-    while (!p.menus[1]->isEnabled())
+    while (!p.menus[1]->enabled())
         game().step();
-    EXPECT_GT(p.menus[4]->getNumberOfRunningActions(), 0u);
-    EXPECT_GT(p.menus[5]->getNumberOfRunningActions(), 0u);
-    EXPECT_EQ(p.menus[3]->getNumberOfRunningActions(), 0u);
+    EXPECT_GT(p.menus[4]->actionCount(), 0u);
+    EXPECT_GT(p.menus[5]->actionCount(), 0u);
+    EXPECT_EQ(p.menus[3]->actionCount(), 0u);
     tapNow(kSettingsX, kSettingsY);
     EXPECT_NEAR(game().time() - opened, 1.0, 3 * kFrame);
     EXPECT_FALSE(*p.is_open);
     game().advance(1.5);
     for (int k = 1; k <= 5; ++k) {
-        EXPECT_NEAR(p.menus[k]->getPositionX(), 100, 0.001) << k;
-        EXPECT_NEAR(p.menus[k]->getPositionY(), 100, 0.001) << k;
+        EXPECT_NEAR(p.menus[k]->x(), 100, 0.001) << k;
+        EXPECT_NEAR(p.menus[k]->y(), 100, 0.001) << k;
     }
 }
 
@@ -167,8 +167,8 @@ TEST_P(BothPanels, EveryButtonReactsOnceToTwoTapsWithinASecond) {
         PanelView p = show(baby);
         if (tag != 1) fanOut();
         const int tapsBefore = taps();
-        const eng::Vec2 at =
-            tag == 1 ? eng::Vec2(kSettingsX, kSettingsY) : eng::Vec2(kSettingsX + 100 * (tag - 1), 60);
+        const eng::Point at =
+            tag == 1 ? eng::Point(kSettingsX, kSettingsY) : eng::Point(kSettingsX + 100 * (tag - 1), 60);
         tapNow(at.x, at.y);
         const bool musicAfterFirst = is_music_on;
         const size_t callsAfterFirst = activityCalls().size() - calls("getScaleLevel");
@@ -204,10 +204,10 @@ TEST_P(PanelDirections, InStagePanelFansOutTheWayTheStageSays) {
     const int direction = GetParam();
     PanelView p = show(false, direction);
     fanOut();
-    const eng::Vec2 step[5] = {{}, {0, -100}, {0, 100}, {100, 0}, {-100, 0}};
+    const eng::Point step[5] = {{}, {0, -100}, {0, 100}, {100, 0}, {-100, 0}};
     for (int k = 1; k <= 5; ++k) {
-        EXPECT_NEAR(p.menus[k]->getPositionX(), 100 + step[direction].x * (k - 1), 0.001) << k;
-        EXPECT_NEAR(p.menus[k]->getPositionY(), 100 + step[direction].y * (k - 1), 0.001) << k;
+        EXPECT_NEAR(p.menus[k]->x(), 100 + step[direction].x * (k - 1), 0.001) << k;
+        EXPECT_NEAR(p.menus[k]->y(), 100 + step[direction].y * (k - 1), 0.001) << k;
     }
 }
 
@@ -246,7 +246,7 @@ TEST_P(PanelButtons, ActAndPulse) {
     }
     for (const auto& [t, scale] : c.pulse) {
         game().advanceTo(tapped + t);
-        EXPECT_NEAR(p.buttons[c.tag]->getScaleX(), scale, 0.001) << t;
+        EXPECT_NEAR(p.buttons[c.tag]->scaleX(), scale, 0.001) << t;
     }
 }
 
@@ -268,18 +268,18 @@ TEST_F(PanelTest, SoundOffSilencesEveryScreenAndANewPanelShowsIt) {
     fanOut();
     tapNow(kSettingsX + 200, kSettingsY);
     EXPECT_FALSE(is_music_on);
-    EXPECT_EQ(panel->buttons[3]->getNormalImage()->getFileName(), "Setting_Sound-Off.png");
-    EXPECT_EQ(panel->buttons[3]->getSelectedImage()->getFileName(), "Setting_Sound-Off.png");
-    auto* audio = eng::AudioEngine::getInstance();
-    EXPECT_FLOAT_EQ(audio->getEffectsVolume(), 0);
-    EXPECT_FLOAT_EQ(audio->getBackgroundMusicVolume(), 0);
+    EXPECT_EQ(panel->buttons[3]->normalSprite()->fileName(), "Setting_Sound-Off.png");
+    EXPECT_EQ(panel->buttons[3]->pressedSprite()->fileName(), "Setting_Sound-Off.png");
+    auto* audio = (&engine().audio());
+    EXPECT_FLOAT_EQ(audio->effectVolume(), 0);
+    EXPECT_FLOAT_EQ(audio->musicVolume(), 0);
     // The click of that tap itself was still heard.
     EXPECT_EQ(sounds().back().volume, 1.0);
 
     // Another screen: its sounds are silent too.
     const size_t before = sounds().size();
-    eng::KeyValueStore::getInstance()->setIntegerForKey("panipuri_level", 2);
-    eng::Director::instance().replaceScene(LevelScreen::createScene());
+    engine().store().setInteger("panipuri_level", 2);
+    engine().director().switchTo(LevelScreen::createScene());
     game().step(2);
     tapNow(956, 75);
     game().advance(1.0);
@@ -293,9 +293,9 @@ TEST_F(PanelTest, SoundOffSilencesEveryScreenAndANewPanelShowsIt) {
     // The stage's new panel shows the sound off and keeps the volumes down.
     game().advance(1.1);
     auto* stagePanel = addPanel<Setting_Playarea>({794, 0}, kFanLeft);
-    EXPECT_EQ(stagePanel->buttons[3]->getNormalImage()->getFileName(), "Setting_Sound-Off.png");
-    EXPECT_FLOAT_EQ(audio->getEffectsVolume(), 0);
-    EXPECT_FLOAT_EQ(audio->getBackgroundMusicVolume(), 0);
+    EXPECT_EQ(stagePanel->buttons[3]->normalSprite()->fileName(), "Setting_Sound-Off.png");
+    EXPECT_FLOAT_EQ(audio->effectVolume(), 0);
+    EXPECT_FLOAT_EQ(audio->musicVolume(), 0);
 }
 
 TEST_F(PanelTest, SoundOnClicksAgainOnceTheVolumesAreUp) {
@@ -306,13 +306,13 @@ TEST_F(PanelTest, SoundOnClicksAgainOnceTheVolumesAreUp) {
     const size_t before = sounds().size();
     tapNow(951, 680 - 200);
     EXPECT_TRUE(is_music_on);
-    EXPECT_EQ(panel->buttons[3]->getNormalImage()->getFileName(), "Setting_Sound-On.png");
+    EXPECT_EQ(panel->buttons[3]->normalSprite()->fileName(), "Setting_Sound-On.png");
     ASSERT_EQ(sounds().size(), before + 2);
     EXPECT_EQ(sounds()[before].file, "Tap.mp3");
     EXPECT_EQ(sounds()[before].volume, 0);
     EXPECT_EQ(sounds()[before + 1].file, "Tap.mp3");
     EXPECT_EQ(sounds()[before + 1].volume, 1.0);
-    EXPECT_FLOAT_EQ(eng::AudioEngine::getInstance()->getBackgroundMusicVolume(), 0.3f);
+    EXPECT_FLOAT_EQ(engine().audio().musicVolume(), 0.3f);
 }
 
 // ---- the way back from a stage ------------------------------------------------------------------------
@@ -328,9 +328,9 @@ TEST_F(PanelTest, InStageBackButtonLeavesHalfASecondLaterThroughARadialWipe) {
     while (sceneName() != "LevelScreen" && game().time() - tapped < 2)
         game().step();
     EXPECT_NEAR(game().time() - tapped, 0.5, kFrame);
-    EXPECT_EQ(eng::Director::instance().transitionKind(), eng::TransitionKind::RadialCW);
+    EXPECT_EQ(engine().director().transitionKind(), eng::TransitionKind::ClockWipe);
     const double entered = game().time();
-    while (eng::Director::instance().isInTransition() && game().time() - entered < 2)
+    while (engine().director().inTransition() && game().time() - entered < 2)
         game().step();
     EXPECT_NEAR(game().time() - entered, 0.3, kFrame);
     EXPECT_EQ(storeWrites().size(), writes);

@@ -5,12 +5,13 @@
 #include <vector>
 
 #include "app/shared_state.h"
-#include "engine/director.h"
-#include "engine/event_dispatcher.h"
-#include "engine/particle.h"
-#include "engine/store.h"
-#include "levels/LevelScreen.h"
-#include "screens/Setting_Playarea.h"
+#include "engine/engine.h"
+#include "engine/input/input_router.h"
+#include "engine/particles/particle_effect.h"
+#include "engine/scene/director.h"
+#include "engine/store/store.h"
+#include "levels/level_screen.h"
+#include "screens/setting_playarea.h"
 #include "stages/cooking/cooking_view.h"
 #include "tests/support/game_test.h"
 
@@ -22,19 +23,19 @@ constexpr double kNear = 0.001;
 // A timer or action lands within one frame of its time.
 constexpr double kOneFrame = kFrame * 1.01;
 
-constexpr eng::Vec2 kItemRest{177, 129};
-constexpr eng::Vec2 kMachineRest{900, 139};
-constexpr eng::Vec2 kBowl{621, 300};
-constexpr eng::Vec2 kPinOnBall{556, 270};
-constexpr eng::Vec2 kOilBottle{697, 335};
-constexpr eng::Vec2 kKnob{490, 152};
-constexpr eng::Vec2 kSpatula{504, 437};
-constexpr eng::Vec2 kBallAt[5] = {{}, {100, 222}, {185, 223}, {82, 173}, {178, 174}};
-constexpr eng::Vec2 kPuriAt[5] = {{}, {829, 231}, {917, 231}, {814, 183}, {910, 184}};
-constexpr eng::Vec2 kSpatulaTarget[5] = {{}, {912, 298}, {1001, 299}, {894, 246}, {988, 246}};
+constexpr eng::Point kItemRest{177, 129};
+constexpr eng::Point kMachineRest{900, 139};
+constexpr eng::Point kBowl{621, 300};
+constexpr eng::Point kPinOnBall{556, 270};
+constexpr eng::Point kOilBottle{697, 335};
+constexpr eng::Point kKnob{490, 152};
+constexpr eng::Point kSpatula{504, 437};
+constexpr eng::Point kBallAt[5] = {{}, {100, 222}, {185, 223}, {82, 173}, {178, 174}};
+constexpr eng::Point kPuriAt[5] = {{}, {829, 231}, {917, 231}, {814, 183}, {910, 184}};
+constexpr eng::Point kSpatulaTarget[5] = {{}, {912, 298}, {1001, 299}, {894, 246}, {988, 246}};
 
 bool input() {
-    return eng::EventDispatcher::instance().isEnabled();
+    return eng::Engine::running().input().enabled();
 }
 
 class CookingTest : public gametest::GameTest {
@@ -56,14 +57,14 @@ protected:
 
     // Presses on `from` and moves towards `to` a little every frame until `item` is dropped; answers the
     // time of the frame in which the drop happened, or -1.
-    double dragOnto(eng::Vec2 from, eng::Vec2 to, const eng::Sprite* item) {
+    double dragOnto(eng::Point from, eng::Point to, const eng::Sprite* item) {
         game().down(from.x, from.y);
         game().step();
         for (int i = 1; i <= 30; ++i) {
             const double f = i / 30.0;
             game().move(from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f);
             game().step();
-            if (item->getOpacity() != 255) {
+            if (item->opacity() != 255) {
                 const double t = game().time();
                 game().up(to.x, to.y);
                 return t;
@@ -75,7 +76,7 @@ protected:
     }
 
     // Down now (delivered in the next frame), up a frame later; answers the time of the down's frame.
-    double tapNow(eng::Vec2 p) {
+    double tapNow(eng::Point p) {
         game().tap(p.x, p.y);
         game().step();
         const double t = game().time();
@@ -83,7 +84,7 @@ protected:
         return t;
     }
     // Waits for the input, and a moment more, as a player would, then taps.
-    double tapWhenReady(eng::Vec2 p) {
+    double tapWhenReady(eng::Point p) {
         untilInputOn();
         game().advance(0.2);
         return tapNow(p);
@@ -130,9 +131,9 @@ protected:
     cooking_view* view = nullptr;
 };
 
-void expectAt(const eng::Node* node, eng::Vec2 at, const char* what) {
-    EXPECT_NEAR(node->getPositionX(), at.x, kNear) << what;
-    EXPECT_NEAR(node->getPositionY(), at.y, kNear) << what;
+void expectAt(const eng::Node* node, eng::Point at, const char* what) {
+    EXPECT_NEAR(node->x(), at.x, kNear) << what;
+    EXPECT_NEAR(node->y(), at.y, kNear) << what;
 }
 
 // ---- what is built ------------------------------------------------------------------------------------
@@ -140,7 +141,7 @@ void expectAt(const eng::Node* node, eng::Vec2 at, const char* what) {
 TEST_F(CookingTest, BuildsItsNodesInPlaceAndInOrder) {
     cooking_view* s = openCooking();
     ASSERT_NE(s, nullptr);
-    EXPECT_EQ(s->getAnchorPoint(), eng::Vec2(0.5, 1.0));
+    EXPECT_EQ(s->anchor(), eng::Point(0.5, 1.0));
     EXPECT_EQ(s->active_item, 0);
     EXPECT_EQ(s->rolled_count, 0);
     EXPECT_EQ(s->current_puri, 0);
@@ -148,18 +149,18 @@ TEST_F(CookingTest, BuildsItsNodesInPlaceAndInOrder) {
 
     // The settings panel comes first and unfolds to the right, over everything of the stage.
     Setting_Playarea* panel = nullptr;
-    for (eng::Node* child : s->getChildren())
+    for (eng::Node* child : s->children())
         if (auto* p = dynamic_cast<Setting_Playarea*>(child)) panel = p;
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel, setting_panel_m);
     EXPECT_EQ(setting_panel_open_mode, 3);
-    EXPECT_EQ(panel->getLocalZOrder(), 100);
+    EXPECT_EQ(panel->zOrder(), 100);
     expectAt(panel, {-50, 620}, "panel");
 
     struct Built {
         const eng::Sprite* sprite;
         const char* picture;
-        eng::Vec2 at;
+        eng::Point at;
         int z;
         double scale;
         int opacity;
@@ -205,32 +206,31 @@ TEST_F(CookingTest, BuildsItsNodesInPlaceAndInOrder) {
     // The sprites come after the panel in the order of the table, so that equal z-orders draw in that
     // order. One frame has passed, so only the positions that no opening action moves are compared here.
     std::vector<const eng::Node*> drawn, expected;
-    for (const eng::Node* child : s->getChildren())
+    for (const eng::Node* child : s->children())
         if (child != panel) drawn.push_back(child);
     for (const Built& b : table)
         expected.push_back(b.sprite);
-    std::stable_sort(expected.begin(), expected.end(), [](const eng::Node* a, const eng::Node* b) {
-        return a->getLocalZOrder() < b->getLocalZOrder();
-    });
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const eng::Node* a, const eng::Node* b) { return a->zOrder() < b->zOrder(); });
     EXPECT_EQ(drawn, expected);
     for (size_t i = 0; i < table.size(); ++i) {
         const Built& b = table[i];
         SCOPED_TRACE(b.picture + std::string(" #") + std::to_string(i));
         ASSERT_NE(b.sprite, nullptr);
-        EXPECT_EQ(b.sprite->getFileName(), b.picture);
-        EXPECT_EQ(b.sprite->getLocalZOrder(), b.z);
-        EXPECT_EQ(b.sprite->getOpacity(), b.opacity);
-        EXPECT_EQ(b.sprite->getAnchorPoint(), eng::Vec2(0.5, 0.5));
+        EXPECT_EQ(b.sprite->fileName(), b.picture);
+        EXPECT_EQ(b.sprite->zOrder(), b.z);
+        EXPECT_EQ(b.sprite->opacity(), b.opacity);
+        EXPECT_EQ(b.sprite->anchor(), eng::Point(0.5, 0.5));
         if (b.sprite != s->dough_bowl_back && b.sprite != s->dough_bowl_front && b.sprite != s->flour_pack &&
             b.sprite != s->hint_sprite_1 && b.sprite != s->hint_sprite_2) {
             expectAt(b.sprite, b.at, b.picture);
-            EXPECT_NEAR(b.sprite->getScale(), b.scale, kNear);
+            EXPECT_NEAR(b.sprite->scale(), b.scale, kNear);
         }
     }
-    EXPECT_NEAR(s->salt_pack->getRotation(), -145, kNear);
-    EXPECT_NEAR(s->hint_hand->getRotation(), -10, kNear);
-    EXPECT_FALSE(s->salt_stream->isVisible());
-    EXPECT_FALSE(s->hint_hand->isVisible());
+    EXPECT_NEAR(s->salt_pack->rotation(), -145, kNear);
+    EXPECT_NEAR(s->hint_hand->rotation(), -10, kNear);
+    EXPECT_FALSE(s->salt_stream->visible());
+    EXPECT_FALSE(s->hint_hand->visible());
     for (int k = 1; k <= 4; ++k) {
         EXPECT_NEAR(s->spatula_targets[k].x, kSpatulaTarget[k].x, kNear);
         EXPECT_NEAR(s->spatula_targets[k].y, kSpatulaTarget[k].y, kNear);
@@ -245,16 +245,16 @@ TEST_F(CookingTest, OpeningSlidesTheBowlAndTheFlourInAndTheHandAppearsAtThreeSec
     expectAt(s->dough_bowl_front, {570, 120}, "bowl front");
     game().advanceTo(t0 + 2 - kFrame);
     expectAt(s->flour_pack, {-323, 129}, "flour waits");
-    EXPECT_NEAR(s->hint_hand->getScale(), 0, kNear);
+    EXPECT_NEAR(s->hint_hand->scale(), 0, kNear);
     game().advanceTo(t0 + 3 + 2 * kFrame);
     expectAt(s->flour_pack, kItemRest, "flour at rest");
     // The pulse goes on: 0.9 at each half second.
-    EXPECT_GT(s->flour_pack->getScale(), 0.89);
-    EXPECT_LT(s->flour_pack->getScale(), 1.0 + kNear);
-    EXPECT_NEAR(s->hint_hand->getScale(), 0.4, kNear);
+    EXPECT_GT(s->flour_pack->scale(), 0.89);
+    EXPECT_LT(s->flour_pack->scale(), 1.0 + kNear);
+    EXPECT_NEAR(s->hint_hand->scale(), 0.4, kNear);
     // The hand shows half a second into each 2.401 s trace.
     game().advanceTo(t0 + 3.2);
-    EXPECT_TRUE(s->hint_hand->isVisible());
+    EXPECT_TRUE(s->hint_hand->visible());
     EXPECT_EQ(s->active_item, 0);
 }
 
@@ -266,25 +266,25 @@ TEST_F(CookingTest, FlourDropPoursAndSendsTheSaltOnItsTimeline) {
     const double drop = dragOnto(kItemRest, kBowl, s->flour_pack);
     ASSERT_GT(drop, 0);
     expectAt(s->flour_pack, {499, 246}, "snapped");
-    EXPECT_EQ(s->flour_pack->getOpacity(), 254);
+    EXPECT_EQ(s->flour_pack->opacity(), 254);
     EXPECT_FALSE(input());
     EXPECT_EQ(s->active_item, 1);  // the end of the dropping touch is not delivered
-    EXPECT_FALSE(s->hint_hand->isVisible());
-    EXPECT_EQ(s->hint_hand->getNumberOfRunningActions(), 0u);
+    EXPECT_FALSE(s->hint_hand->visible());
+    EXPECT_EQ(s->hint_hand->actionCount(), 0u);
     const auto files = soundFiles();
     EXPECT_EQ(std::count(files.begin(), files.end(), "click.mp3"), 1);
     EXPECT_EQ(files.back(), "flour_added.mp3");
 
     game().advanceTo(drop + 2.4 + kFrame);
-    EXPECT_EQ(s->flour_pack->getFileName(), "ata_boul_anim_11.png");
-    EXPECT_NEAR(s->flour_heap->getScale(), 1, kNear);
+    EXPECT_EQ(s->flour_pack->fileName(), "ata_boul_anim_11.png");
+    EXPECT_NEAR(s->flour_heap->scale(), 1, kNear);
     untilInputOn();
     EXPECT_NEAR(game().time() - drop, 5, kOneFrame);
     // The bag has risen by 100 while leaving 700 to the left.
     expectAt(s->flour_pack, {-201, 346}, "bag gone");
     game().advanceTo(drop + 6 + kFrame);
     expectAt(s->salt_pack, kItemRest, "salt at rest");
-    EXPECT_EQ(s->salt_pack->getOpacity(), 255);
+    EXPECT_EQ(s->salt_pack->opacity(), 255);
 }
 
 TEST_F(CookingTest, AnItemLetGoShortOfTheBowlGoesBackAndACancelLeavesItWhereItIs) {
@@ -293,7 +293,7 @@ TEST_F(CookingTest, AnItemLetGoShortOfTheBowlGoesBackAndACancelLeavesItWhereItIs
     game().down(kItemRest.x, kItemRest.y);
     game().step();
     EXPECT_EQ(s->active_item, 1);
-    EXPECT_FALSE(s->hint_hand->isVisible());
+    EXPECT_FALSE(s->hint_hand->visible());
     game().move(300, 200);
     game().step();
     expectAt(s->flour_pack, {300, 200}, "follows the finger");
@@ -304,8 +304,8 @@ TEST_F(CookingTest, AnItemLetGoShortOfTheBowlGoesBackAndACancelLeavesItWhereItIs
     EXPECT_TRUE(game().logged("X=300,200"));
     // The hand is gone for good, and the pulse goes on.
     game().advance(3);
-    EXPECT_FALSE(s->hint_hand->isVisible());
-    EXPECT_GT(s->flour_pack->getNumberOfRunningActions(), 0u);
+    EXPECT_FALSE(s->hint_hand->visible());
+    EXPECT_GT(s->flour_pack->actionCount(), 0u);
 
     // A cancelled touch leaves the bag where the finger was; it can be taken again from there.
     game().down(kItemRest.x, kItemRest.y);
@@ -341,16 +341,16 @@ TEST_F(CookingTest, SaltTurnsToPourAndBackBeforeItLeaves) {
     expectAt(s->salt_pack, {530, 356}, "pouring place");
     EXPECT_EQ(soundFiles().back(), "salt_added.mp3");
     game().advanceTo(drop + 0.5 - kFrame);
-    EXPECT_FALSE(s->salt_stream->isVisible());
+    EXPECT_FALSE(s->salt_stream->visible());
     game().advanceTo(drop + 0.5 + kFrame);
-    EXPECT_NEAR(s->salt_pack->getRotation(), 0, kNear);
-    EXPECT_TRUE(s->salt_stream->isVisible());
+    EXPECT_NEAR(s->salt_pack->rotation(), 0, kNear);
+    EXPECT_TRUE(s->salt_stream->visible());
     game().advanceTo(drop + 2 - kFrame);
-    EXPECT_TRUE(s->salt_stream->isVisible());
+    EXPECT_TRUE(s->salt_stream->visible());
     game().advanceTo(drop + 2 + kFrame);
-    EXPECT_FALSE(s->salt_stream->isVisible());
+    EXPECT_FALSE(s->salt_stream->visible());
     game().advanceTo(drop + 3 + kFrame);
-    EXPECT_NEAR(s->salt_pack->getRotation(), -145, kNear);
+    EXPECT_NEAR(s->salt_pack->rotation(), -145, kNear);
     untilInputOn();
     EXPECT_NEAR(game().time() - drop, 5, kOneFrame);
     expectAt(s->salt_pack, {-170, 356}, "salt gone");
@@ -371,7 +371,7 @@ TEST_F(CookingTest, WaterAndMachineKneadTheDoughAndTheBallsFollow) {
     ASSERT_GT(water, 0);
     EXPECT_EQ(soundFiles().back(), "water_dropping.mp3");
     game().advanceTo(water + 1.7 + kFrame);
-    EXPECT_NEAR(s->bowl_liquid->getScale(), 1.4, kNear);
+    EXPECT_NEAR(s->bowl_liquid->scale(), 1.4, kNear);
     untilInputOn();
     EXPECT_NEAR(game().time() - water, 5.5, kOneFrame);
     game().advanceTo(water + 7.5 + kFrame);
@@ -383,30 +383,30 @@ TEST_F(CookingTest, WaterAndMachineKneadTheDoughAndTheBallsFollow) {
     EXPECT_EQ(soundFiles().back(), "machine.mp3");
     expectAt(s->kneading_machine, {609, 299}, "kneading place");
     game().advanceTo(drop + 3 + kFrame);
-    EXPECT_EQ(s->kneading_machine->getFileName(), "machine_anim_1.png");
-    EXPECT_FALSE(s->flour_heap->isVisible());
-    EXPECT_FALSE(s->bowl_liquid->isVisible());
-    EXPECT_NEAR(s->dough_sprite->getScale(), 1, kNear);
+    EXPECT_EQ(s->kneading_machine->fileName(), "machine_anim_1.png");
+    EXPECT_FALSE(s->flour_heap->visible());
+    EXPECT_FALSE(s->bowl_liquid->visible());
+    EXPECT_NEAR(s->dough_sprite->scale(), 1, kNear);
     game().advanceTo(drop + 4.5 + kFrame);
-    EXPECT_EQ(s->dough_sprite->getFileName(), "ata_anim_8.png");
+    EXPECT_EQ(s->dough_sprite->fileName(), "ata_anim_8.png");
     untilInputOn();
     EXPECT_NEAR(game().time() - drop, 7, kOneFrame);
     // The sweep ends at (682, 252); the machine rises 100 and leaves 700 to the right.
     game().advanceTo(drop + 7.5 + kFrame);
     expectAt(s->kneading_machine, {1382, 352}, "machine gone");
     game().advanceTo(drop + 8 - kFrame);
-    EXPECT_NEAR(s->dough_plate->getScale(), 0, kNear);
+    EXPECT_NEAR(s->dough_plate->scale(), 0, kNear);
     game().advanceTo(drop + 9 + kFrame);
     expectAt(s->dough_bowl_back, {-200, 149}, "bowl gone");
     expectAt(s->dough_sprite, {-200, 170}, "dough gone");
-    EXPECT_FALSE(s->dough_bowl_front->isVisible());
+    EXPECT_FALSE(s->dough_bowl_front->visible());
     expectAt(s->rolling_board, {554, 230}, "board");
-    EXPECT_NEAR(s->dough_plate->getScale(), 1, kNear);
+    EXPECT_NEAR(s->dough_plate->scale(), 1, kNear);
     for (int k = 1; k <= 4; ++k)
-        EXPECT_NEAR(s->dough_balls[k]->getScale(), 1, kNear);
-    EXPECT_NEAR(s->hint_sprite_1->getScale(), 0, kNear);
+        EXPECT_NEAR(s->dough_balls[k]->scale(), 1, kNear);
+    EXPECT_NEAR(s->hint_sprite_1->scale(), 0, kNear);
     game().advanceTo(drop + 9.5 + kFrame);
-    EXPECT_NEAR(s->hint_sprite_1->getScale(), 1, kNear);
+    EXPECT_NEAR(s->hint_sprite_1->scale(), 1, kNear);
 }
 
 // ---- rolling ------------------------------------------------------------------------------------------
@@ -417,45 +417,45 @@ TEST_F(CookingTest, ABallGoesToTheBoardIsRolledAndReturnsToItsOwnPlace) {
     // Ball 3 first: any order will do.
     const double pick = tapNow(kBallAt[3]);
     EXPECT_FALSE(input());
-    EXPECT_EQ(s->dough_balls[3]->getTag(), 10);
-    EXPECT_EQ(s->dough_balls[3]->getLocalZOrder(), 1);
+    EXPECT_EQ(s->dough_balls[3]->tag(), 10);
+    EXPECT_EQ(s->dough_balls[3]->zOrder(), 1);
     EXPECT_EQ(s->current_puri, 3);
     EXPECT_EQ(s->rolled_count, 1);
-    EXPECT_NEAR(s->hint_sprite_1->getScale(), 0, kNear);
+    EXPECT_NEAR(s->hint_sprite_1->scale(), 0, kNear);
     for (int k = 1; k <= 4; ++k)
-        EXPECT_EQ(s->dough_balls[k]->getOpacity(), 254);
-    EXPECT_EQ(s->rolling_pin->getOpacity(), 255);
+        EXPECT_EQ(s->dough_balls[k]->opacity(), 254);
+    EXPECT_EQ(s->rolling_pin->opacity(), 255);
     game().advanceTo(pick + 3 + kFrame);
     expectAt(s->dough_balls[3], {556, 267}, "on the board");
     expectAt(s->rolling_pin, kPinOnBall, "pin on the ball");
     untilInputOn();
     EXPECT_NEAR(game().time() - pick, 3.5, kOneFrame);
     game().step();
-    EXPECT_NEAR(s->hint_sprite_2->getScale(), 1, kNear);
+    EXPECT_NEAR(s->hint_sprite_2->scale(), 1, kNear);
 
     const double tap = tapWhenReady(kPinOnBall);
     EXPECT_EQ(s->active_item, 7);
     EXPECT_FALSE(input());
-    EXPECT_EQ(s->rolling_pin->getOpacity(), 254);
-    EXPECT_NEAR(s->hint_sprite_2->getScale(), 0, kNear);
+    EXPECT_EQ(s->rolling_pin->opacity(), 254);
+    EXPECT_NEAR(s->hint_sprite_2->scale(), 0, kNear);
     for (int k : {1, 2, 4})
-        EXPECT_EQ(s->dough_balls[k]->getOpacity(), 255);
-    EXPECT_EQ(s->dough_balls[3]->getOpacity(), 254);
+        EXPECT_EQ(s->dough_balls[k]->opacity(), 255);
+    EXPECT_EQ(s->dough_balls[3]->opacity(), 254);
     game().advanceTo(tap + 1 + kFrame);
-    EXPECT_EQ(s->dough_balls[3]->getFileName(), "rolled_puri.png");
+    EXPECT_EQ(s->dough_balls[3]->fileName(), "rolled_puri.png");
     game().advanceTo(tap + 5 + kFrame);
     expectAt(s->dough_balls[3], kBallAt[3], "back on the plate");
     untilInputOn();
     EXPECT_NEAR(game().time() - tap, 5.5, kOneFrame);
     game().step();
-    EXPECT_NEAR(s->hint_sprite_1->getScale(), 1, kNear);
+    EXPECT_NEAR(s->hint_sprite_1->scale(), 1, kNear);
 
     // The rolled ball and the resting pin do nothing now.
     tapWhenReady(kBallAt[3]);
     EXPECT_EQ(s->rolled_count, 1);
     EXPECT_TRUE(input());
-    tapNow(s->rolling_pin->getPosition());
-    EXPECT_EQ(s->dough_balls[3]->getNumberOfRunningActions(), 0u);
+    tapNow(s->rolling_pin->position());
+    EXPECT_EQ(s->dough_balls[3]->actionCount(), 0u);
     EXPECT_TRUE(input());
 }
 
@@ -467,17 +467,17 @@ TEST_F(CookingTest, TheFourthRollingCelebratesAndSetsUpTheFrying) {
     tapWhenReady(kBallAt[3]);
     const double tap = tapWhenReady(kPinOnBall);
     EXPECT_EQ(s->rolled_count, 4);
-    EXPECT_EQ(s->hint_sprite_1->getNumberOfRunningActions(), 0u);
-    EXPECT_EQ(s->hint_sprite_2->getNumberOfRunningActions(), 0u);
+    EXPECT_EQ(s->hint_sprite_1->actionCount(), 0u);
+    EXPECT_EQ(s->hint_sprite_2->actionCount(), 0u);
     for (int k = 1; k <= 4; ++k)
-        EXPECT_EQ(s->dough_balls[k]->getOpacity(), 254);
+        EXPECT_EQ(s->dough_balls[k]->opacity(), 254);
     game().advanceTo(tap + 4 - kFrame);
     EXPECT_EQ(s->complete_particle, nullptr);
-    EXPECT_LT(s->rolling_pin->getPositionX(), -200);
+    EXPECT_LT(s->rolling_pin->x(), -200);
     game().advanceTo(tap + 4 + kFrame);
     ASSERT_NE(s->complete_particle, nullptr);
-    EXPECT_EQ(s->complete_particle->getParent(), s);
-    EXPECT_EQ(s->complete_particle->getLocalZOrder(), 100);
+    EXPECT_EQ(s->complete_particle->parent(), s);
+    EXPECT_EQ(s->complete_particle->zOrder(), 100);
     expectAt(s->complete_particle, {512, 384}, "celebration");
     EXPECT_EQ(soundFiles().back(), "done.mp3");
     EXPECT_FALSE(input());
@@ -485,22 +485,22 @@ TEST_F(CookingTest, TheFourthRollingCelebratesAndSetsUpTheFrying) {
     EXPECT_NEAR(game().time() - tap, 7, kOneFrame);
     // `boilling`: the rolled puris wait on the right plate, the stove stands, the knob not yet touchable.
     for (int k = 1; k <= 4; ++k) {
-        EXPECT_NEAR(s->dough_balls[k]->getScale(), 0, kNear);
-        EXPECT_NEAR(s->rolled_puris[k]->getScale(), 1, kNear);
-        EXPECT_EQ(s->rolled_puris[k]->getOpacity(), 254);
+        EXPECT_NEAR(s->dough_balls[k]->scale(), 0, kNear);
+        EXPECT_NEAR(s->rolled_puris[k]->scale(), 1, kNear);
+        EXPECT_EQ(s->rolled_puris[k]->opacity(), 254);
     }
-    EXPECT_NEAR(s->rolling_board->getScale(), 0, kNear);
-    EXPECT_NEAR(s->fried_plate->getScale(), 1, kNear);
-    EXPECT_NEAR(s->stove_knob->getScale(), 1, kNear);
-    EXPECT_EQ(s->stove_knob->getOpacity(), 254);
+    EXPECT_NEAR(s->rolling_board->scale(), 0, kNear);
+    EXPECT_NEAR(s->fried_plate->scale(), 1, kNear);
+    EXPECT_NEAR(s->stove_knob->scale(), 1, kNear);
+    EXPECT_EQ(s->stove_knob->opacity(), 254);
     const double boilling = game().time();
     game().advanceTo(boilling + 3 + kFrame);
     expectAt(s->pan_back, {547, 303}, "pan back");
     expectAt(s->pan_front, {488, 247}, "pan front");
     expectAt(s->oil_bottle, kOilBottle, "oil bottle");
-    EXPECT_NEAR(s->hint_sprite_1->getScale(), 0, kNear);
+    EXPECT_NEAR(s->hint_sprite_1->scale(), 0, kNear);
     game().advanceTo(boilling + 3.5 + kFrame);
-    EXPECT_NEAR(s->hint_sprite_1->getScale(), 1, kNear);
+    EXPECT_NEAR(s->hint_sprite_1->scale(), 1, kNear);
 }
 
 // ---- frying -------------------------------------------------------------------------------------------
@@ -514,33 +514,33 @@ TEST_F(CookingTest, OilThenKnobStartTheBubbling) {
     game().advance(3.1);
     // The knob does nothing before the oil is in.
     tapNow(kKnob);
-    EXPECT_NEAR(s->stove_knob->getRotation(), 0, kNear);
+    EXPECT_NEAR(s->stove_knob->rotation(), 0, kNear);
     EXPECT_TRUE(input());
 
     const double pour = tapNow(kOilBottle);
     EXPECT_EQ(soundFiles().back(), "water_dropping.mp3");
     EXPECT_FALSE(input());
     expectAt(s->oil_bottle, {595, 414}, "over the pan");
-    EXPECT_EQ(s->stove_knob->getOpacity(), 255);
-    EXPECT_NEAR(s->hint_sprite_2->getRotation(), 180, kNear);
+    EXPECT_EQ(s->stove_knob->opacity(), 255);
+    EXPECT_NEAR(s->hint_sprite_2->rotation(), 180, kNear);
     game().advanceTo(pour + 1.5 + kFrame);
-    EXPECT_NEAR(s->pan_oil->getScale(), 1, kNear);
+    EXPECT_NEAR(s->pan_oil->scale(), 1, kNear);
     game().advanceTo(pour + 2.6 + kFrame);
-    EXPECT_EQ(s->oil_bottle->getFileName(), "oli_anim_1.png");
+    EXPECT_EQ(s->oil_bottle->fileName(), "oli_anim_1.png");
     untilInputOn();
     EXPECT_NEAR(game().time() - pour, 4, kOneFrame);
     game().advanceTo(pour + 4.11 + kFrame);
     expectAt(s->oil_bottle, {1200, 414}, "bottle gone");
-    EXPECT_NEAR(s->oil_bottle->getScale(), 0, kNear);
+    EXPECT_NEAR(s->oil_bottle->scale(), 0, kNear);
     game().advanceTo(pour + 4.5 + 0.01 + kFrame);
-    EXPECT_NEAR(s->hint_sprite_2->getScale(), 1, kNear);
+    EXPECT_NEAR(s->hint_sprite_2->scale(), 1, kNear);
 
     const double knob = tapWhenReady(kKnob);
     EXPECT_TRUE(input());
-    EXPECT_EQ(s->stove_knob->getOpacity(), 254);
-    EXPECT_NEAR(s->hint_sprite_2->getScale(), 0, kNear);
+    EXPECT_EQ(s->stove_knob->opacity(), 254);
+    EXPECT_NEAR(s->hint_sprite_2->scale(), 0, kNear);
     game().advanceTo(knob + 0.5 + kFrame);
-    EXPECT_NEAR(s->stove_knob->getRotation(), 90, kNear);
+    EXPECT_NEAR(s->stove_knob->rotation(), 90, kNear);
     // A second tap on the knob has no effect.
     const size_t soundsBefore = sounds().size();
     tapNow(kKnob);
@@ -550,11 +550,11 @@ TEST_F(CookingTest, OilThenKnobStartTheBubbling) {
     game().advanceTo(knob + 3 + kFrame);
     ASSERT_NE(s->boiling_particle, nullptr);
     expectAt(s->boiling_particle, {484, 278}, "bubbles");
-    EXPECT_EQ(s->boiling_particle->getLocalZOrder(), 100);
+    EXPECT_EQ(s->boiling_particle->zOrder(), 100);
     EXPECT_EQ(soundFiles().back(), "boiling1.mp3");
     for (int k = 1; k <= 4; ++k)
-        EXPECT_EQ(s->rolled_puris[k]->getOpacity(), 255);
-    EXPECT_NEAR(s->hint_sprite_1->getScale(), 1, kNear);
+        EXPECT_EQ(s->rolled_puris[k]->opacity(), 255);
+    EXPECT_NEAR(s->hint_sprite_1->scale(), 1, kNear);
 }
 
 TEST_F(CookingTest, APuriIsTurnedInTheOilAndLiftedBackAsAPuffedPuri) {
@@ -567,14 +567,14 @@ TEST_F(CookingTest, APuriIsTurnedInTheOilAndLiftedBackAsAPuffedPuri) {
     EXPECT_FALSE(input());
     EXPECT_EQ(s->current_puri, 2);
     EXPECT_EQ(s->fried_count, 1);
-    EXPECT_EQ(s->rolled_puris[2]->getTag(), 10);
-    EXPECT_EQ(s->rolled_puris[2]->getLocalZOrder(), 2);
-    EXPECT_EQ(s->spatula_sprite->getOpacity(), 255);
+    EXPECT_EQ(s->rolled_puris[2]->tag(), 10);
+    EXPECT_EQ(s->rolled_puris[2]->zOrder(), 2);
+    EXPECT_EQ(s->spatula_sprite->opacity(), 255);
     EXPECT_NEAR(s->saved_position.x, kPuriAt[2].x, kNear);
     EXPECT_NEAR(s->saved_position.y, kPuriAt[2].y, kNear);
     for (int k = 1; k <= 4; ++k)
-        EXPECT_EQ(s->rolled_puris[k]->getOpacity(), 254);
-    EXPECT_NEAR(s->hint_sprite_2->getRotation(), -180, kNear);
+        EXPECT_EQ(s->rolled_puris[k]->opacity(), 254);
+    EXPECT_NEAR(s->hint_sprite_2->rotation(), -180, kNear);
     game().advanceTo(pick + 1 + kFrame);
     expectAt(s->rolled_puris[2], {486, 287}, "in the pan");
     untilInputOn();
@@ -583,7 +583,7 @@ TEST_F(CookingTest, APuriIsTurnedInTheOilAndLiftedBackAsAPuffedPuri) {
 
     const double tap = tapWhenReady(kSpatula);
     EXPECT_TRUE(input());
-    EXPECT_EQ(s->spatula_sprite->getOpacity(), 254);
+    EXPECT_EQ(s->spatula_sprite->opacity(), 254);
     game().advanceTo(tap + 0.1 + 5.1 + kFrame);
     expectAt(s->spatula_sprite, {588, 348}, "turning done");
     expectAt(s->rolled_puris[2], {528, 282}, "turned");
@@ -591,10 +591,10 @@ TEST_F(CookingTest, APuriIsTurnedInTheOilAndLiftedBackAsAPuffedPuri) {
     tapNow(kPuriAt[1]);
     EXPECT_EQ(s->fried_count, 1);
     game().advanceTo(tap + 6.1 - kFrame);
-    EXPECT_EQ(s->rolled_puris[2]->getFileName(), "rolled_puri.png");
+    EXPECT_EQ(s->rolled_puris[2]->fileName(), "rolled_puri.png");
     game().advanceTo(tap + 6.1 + kFrame);
-    EXPECT_EQ(s->rolled_puris[2]->getFileName(), "empty_puri.png");
-    EXPECT_NEAR(s->rolled_puris[2]->getScale(), 0.8, kNear);
+    EXPECT_EQ(s->rolled_puris[2]->fileName(), "empty_puri.png");
+    EXPECT_NEAR(s->rolled_puris[2]->scale(), 0.8, kNear);
     EXPECT_FALSE(input());
     const double comp = game().time() - kFrame;
     game().advanceTo(comp + 1.6 + kFrame);
@@ -604,9 +604,9 @@ TEST_F(CookingTest, APuriIsTurnedInTheOilAndLiftedBackAsAPuffedPuri) {
     EXPECT_NEAR(game().time() - comp, 2, kOneFrame);
     game().step();
     for (int k : {1, 3, 4})
-        EXPECT_EQ(s->rolled_puris[k]->getOpacity(), 255);
-    EXPECT_EQ(s->rolled_puris[2]->getOpacity(), 254);
-    EXPECT_NEAR(s->hint_sprite_1->getScale(), 1, kNear);
+        EXPECT_EQ(s->rolled_puris[k]->opacity(), 255);
+    EXPECT_EQ(s->rolled_puris[2]->opacity(), 254);
+    EXPECT_NEAR(s->hint_sprite_1->scale(), 1, kNear);
     // The fried puri cannot be taken again.
     tapWhenReady(kPuriAt[2]);
     EXPECT_EQ(s->fried_count, 1);
@@ -643,10 +643,10 @@ TEST_F(CookingTest, FryingTheFourthPuriStoresTheProgressOnlyOnTheFirstWinAndRetu
         } else {
             EXPECT_EQ(writes.size(), writesBefore);
         }
-        EXPECT_EQ(s->spatula_sprite->getLocalZOrder(), 1);
+        EXPECT_EQ(s->spatula_sprite->zOrder(), 1);
         ASSERT_NE(s->boiling_particle, nullptr);
         expectAt(s->boiling_particle, {50000, 1000}, "bubbles hidden");
-        EXPECT_EQ(s->boiling_particle->getParent(), s);
+        EXPECT_EQ(s->boiling_particle->parent(), s);
         game().advanceTo(comp + 1.6 + kFrame);
         expectAt(s->rolled_puris[2], kPuriAt[2], "last puri on its place");
         expectAt(s->spatula_sprite, kSpatulaTarget[2], "spatula at its target");
@@ -658,8 +658,9 @@ TEST_F(CookingTest, FryingTheFourthPuriStoresTheProgressOnlyOnTheFirstWinAndRetu
         game().advanceTo(comp + 2 + kFrame);
         EXPECT_TRUE(input());
         EXPECT_EQ(soundFiles().back(), "Particle_sound.mp3");
-        EXPECT_EQ(eng::Director::instance().transitionKind(), eng::TransitionKind::CrossFade);
-        const double fade = stepUntil([] { return !eng::Director::instance().isInTransition(); }, 3);
+        EXPECT_EQ(engine().director().transitionKind(), eng::TransitionKind::Blend);
+        const double fade =
+            stepUntil([this] { return !eng::Engine::running().director().inTransition(); }, 3);
         EXPECT_NEAR(fade, 1, kOneFrame);
         EXPECT_EQ(sceneName(), "LevelScreen");
         ASSERT_NE(screen<LevelScreen>(), nullptr);
@@ -671,7 +672,7 @@ TEST_F(CookingTest, TouchesAreTestedOnTheSqueezedScreen) {
     activity.reportScale(0.8);
     cooking_view* s = openCooking();
     game().advance(3.1);
-    EXPECT_NEAR(s->getScaleY(), 0.8, kNear);
+    EXPECT_NEAR(s->scaleY(), 0.8, kNear);
     // The layer hangs from the top edge: a layer point y lies at 768 - (768 - y) x 0.8 on the screen.
     const double screenY = 768 - (768 - kItemRest.y) * 0.8;
     game().down(kItemRest.x, kItemRest.y - 40);  // where the bag would be unsqueezed, now below it
@@ -696,8 +697,8 @@ TEST_F(CookingTest, BackKeyReturnsToTheLevelScreenButNotWhileInputIsOff) {
     untilInputOn();
     game().back();
     game().step();
-    EXPECT_EQ(eng::Director::instance().transitionKind(), eng::TransitionKind::Fade);
-    const double fade = stepUntil([] { return !eng::Director::instance().isInTransition(); }, 3);
+    EXPECT_EQ(engine().director().transitionKind(), eng::TransitionKind::ThroughBlack);
+    const double fade = stepUntil([this] { return !eng::Engine::running().director().inTransition(); }, 3);
     EXPECT_NEAR(fade, 1, kOneFrame);
     EXPECT_EQ(sceneName(), "LevelScreen");
 }
@@ -705,8 +706,8 @@ TEST_F(CookingTest, BackKeyReturnsToTheLevelScreenButNotWhileInputIsOff) {
 TEST_F(CookingTest, WholePlayFromEnteringToTheLevelScreen) {
     // Entered from the Level screen, as the player does.
     boot();
-    eng::KeyValueStore::getInstance()->setIntegerForKey("panipuri_level", 3);
-    eng::Director::instance().replaceScene(LevelScreen::createScene());
+    engine().store().setInteger("panipuri_level", 3);
+    engine().director().switchTo(LevelScreen::createScene());
     game().step();
     game().advance(0.5);
     // Turn to the third page and press the cooking stage.
@@ -727,7 +728,7 @@ TEST_F(CookingTest, WholePlayFromEnteringToTheLevelScreen) {
     for (int k : {3, 1, 2, 4})
         fryPuri(k);
     for (int k = 1; k <= 4; ++k)
-        EXPECT_EQ(view->rolled_puris[k]->getFileName(), "empty_puri.png");
+        EXPECT_EQ(view->rolled_puris[k]->fileName(), "empty_puri.png");
     EXPECT_EQ(view->fried_count, 4);
     stepUntilScene("LevelScreen", 5);
     EXPECT_EQ(sceneName(), "LevelScreen");

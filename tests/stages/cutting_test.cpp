@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "app/shared_state.h"
-#include "engine/director.h"
-#include "engine/event_dispatcher.h"
-#include "engine/store.h"
-#include "levels/LevelScreen.h"
-#include "screens/Setting_Playarea.h"
-#include "stages/cutting/Cutting_view.h"
+#include "engine/engine.h"
+#include "engine/input/input_router.h"
+#include "engine/scene/director.h"
+#include "engine/store/store.h"
+#include "levels/level_screen.h"
+#include "screens/setting_playarea.h"
+#include "stages/cutting/cutting_view.h"
 #include "tests/support/game_test.h"
 
 namespace {
@@ -28,18 +29,18 @@ constexpr double kHeapY = 350;
 constexpr double kSettingsX = 50, kSettingsY = 720;
 
 bool inputOn() {
-    return eng::EventDispatcher::instance().isEnabled();
+    return eng::Engine::running().input().enabled();
 }
 
 void expectAt(const eng::Node* node, double x, double y, const std::string& what) {
     ASSERT_NE(node, nullptr) << what;
-    EXPECT_NEAR(node->getPositionX(), x, 0.001) << what;
-    EXPECT_NEAR(node->getPositionY(), y, 0.001) << what;
+    EXPECT_NEAR(node->x(), x, 0.001) << what;
+    EXPECT_NEAR(node->y(), y, 0.001) << what;
 }
 
 std::string pictureOf(const eng::Node* node) {
     auto* sprite = dynamic_cast<const eng::Sprite*>(node);
-    return sprite ? sprite->getFileName() : std::string();
+    return sprite ? sprite->fileName() : std::string();
 }
 
 class CuttingTest : public gametest::GameTest {
@@ -80,14 +81,14 @@ protected:
 TEST_F(CuttingTest, BuildsTheTableInItsOrder) {
     Cutting_view* s = enter();
     ASSERT_NE(s, nullptr);
-    EXPECT_EQ(s->getAnchorPoint(), eng::Vec2(0.5, 1.0));
+    EXPECT_EQ(s->anchor(), eng::Point(0.5, 1.0));
     EXPECT_EQ(s->selected_item, 0);
     EXPECT_EQ(s->cut_count, 0);
 
     // The panel is drawn above everything of the stage.
-    ASSERT_FALSE(s->getChildren().empty());
-    EXPECT_EQ(s->getChildren().back(), setting_panel_c);
-    EXPECT_EQ(setting_panel_c->getLocalZOrder(), 100);
+    ASSERT_FALSE(s->children().empty());
+    EXPECT_EQ(s->children().back(), setting_panel_c);
+    EXPECT_EQ(setting_panel_c->zOrder(), 100);
     expectAt(setting_panel_c, -50, 620, "panel");
     EXPECT_EQ(setting_panel_open_mode, 3);
     EXPECT_FALSE(setting_panel_c->is_open);
@@ -95,7 +96,7 @@ TEST_F(CuttingTest, BuildsTheTableInItsOrder) {
     struct Built {
         const eng::Sprite* sprite;
         std::string picture;
-        eng::Vec2 at;
+        eng::Point at;
         int z;
         double scale;
         bool visible;
@@ -126,19 +127,19 @@ TEST_F(CuttingTest, BuildsTheTableInItsOrder) {
         for (const Built& b : table)
             if (b.z == z) drawn.push_back(b.sprite);
     drawn.push_back(setting_panel_c);
-    EXPECT_EQ(std::vector<const eng::Node*>(s->getChildren().begin(), s->getChildren().end()), drawn);
+    EXPECT_EQ(std::vector<const eng::Node*>(s->children().begin(), s->children().end()), drawn);
     for (size_t i = 0; i < table.size(); ++i) {
         const Built& b = table[i];
         ASSERT_NE(b.sprite, nullptr) << b.picture;
-        EXPECT_EQ(b.sprite->getFileName(), b.picture);
+        EXPECT_EQ(b.sprite->fileName(), b.picture);
         expectAt(b.sprite, b.at.x, b.at.y, b.picture);
-        EXPECT_EQ(b.sprite->getLocalZOrder(), b.z) << b.picture;
-        EXPECT_DOUBLE_EQ(b.sprite->getScaleX(), b.scale) << b.picture;
-        EXPECT_EQ(b.sprite->isVisible(), b.visible) << b.picture;
-        EXPECT_EQ(b.sprite->getAnchorPoint(), eng::Vec2(0.5, 0.5)) << b.picture;
+        EXPECT_EQ(b.sprite->zOrder(), b.z) << b.picture;
+        EXPECT_DOUBLE_EQ(b.sprite->scaleX(), b.scale) << b.picture;
+        EXPECT_EQ(b.sprite->visible(), b.visible) << b.picture;
+        EXPECT_EQ(b.sprite->anchor(), eng::Point(0.5, 0.5)) << b.picture;
     }
     for (int k = 1; k <= 3; ++k)
-        EXPECT_EQ(s->bowl_item[k]->getOpacity(), 255);
+        EXPECT_EQ(s->bowl_item[k]->opacity(), 255);
     EXPECT_EQ(s->bowl_item[0], nullptr);
     EXPECT_EQ(s->bowl_item[4], nullptr);
     const std::vector<const eng::Node*> later = {s->mix_item_1,          s->mix_item_2,
@@ -157,13 +158,13 @@ TEST_F(CuttingTest, HintBouncesOverTheTomatoBowl) {
     const double start = game().time();
     while (game().time() - start < 1.4) {
         game().step();
-        top = std::max(top, s->hint_sprite->getPositionY());
-        lowest = std::min(lowest, s->hint_sprite->getPositionY());
-        EXPECT_NEAR(s->hint_sprite->getPositionX(), 138, 0.001);
+        top = std::max(top, s->hint_sprite->y());
+        lowest = std::min(lowest, s->hint_sprite->y());
+        EXPECT_NEAR(s->hint_sprite->x(), 138, 0.001);
     }
     EXPECT_NEAR(top, 446, 0.05);
     EXPECT_NEAR(lowest, 436, 0.05);
-    EXPECT_EQ(s->hint_sprite->getNumberOfRunningActions(), 1u);
+    EXPECT_EQ(s->hint_sprite->actionCount(), 1u);
 }
 
 // ---- picking and cutting ------------------------------------------------------------------------------
@@ -174,8 +175,8 @@ struct BowlCase {
     int chops;
     std::vector<std::string> frames;
     double aside;  // when the vegetable starts for the side plate, from the pick
-    eng::Vec2 sidePlace;
-    eng::Vec2 backExit, frontExit;
+    eng::Point sidePlace;
+    eng::Point backExit, frontExit;
     double inputBack;
 };
 
@@ -195,12 +196,12 @@ TEST_P(CuttingBowl, OnePickOnItsTimeline) {
     EXPECT_FALSE(inputOn());
     EXPECT_EQ(soundFiles(), std::vector<std::string>{"click.mp3"});
     EXPECT_EQ(s->selected_item, c.k);
-    EXPECT_EQ(heap->getOpacity(), 254);
-    EXPECT_EQ(heap->getLocalZOrder(), 20);
-    EXPECT_EQ(s->bowl_back[c.k]->getLocalZOrder(), c.k == 2 ? 10 : 0);
-    EXPECT_EQ(s->bowl_front[c.k]->getLocalZOrder(), c.k == 2 ? 10 : 0);
-    EXPECT_DOUBLE_EQ(s->hint_sprite->getScaleX(), 0);
-    EXPECT_EQ(s->hint_sprite->getNumberOfRunningActions(), 0u);
+    EXPECT_EQ(heap->opacity(), 254);
+    EXPECT_EQ(heap->zOrder(), 20);
+    EXPECT_EQ(s->bowl_back[c.k]->zOrder(), c.k == 2 ? 10 : 0);
+    EXPECT_EQ(s->bowl_front[c.k]->zOrder(), c.k == 2 ? 10 : 0);
+    EXPECT_DOUBLE_EQ(s->hint_sprite->scaleX(), 0);
+    EXPECT_EQ(s->hint_sprite->actionCount(), 0u);
 
     const double x = kBowlX[c.k];
     game().advanceTo(t0 + 0.5);
@@ -209,11 +210,11 @@ TEST_P(CuttingBowl, OnePickOnItsTimeline) {
     expectAt(heap, x, 430, "risen");
     game().advanceTo(t0 + 1.75);
     expectAt(heap, (x + 510) / 2, (430 + 129) / 2.0, "gliding");
-    EXPECT_FALSE(veg->isVisible());
+    EXPECT_FALSE(veg->visible());
     game().advanceTo(t0 + 2.5);
     expectAt(heap, 510, 129, "on the chopping plate");
-    EXPECT_FALSE(heap->isVisible());
-    EXPECT_TRUE(veg->isVisible());
+    EXPECT_FALSE(heap->visible());
+    EXPECT_TRUE(veg->visible());
     expectAt(s->bowl_back[c.k], x, 365, "bowl still in place");
     game().advanceTo(t0 + 3.0 - kFrame);
     EXPECT_EQ(s->cut_count, 0);
@@ -236,19 +237,19 @@ TEST_P(CuttingBowl, OnePickOnItsTimeline) {
             game().advanceTo(cut + 0.5);
             expectAt(s->bowl_back[c.k], c.backExit.x, c.backExit.y, "bowl out");
             expectAt(s->bowl_front[c.k], c.frontExit.x, c.frontExit.y, "front out");
-            EXPECT_DOUBLE_EQ(s->bowl_back[c.k]->getScaleX(), 1);
+            EXPECT_DOUBLE_EQ(s->bowl_back[c.k]->scaleX(), 1);
         } else if (i == 1) {
-            EXPECT_DOUBLE_EQ(s->bowl_back[c.k]->getScaleX(), 0);
-            EXPECT_DOUBLE_EQ(s->bowl_front[c.k]->getScaleX(), 0);
+            EXPECT_DOUBLE_EQ(s->bowl_back[c.k]->scaleX(), 0);
+            EXPECT_DOUBLE_EQ(s->bowl_front[c.k]->scaleX(), 0);
         }
     }
 
     // The knife dips as many times as the vegetable needs, then rests over the plate.
     game().advanceTo(cut + 0.5 * c.chops - 0.25);
-    EXPECT_EQ(s->knife_sprite->getNumberOfRunningActions(), 1u);
-    EXPECT_NEAR(s->knife_sprite->getPositionY(), 104.125, 0.001);
+    EXPECT_EQ(s->knife_sprite->actionCount(), 1u);
+    EXPECT_NEAR(s->knife_sprite->y(), 104.125, 0.001);
     game().advanceTo(cut + 0.5 * c.chops + kFrame);
-    EXPECT_EQ(s->knife_sprite->getNumberOfRunningActions(), 0u);
+    EXPECT_EQ(s->knife_sprite->actionCount(), 0u);
     expectAt(s->knife_sprite, 536, 109, "knife at rest");
 
     // Touches come back, then the vegetable has reached its place aside.
@@ -260,7 +261,7 @@ TEST_P(CuttingBowl, OnePickOnItsTimeline) {
     game().advanceTo(t0 + c.aside + 1);
     expectAt(veg, c.sidePlace.x, c.sidePlace.y, "aside");
     EXPECT_EQ(pictureOf(veg), c.frames.back());
-    EXPECT_DOUBLE_EQ(veg->getScaleX(), 0.5);
+    EXPECT_DOUBLE_EQ(veg->scaleX(), 0.5);
     EXPECT_EQ(s->cut_count, 1);
     EXPECT_EQ(storedInteger("panipuri_level"), 2);
 }
@@ -321,7 +322,7 @@ TEST_F(CuttingTest, WhileAPickPlaysNothingElseReacts) {
     game().tap(kSettingsX, kSettingsY);
     game().advance(0.2);
     EXPECT_EQ(s->selected_item, 1);
-    EXPECT_EQ(s->bowl_item[2]->getOpacity(), 255);
+    EXPECT_EQ(s->bowl_item[2]->opacity(), 255);
     EXPECT_EQ(sceneName(), "Cutting_view");
     EXPECT_FALSE(setting_panel_c->is_open);
     EXPECT_EQ(soundFiles(), std::vector<std::string>{"click.mp3"});
@@ -339,7 +340,7 @@ TEST_F(CuttingTest, APickedBowlNeverReactsAgain) {
     EXPECT_TRUE(inputOn());
     EXPECT_EQ(s->cut_count, 1);
     EXPECT_EQ(count("click.mp3"), 1);
-    EXPECT_FALSE(s->isScheduled(&Cutting_view::cutting));
+    EXPECT_FALSE(s->isPending(&Cutting_view::cutting));
 }
 
 TEST_F(CuttingTest, TapOnNothingIsClaimedAndOnlyMovesTheTouchPoint) {
@@ -370,14 +371,14 @@ TEST_F(CuttingTest, OverlappingHeapsGoToTheLowerNumberedBowl) {
     game().tap(145, kHeapY);
     game().step();
     EXPECT_EQ(s->selected_item, 1);
-    EXPECT_EQ(s->bowl_item[2]->getOpacity(), 255);
+    EXPECT_EQ(s->bowl_item[2]->opacity(), 255);
 }
 
 TEST_F(CuttingTest, BowlsAreTestedOnTheSqueezedScreen) {
     activity.reportScale(0.8f);
     Cutting_view* s = enter();
     game().advance(0.2);
-    ASSERT_NEAR(s->getScaleY(), 0.8, 1e-6);
+    ASSERT_NEAR(s->scaleY(), 0.8, 1e-6);
     // Squeezed towards the top edge: the heaps, 305 to 395 high on the layer, show from 398 to 470.
     game().tap(kBowlX[3], 380);
     game().step();
@@ -404,8 +405,8 @@ TEST_F(CuttingTest, FinaleOnItsTimelineAndBackToTheLevelScreen) {
     EXPECT_EQ(s->complete_particle, nullptr);
     game().advanceTo(t0 + 4.5);
     ASSERT_NE(s->complete_particle, nullptr);
-    EXPECT_EQ(s->complete_particle->getParent(), s);
-    EXPECT_EQ(s->complete_particle->getLocalZOrder(), 100);
+    EXPECT_EQ(s->complete_particle->parent(), s);
+    EXPECT_EQ(s->complete_particle->zOrder(), 100);
     expectAt(s->complete_particle, 512, 384, "particle");
     EXPECT_EQ(soundFiles().back(), "done.mp3");
     EXPECT_NEAR(sounds().back().t - t0, 4.5, kTick);
@@ -415,12 +416,12 @@ TEST_F(CuttingTest, FinaleOnItsTimelineAndBackToTheLevelScreen) {
     EXPECT_EQ(s->mix_bowl_back, nullptr);
     game().advanceTo(t0 + 6);
     EXPECT_FALSE(inputOn());
-    EXPECT_DOUBLE_EQ(s->knife_sprite->getScaleX(), 0);
-    EXPECT_DOUBLE_EQ(s->plate_sprite->getScaleX(), 0);
+    EXPECT_DOUBLE_EQ(s->knife_sprite->scaleX(), 0);
+    EXPECT_DOUBLE_EQ(s->plate_sprite->scaleX(), 0);
     struct Made {
         const eng::Node* node;
         std::string picture;
-        eng::Vec2 at;
+        eng::Point at;
         int z;
         double scale;
     };
@@ -439,13 +440,13 @@ TEST_F(CuttingTest, FinaleOnItsTimelineAndBackToTheLevelScreen) {
     };
     for (const Made& m : made) {
         ASSERT_NE(m.node, nullptr) << m.picture;
-        EXPECT_EQ(m.node->getParent(), s) << m.picture;
+        EXPECT_EQ(m.node->parent(), s) << m.picture;
         EXPECT_EQ(pictureOf(m.node), m.picture);
         expectAt(m.node, m.at.x, m.at.y, m.picture);
-        EXPECT_EQ(m.node->getLocalZOrder(), m.z) << m.picture;
-        EXPECT_DOUBLE_EQ(m.node->getScaleX(), m.scale) << m.picture;
+        EXPECT_EQ(m.node->zOrder(), m.z) << m.picture;
+        EXPECT_DOUBLE_EQ(m.node->scaleX(), m.scale) << m.picture;
     }
-    EXPECT_DOUBLE_EQ(s->chili_powder_sprite->getRotation(), -90);
+    EXPECT_DOUBLE_EQ(s->chili_powder_sprite->rotation(), -90);
     // Input stays off through the mixing: a tap on the settings button and the back key are dropped.
     game().tap(kSettingsX, kSettingsY);
     game().back();
@@ -455,19 +456,19 @@ TEST_F(CuttingTest, FinaleOnItsTimelineAndBackToTheLevelScreen) {
     expectAt(powder, (543 - 200) / 2.0, (384 + 304) / 2.0, "powder flying in");
     game().advanceTo(t0 + 7.5);
     expectAt(powder, 543, 384, "powder over the bowl");
-    EXPECT_NEAR(powder->getRotation(), -90, 0.001);
+    EXPECT_NEAR(powder->rotation(), -90, 0.001);
     game().advanceTo(t0 + 7.75);
-    EXPECT_NEAR(powder->getRotation(), 0, 0.001);
+    EXPECT_NEAR(powder->rotation(), 0, 0.001);
     game().advanceTo(t0 + 8);
-    EXPECT_NEAR(powder->getRotation(), 90, 0.001);
+    EXPECT_NEAR(powder->rotation(), 90, 0.001);
     // Four hops of 10 over 2 s: the first at its top at 8.35.
     game().advanceTo(t0 + 8.35);
     expectAt(powder, 543, 394, "powder shaking");
-    EXPECT_DOUBLE_EQ(s->chili_sprinkle_sprite->getScaleX(), 1);
+    EXPECT_DOUBLE_EQ(s->chili_sprinkle_sprite->scaleX(), 1);
     game().advanceTo(t0 + 10.1);
     expectAt(powder, 543, 384, "powder still");
     game().advanceTo(t0 + 10.7);
-    EXPECT_NEAR(powder->getRotation(), -90, 0.001);
+    EXPECT_NEAR(powder->rotation(), -90, 0.001);
     // The powder falls in four frames from 8.21 s.
     EXPECT_EQ(pictureOf(s->chili_sprinkle_sprite), "chili_anim_4.png");
 
@@ -476,13 +477,13 @@ TEST_F(CuttingTest, FinaleOnItsTimelineAndBackToTheLevelScreen) {
     game().advanceTo(t0 + 11);
     ASSERT_NE(s->mixing_sprite, nullptr);
     expectAt(s->mixing_sprite, 498, 195, "mixture");
-    EXPECT_EQ(s->mixing_sprite->getLocalZOrder(), 10);
+    EXPECT_EQ(s->mixing_sprite->zOrder(), 10);
     EXPECT_EQ(soundFiles().back(), "mixer.mp3");
     const std::vector<const eng::Node*> gone = {s->tomato_sprite,        s->chili_sprite, s->onion_sprite,
                                                 s->mix_item_1,           s->mix_item_2,   s->mix_item_3,
                                                 s->chili_sprinkle_sprite};
     for (const eng::Node* node : gone)
-        EXPECT_DOUBLE_EQ(node->getScaleX(), 0);
+        EXPECT_DOUBLE_EQ(node->scaleX(), 0);
     const double mixed = game().time();
     const std::vector<std::string> hand = {
         "hand_anim_1.png", "hand_anim_2.png", "hand_anim_3.png", "hand_anim_1.png", "hand_anim_2.png",
@@ -499,19 +500,19 @@ TEST_F(CuttingTest, FinaleOnItsTimelineAndBackToTheLevelScreen) {
     }
     // The container has tipped back and flown out by 11.8 s.
     expectAt(powder, -200, 304, "powder gone");
-    EXPECT_EQ(powder->getNumberOfRunningActions(), 0u);
+    EXPECT_EQ(powder->actionCount(), 0u);
 
     game().advanceTo(t0 + 15.5 - kFrame);
     EXPECT_EQ(sceneName(), "Cutting_view");
     EXPECT_FALSE(inputOn());
     game().advanceTo(t0 + 15.5);
     EXPECT_EQ(sceneName(), "LevelScreen");
-    EXPECT_EQ(eng::Director::instance().transitionKind(), eng::TransitionKind::Fade);
+    EXPECT_EQ(engine().director().transitionKind(), eng::TransitionKind::ThroughBlack);
     EXPECT_TRUE(inputOn());
     // The filling stays on screen through the fade.
     EXPECT_EQ(pictureOf(s->mixing_sprite), "finel imaeg.png");
     const double left = game().time();
-    while (eng::Director::instance().isInTransition() && game().time() - left < 3)
+    while (engine().director().inTransition() && game().time() - left < 3)
         game().step();
     EXPECT_NEAR(game().time() - left, 1.0, kTick);
 
@@ -554,7 +555,7 @@ TEST_F(CuttingTest, BackKeyReturnsToTheLevelScreenWithoutProgress) {
     game().back();
     game().step();
     EXPECT_EQ(sceneName(), "LevelScreen");
-    EXPECT_EQ(eng::Director::instance().transitionKind(), eng::TransitionKind::Fade);
+    EXPECT_EQ(engine().director().transitionKind(), eng::TransitionKind::ThroughBlack);
     EXPECT_EQ(storedInteger("panipuri_level"), 2);
 }
 
@@ -590,14 +591,14 @@ TEST_F(CuttingTest, SettingsPanelOpensToTheRightAndItsMenuButtonLeaves) {
     game().step();
     game().advance(0.5 + kFrame);
     EXPECT_EQ(sceneName(), "LevelScreen");
-    EXPECT_EQ(eng::Director::instance().transitionKind(), eng::TransitionKind::RadialCW);
+    EXPECT_EQ(engine().director().transitionKind(), eng::TransitionKind::ClockWipe);
     EXPECT_EQ(storedInteger("panipuri_level"), 2);
 }
 
 TEST_F(CuttingTest, WholePlayFromTheLevelScreenAndBack) {
     boot();
-    eng::KeyValueStore::getInstance()->setIntegerForKey("panipuri_level", 2);
-    eng::Director::instance().replaceScene(LevelScreen::createScene());
+    engine().store().setInteger("panipuri_level", 2);
+    engine().director().switchTo(LevelScreen::createScene());
     game().step();
     // Page two holds the cutting stage.
     game().tap(956, 75);
@@ -618,8 +619,8 @@ TEST_F(CuttingTest, WholePlayFromTheLevelScreenAndBack) {
     game().advance(1.1);
     auto* level = screen<LevelScreen>();
     ASSERT_NE(level, nullptr);
-    EXPECT_EQ(level->level_btn[3]->getOpacity(), 255);
-    EXPECT_EQ(level->level_btn[4]->getOpacity(), 150);
+    EXPECT_EQ(level->level_btn[3]->opacity(), 255);
+    EXPECT_EQ(level->level_btn[4]->opacity(), 150);
     EXPECT_TRUE(inputOn());
 }
 

@@ -5,10 +5,11 @@
 #include <vector>
 
 #include "app/shared_state.h"
-#include "engine/director.h"
-#include "engine/event_dispatcher.h"
-#include "engine/store.h"
-#include "screens/Setting_Playarea.h"
+#include "engine/engine.h"
+#include "engine/input/input_router.h"
+#include "engine/scene/director.h"
+#include "engine/store/store.h"
+#include "screens/setting_playarea.h"
 #include "stages/serving/dress_up.h"
 #include "tests/support/game_test.h"
 
@@ -17,20 +18,20 @@ namespace {
 using gametest::kFrame;
 
 // Where the tap targets stand.
-constexpr eng::Vec2 kMixBowl{194, 289};
-constexpr eng::Vec2 kTopping{792, 226};
-constexpr eng::Vec2 kSpatula{683, 393};
-constexpr eng::Vec2 kPuri[5] = {{}, {423, 283}, {533, 288}, {427, 228}, {533, 225}};
-constexpr eng::Vec2 kDecoTarget[5] = {{}, {432, 304}, {542, 310}, {433, 247}, {541, 242}};
-constexpr eng::Vec2 kPour[5] = {{}, {378, 427}, {491, 434}, {385, 371}, {490, 368}};
+constexpr eng::Point kMixBowl{194, 289};
+constexpr eng::Point kTopping{792, 226};
+constexpr eng::Point kSpatula{683, 393};
+constexpr eng::Point kPuri[5] = {{}, {423, 283}, {533, 288}, {427, 228}, {533, 225}};
+constexpr eng::Point kDecoTarget[5] = {{}, {432, 304}, {542, 310}, {433, 247}, {541, 242}};
+constexpr eng::Point kPour[5] = {{}, {378, 427}, {491, 434}, {385, 371}, {490, 368}};
 // Where the two portions wait on their bowls.
-constexpr eng::Vec2 kMixDecoHome{190, 337};
-constexpr eng::Vec2 kSavDecoHome{809, 229};
-constexpr eng::Vec2 kGirl1Mouth{156, 610};
-constexpr eng::Vec2 kGirl2Mouth{562, 557};
+constexpr eng::Point kMixDecoHome{190, 337};
+constexpr eng::Point kSavDecoHome{809, 229};
+constexpr eng::Point kGirl1Mouth{156, 610};
+constexpr eng::Point kGirl2Mouth{562, 557};
 
 bool inputOn() {
-    return eng::EventDispatcher::instance().isEnabled();
+    return eng::Engine::running().input().enabled();
 }
 
 class ServingTest : public gametest::GameTest {
@@ -38,7 +39,7 @@ protected:
     // Boots with every stage unlocked and enters the stage, one frame in.
     dress_up* enter() { return bootIntoStage<dress_up>(4, 4); }
     // A touch going down at p: answers the time of the frame that delivered it (the step's t = 0).
-    double tapAt(eng::Vec2 p) {
+    double tapAt(eng::Point p) {
         game().tap(p.x, p.y);
         game().step();
         return game().time();
@@ -51,15 +52,15 @@ protected:
     }
     // Serves puri k from the mix bowl to the girl's mouth, waiting out each step's lock.
     void servePuri() {
-        for (eng::Vec2 p : {kMixBowl, kTopping, kSpatula}) {
+        for (eng::Point p : {kMixBowl, kTopping, kSpatula}) {
             inputBackAfter(tapAt(p));
         }
         dress_up* s = screen<dress_up>();
         inputBackAfter(tapAt(kPuri[s->current_puri]));
     }
-    static void expectAt(const eng::Node* node, eng::Vec2 p, const std::string& what) {
-        EXPECT_NEAR(node->getPositionX(), p.x, 0.001) << what;
-        EXPECT_NEAR(node->getPositionY(), p.y, 0.001) << what;
+    static void expectAt(const eng::Node* node, eng::Point p, const std::string& what) {
+        EXPECT_NEAR(node->x(), p.x, 0.001) << what;
+        EXPECT_NEAR(node->y(), p.y, 0.001) << what;
     }
 };
 
@@ -68,12 +69,12 @@ protected:
 TEST_F(ServingTest, BuildsItsNodesInPlace) {
     dress_up* s = enter();
     ASSERT_NE(s, nullptr);
-    EXPECT_EQ(s->getAnchorPoint(), eng::Vec2(0.5, 1.0));
+    EXPECT_EQ(s->anchor(), eng::Point(0.5, 1.0));
     EXPECT_EQ(s->current_puri, 1);
     struct Built {
         const eng::Sprite* sprite;
         std::string picture;
-        eng::Vec2 at;
+        eng::Point at;
         double scale;
         int opacity;
     };
@@ -106,38 +107,38 @@ TEST_F(ServingTest, BuildsItsNodesInPlace) {
     };
     for (const Built& b : built) {
         ASSERT_NE(b.sprite, nullptr) << b.picture;
-        EXPECT_EQ(b.sprite->getParent(), s) << b.picture;
-        EXPECT_EQ(b.sprite->getLocalZOrder(), 0) << b.picture;
-        EXPECT_EQ(b.sprite->getFileName(), b.picture);
+        EXPECT_EQ(b.sprite->parent(), s) << b.picture;
+        EXPECT_EQ(b.sprite->zOrder(), 0) << b.picture;
+        EXPECT_EQ(b.sprite->fileName(), b.picture);
         expectAt(b.sprite, b.at, b.picture);
-        EXPECT_DOUBLE_EQ(b.sprite->getScaleX(), b.scale) << b.picture;
-        EXPECT_DOUBLE_EQ(b.sprite->getScaleY(), b.scale) << b.picture;
-        EXPECT_EQ(b.sprite->getOpacity(), b.opacity) << b.picture;
+        EXPECT_DOUBLE_EQ(b.sprite->scaleX(), b.scale) << b.picture;
+        EXPECT_DOUBLE_EQ(b.sprite->scaleY(), b.scale) << b.picture;
+        EXPECT_EQ(b.sprite->opacity(), b.opacity) << b.picture;
     }
     for (eng::Sprite* const* girl : {s->girl1_parts, s->girl2_parts}) {
-        EXPECT_EQ(girl[2]->getAnchorPoint(), eng::Vec2(0.5, 0));
+        EXPECT_EQ(girl[2]->anchor(), eng::Point(0.5, 0));
         for (int i : {1, 3, 4, 5})
-            EXPECT_EQ(girl[i]->getAnchorPoint(), eng::Vec2(0.5, 0.5)) << i;
-        EXPECT_TRUE(girl[1]->isVisible());
-        EXPECT_TRUE(girl[2]->isVisible());
-        EXPECT_FALSE(girl[3]->isVisible());
-        EXPECT_TRUE(girl[4]->isVisible());
-        EXPECT_FALSE(girl[5]->isVisible());
+            EXPECT_EQ(girl[i]->anchor(), eng::Point(0.5, 0.5)) << i;
+        EXPECT_TRUE(girl[1]->visible());
+        EXPECT_TRUE(girl[2]->visible());
+        EXPECT_FALSE(girl[3]->visible());
+        EXPECT_TRUE(girl[4]->visible());
+        EXPECT_FALSE(girl[5]->visible());
     }
-    const eng::Vec2 hintAt[5] = {{}, {195, 443}, {755, 490}, {803, 60}, {481, 367}};
+    const eng::Point hintAt[5] = {{}, {195, 443}, {755, 490}, {803, 60}, {481, 367}};
     for (int k = 1; k <= 4; ++k) {
-        EXPECT_EQ(s->hint_sprites[k]->getFileName(), "WobbleAID_Hint.png");
-        EXPECT_DOUBLE_EQ(s->hint_sprites[k]->getScale(), k == 1 ? 1 : 0) << k;
-        EXPECT_DOUBLE_EQ(s->hint_sprites[k]->getRotation(), k == 3 ? 180 : 0) << k;
-        EXPECT_NEAR(s->hint_sprites[k]->getPositionX(), hintAt[k].x, 0.001) << k;
+        EXPECT_EQ(s->hint_sprites[k]->fileName(), "WobbleAID_Hint.png");
+        EXPECT_DOUBLE_EQ(s->hint_sprites[k]->scale(), k == 1 ? 1 : 0) << k;
+        EXPECT_DOUBLE_EQ(s->hint_sprites[k]->rotation(), k == 3 ? 180 : 0) << k;
+        EXPECT_NEAR(s->hint_sprites[k]->x(), hintAt[k].x, 0.001) << k;
         EXPECT_EQ(s->deco_targets[k], kDecoTarget[k]) << k;
     }
-    EXPECT_EQ(s->deco_targets[0], eng::Vec2(0, 0));
-    EXPECT_EQ(s->deco_targets[5], eng::Vec2(0, 0));
+    EXPECT_EQ(s->deco_targets[0], eng::Point(0, 0));
+    EXPECT_EQ(s->deco_targets[5], eng::Point(0, 0));
 
     // The sprites in the order they are drawn, the panel above them all.
     ASSERT_NE(setting_panel_d, nullptr);
-    EXPECT_EQ(setting_panel_d->getLocalZOrder(), 100);
+    EXPECT_EQ(setting_panel_d->zOrder(), 100);
     expectAt(setting_panel_d, {851, 580}, "panel");
     EXPECT_EQ(setting_panel_open_mode, 1);
     std::vector<const eng::Node*> order = {s->background_sprite};
@@ -155,7 +156,7 @@ TEST_F(ServingTest, BuildsItsNodesInPlace) {
     for (int k = 1; k <= 4; ++k)
         order.push_back(s->hint_sprites[k]);
     order.push_back(setting_panel_d);
-    EXPECT_EQ(std::vector<const eng::Node*>(s->getChildren().begin(), s->getChildren().end()), order);
+    EXPECT_EQ(std::vector<const eng::Node*>(s->children().begin(), s->children().end()), order);
 }
 
 TEST_F(ServingTest, HintsHopOnTheSpotEvenWhileHidden) {
@@ -163,10 +164,10 @@ TEST_F(ServingTest, HintsHopOnTheSpotEvenWhileHidden) {
     const double start = game().time();
     game().advanceTo(start + 0.35);
     // Half-way through a 0.7 s hop: 10 up, and hint 3 (upside down) 10 down.
-    EXPECT_NEAR(s->hint_sprites[1]->getPositionY(), 453, 0.001);
-    EXPECT_NEAR(s->hint_sprites[2]->getPositionY(), 500, 0.001);
-    EXPECT_NEAR(s->hint_sprites[3]->getPositionY(), 50, 0.001);
-    EXPECT_NEAR(s->hint_sprites[4]->getPositionY(), 377, 0.001);
+    EXPECT_NEAR(s->hint_sprites[1]->y(), 453, 0.001);
+    EXPECT_NEAR(s->hint_sprites[2]->y(), 500, 0.001);
+    EXPECT_NEAR(s->hint_sprites[3]->y(), 50, 0.001);
+    EXPECT_NEAR(s->hint_sprites[4]->y(), 377, 0.001);
     game().advanceTo(start + 0.7);
     expectAt(s->hint_sprites[1], {195, 443}, "hint 1");
     expectAt(s->hint_sprites[3], {803, 60}, "hint 3");
@@ -181,7 +182,7 @@ TEST_F(ServingTest, EachGirlBlinksWithAPauseOfHerOwn) {
     while (game().time() - start < 12) {
         game().step();
         for (int g = 0; g < 2; ++g) {
-            const bool now = (g == 0 ? s->girl1_parts : s->girl2_parts)[3]->isVisible();
+            const bool now = (g == 0 ? s->girl1_parts : s->girl2_parts)[3]->visible();
             if (now && !was[g]) shown[g].push_back(game().time() - start);
             if (!now && was[g]) hidden[g].push_back(game().time() - start);
             was[g] = now;
@@ -212,45 +213,45 @@ TEST_F(ServingTest, FirstPuriOnItsTimeline) {
     double t = tapAt(kMixBowl);
     EXPECT_FALSE(inputOn());
     ASSERT_EQ(soundFiles(), std::vector<std::string>{"click.mp3"});
-    EXPECT_DOUBLE_EQ(s->hint_sprites[1]->getScale(), 0);
-    EXPECT_EQ(s->mix_bowl_sprite->getOpacity(), 250);
-    EXPECT_EQ(s->sav_sprite->getOpacity(), 255);
+    EXPECT_DOUBLE_EQ(s->hint_sprites[1]->scale(), 0);
+    EXPECT_EQ(s->mix_bowl_sprite->opacity(), 250);
+    EXPECT_EQ(s->sav_sprite->opacity(), 255);
     game().advance(0.5);
     expectAt(s->mix_deco_sprite, {311, 320.5}, "filling half-way");
     game().advance(0.5);
     expectAt(s->mix_deco_sprite, kDecoTarget[1], "filling landed");
-    EXPECT_DOUBLE_EQ(s->mix_deco_sprite->getScale(), 0.7);
+    EXPECT_DOUBLE_EQ(s->mix_deco_sprite->scale(), 0.7);
     game().advanceTo(t + 1.5 - kFrame);
-    EXPECT_DOUBLE_EQ(s->hint_sprites[3]->getScale(), 0);
+    EXPECT_DOUBLE_EQ(s->hint_sprites[3]->scale(), 0);
     EXPECT_NEAR(inputBackAfter(t), 1.5, kFrame);
     game().advanceTo(t + 1.5 + 0.01 + kFrame);
-    EXPECT_DOUBLE_EQ(s->hint_sprites[3]->getScale(), 1);
+    EXPECT_DOUBLE_EQ(s->hint_sprites[3]->scale(), 1);
 
     // The topping.
     t = tapAt(kTopping);
     EXPECT_FALSE(inputOn());
     EXPECT_EQ(soundFiles().size(), 2u);
-    EXPECT_DOUBLE_EQ(s->hint_sprites[3]->getScale(), 0);
-    EXPECT_DOUBLE_EQ(s->sav_deco_sprite->getScale(), 1);
-    EXPECT_EQ(s->sav_sprite->getOpacity(), 250);
-    EXPECT_EQ(s->spatula_sprite->getOpacity(), 255);
+    EXPECT_DOUBLE_EQ(s->hint_sprites[3]->scale(), 0);
+    EXPECT_DOUBLE_EQ(s->sav_deco_sprite->scale(), 1);
+    EXPECT_EQ(s->sav_sprite->opacity(), 250);
+    EXPECT_EQ(s->spatula_sprite->opacity(), 255);
     game().advance(0.5);
     expectAt(s->sav_deco_sprite, {620.5, 266.5}, "topping half-way");
     game().advance(0.5);
     expectAt(s->sav_deco_sprite, kDecoTarget[1], "topping landed");
     game().advanceTo(t + 1.5 - kFrame);
-    EXPECT_DOUBLE_EQ(s->hint_sprites[2]->getScale(), 0);
+    EXPECT_DOUBLE_EQ(s->hint_sprites[2]->scale(), 0);
     EXPECT_NEAR(inputBackAfter(t), 1.5, kFrame);
     game().advanceTo(t + 1.5 + 0.01 + kFrame);
-    EXPECT_DOUBLE_EQ(s->hint_sprites[2]->getScale(), 1);
+    EXPECT_DOUBLE_EQ(s->hint_sprites[2]->scale(), 1);
 
     // The spatula: to the pouring point, the pouring frames, the filled puri, back home.
     t = tapAt(kSpatula);
     EXPECT_FALSE(inputOn());
     EXPECT_EQ(soundFiles().size(), 3u);
-    EXPECT_EQ(s->spatula_sprite->getFileName(), "spatula_2.png");
-    EXPECT_EQ(s->spatula_sprite->getOpacity(), 250);
-    EXPECT_DOUBLE_EQ(s->hint_sprites[2]->getScale(), 0);
+    EXPECT_EQ(s->spatula_sprite->fileName(), "spatula_2.png");
+    EXPECT_EQ(s->spatula_sprite->opacity(), 250);
+    EXPECT_DOUBLE_EQ(s->hint_sprites[2]->scale(), 0);
     game().advance(1.0);
     expectAt(s->spatula_sprite, kPour[1], "pouring point");
     // The pouring frames, 0.3 s each from 1.5 s; at 2.5 s the puri is filled and armed.
@@ -265,17 +266,17 @@ TEST_F(ServingTest, FirstPuriOnItsTimeline) {
     for (const auto& [at, picture] : frames) {
         game().advanceTo(t + at);
         const bool filled = at > 2.5;
-        EXPECT_EQ(s->spatula_sprite->getFileName(), picture) << at;
-        EXPECT_EQ(s->puri_sprites[1]->getFileName(), filled ? "water_puri.png" : "empty_puri.png") << at;
-        EXPECT_EQ(s->puri_sprites[1]->getOpacity(), filled ? 255 : 254) << at;
-        EXPECT_DOUBLE_EQ(s->mix_deco_sprite->getScale(), filled ? 0 : 0.7) << at;
-        EXPECT_DOUBLE_EQ(s->sav_deco_sprite->getScale(), filled ? 0 : 1) << at;
-        expectAt(s->mix_deco_sprite, filled ? eng::Vec2{190, 337} : kDecoTarget[1], "filling");
-        expectAt(s->sav_deco_sprite, filled ? eng::Vec2{809, 229} : kDecoTarget[1], "topping");
+        EXPECT_EQ(s->spatula_sprite->fileName(), picture) << at;
+        EXPECT_EQ(s->puri_sprites[1]->fileName(), filled ? "water_puri.png" : "empty_puri.png") << at;
+        EXPECT_EQ(s->puri_sprites[1]->opacity(), filled ? 255 : 254) << at;
+        EXPECT_DOUBLE_EQ(s->mix_deco_sprite->scale(), filled ? 0 : 0.7) << at;
+        EXPECT_DOUBLE_EQ(s->sav_deco_sprite->scale(), filled ? 0 : 1) << at;
+        expectAt(s->mix_deco_sprite, filled ? eng::Point{190, 337} : kDecoTarget[1], "filling");
+        expectAt(s->sav_deco_sprite, filled ? eng::Point{809, 229} : kDecoTarget[1], "topping");
         // Hint 4 pops up half a second after the puri is filled.
-        EXPECT_DOUBLE_EQ(s->hint_sprites[4]->getScale(), at > 3.01 ? 1 : 0) << at;
+        EXPECT_DOUBLE_EQ(s->hint_sprites[4]->scale(), at > 3.01 ? 1 : 0) << at;
     }
-    EXPECT_DOUBLE_EQ(s->hint_sprites[4]->getScale(), 1);
+    EXPECT_DOUBLE_EQ(s->hint_sprites[4]->scale(), 1);
     EXPECT_NEAR(inputBackAfter(t), 3.5, kFrame);
     game().advance(0.5);
     expectAt(s->spatula_sprite, {530.5, 410}, "spatula half-way home");
@@ -286,33 +287,33 @@ TEST_F(ServingTest, FirstPuriOnItsTimeline) {
     // The puri: to girl 2's mouth, eaten while she chews twice.
     t = tapAt(kPuri[1]);
     EXPECT_FALSE(inputOn());
-    EXPECT_DOUBLE_EQ(s->hint_sprites[4]->getScale(), 0);
+    EXPECT_DOUBLE_EQ(s->hint_sprites[4]->scale(), 0);
     game().advance(0.5);
     expectAt(s->puri_sprites[1], {492.5, 420}, "flying to the mouth");
-    EXPECT_NEAR(s->puri_sprites[1]->getScale(), 0.65, 0.001);
+    EXPECT_NEAR(s->puri_sprites[1]->scale(), 0.65, 0.001);
     game().advanceTo(t + 1 - kFrame);
     EXPECT_EQ(s->current_puri, 1);
-    EXPECT_EQ(s->mix_bowl_sprite->getOpacity(), 250);
-    EXPECT_FALSE(s->girl2_parts[5]->isVisible());
+    EXPECT_EQ(s->mix_bowl_sprite->opacity(), 250);
+    EXPECT_FALSE(s->girl2_parts[5]->visible());
     // eat at 1 s: the next puri comes up, the mix bowl is armed, the puri shrinks away (1 s to 2 s).
     game().advance(kFrame);
     expectAt(s->puri_sprites[1], kGirl2Mouth, "at the mouth");
-    EXPECT_NEAR(s->puri_sprites[1]->getScale(), 0.3, 0.001);
+    EXPECT_NEAR(s->puri_sprites[1]->scale(), 0.3, 0.001);
     EXPECT_EQ(s->current_puri, 2);
-    EXPECT_EQ(s->mix_bowl_sprite->getOpacity(), 255);
+    EXPECT_EQ(s->mix_bowl_sprite->opacity(), 255);
     game().advance(0.5);
-    EXPECT_NEAR(s->puri_sprites[1]->getScale(), 0.15, 0.001);
+    EXPECT_NEAR(s->puri_sprites[1]->scale(), 0.15, 0.001);
     // She chews twice: 1 s to 1.4 s and 1.8 s to 2.2 s.
     const std::vector<std::pair<double, bool>> chewing = {
         {1.6, false}, {1.9, true}, {2.1, true}, {2.3, false}};
     for (const auto& [at, open] : chewing) {
         game().advanceTo(t + at);
-        EXPECT_EQ(s->girl2_parts[5]->isVisible(), open) << at;
-        EXPECT_FALSE(s->girl1_parts[5]->isVisible()) << at;
+        EXPECT_EQ(s->girl2_parts[5]->visible(), open) << at;
+        EXPECT_FALSE(s->girl1_parts[5]->visible()) << at;
     }
-    EXPECT_NEAR(s->puri_sprites[1]->getScale(), 0, 0.001);
+    EXPECT_NEAR(s->puri_sprites[1]->scale(), 0, 0.001);
     game().advanceTo(t + 2 + 0.01 + kFrame);
-    EXPECT_DOUBLE_EQ(s->hint_sprites[1]->getScale(), 1);
+    EXPECT_DOUBLE_EQ(s->hint_sprites[1]->scale(), 1);
     EXPECT_NEAR(inputBackAfter(t), 2.5, kFrame);
     EXPECT_EQ(soundFiles().size(), 3u);
 }
@@ -336,14 +337,14 @@ TEST_F(ServingTest, PurisAreServedInOrderToGirlTwoThenGirlOne) {
         expectAt(s->spatula_sprite, kPour[k], "pouring point");
         inputBackAfter(t);
         for (int j = 1; j <= 4; ++j)
-            EXPECT_EQ(s->puri_sprites[j]->getOpacity(), j <= k ? 255 : 254) << k << " " << j;
+            EXPECT_EQ(s->puri_sprites[j]->opacity(), j <= k ? 255 : 254) << k << " " << j;
         t = tapAt(kPuri[k]);
         game().advance(1.0);
         const bool girlTwo = k % 2 == 1;
         expectAt(s->puri_sprites[k], girlTwo ? kGirl2Mouth : kGirl1Mouth, "mouth");
         game().advance(0.2);
-        EXPECT_EQ(s->girl2_parts[5]->isVisible(), girlTwo) << k;
-        EXPECT_EQ(s->girl1_parts[5]->isVisible(), !girlTwo) << k;
+        EXPECT_EQ(s->girl2_parts[5]->visible(), girlTwo) << k;
+        EXPECT_EQ(s->girl1_parts[5]->visible(), !girlTwo) << k;
         if (k < 4) inputBackAfter(t);
     }
     EXPECT_EQ(s->current_puri, 4);
@@ -352,18 +353,18 @@ TEST_F(ServingTest, PurisAreServedInOrderToGirlTwoThenGirlOne) {
 TEST_F(ServingTest, OnlyTheArmedTargetReacts) {
     dress_up* s = enter();
     // Before the mix bowl: the topping, the spatula and every puri are inert.
-    for (eng::Vec2 p : {kTopping, kSpatula, kPuri[1], kPuri[2], kPuri[3], kPuri[4]}) {
+    for (eng::Point p : {kTopping, kSpatula, kPuri[1], kPuri[2], kPuri[3], kPuri[4]}) {
         tapAt(p);
         game().step();
         EXPECT_TRUE(inputOn()) << p.x;
     }
     EXPECT_TRUE(sounds().empty());
-    EXPECT_EQ(s->sav_sprite->getOpacity(), 254);
-    EXPECT_EQ(s->spatula_sprite->getOpacity(), 254);
+    EXPECT_EQ(s->sav_sprite->opacity(), 254);
+    EXPECT_EQ(s->spatula_sprite->opacity(), 254);
 
     // The mix bowl once used stays inert until the puri is eaten; the spatula waits for the topping.
     inputBackAfter(tapAt(kMixBowl));
-    for (eng::Vec2 p : {kMixBowl, kSpatula, kPuri[1]}) {
+    for (eng::Point p : {kMixBowl, kSpatula, kPuri[1]}) {
         tapAt(p);
         game().step();
         EXPECT_TRUE(inputOn()) << p.x;
@@ -372,7 +373,7 @@ TEST_F(ServingTest, OnlyTheArmedTargetReacts) {
     inputBackAfter(tapAt(kTopping));
     inputBackAfter(tapAt(kSpatula));
     // Puri 1 is ready: the other puris still never react.
-    for (eng::Vec2 p : {kPuri[2], kPuri[3], kPuri[4], kMixBowl, kTopping, kSpatula}) {
+    for (eng::Point p : {kPuri[2], kPuri[3], kPuri[4], kMixBowl, kTopping, kSpatula}) {
         tapAt(p);
         game().step();
         EXPECT_TRUE(inputOn()) << p.x;
@@ -386,7 +387,7 @@ TEST_F(ServingTest, OnlyTheArmedTargetReacts) {
 TEST_F(ServingTest, InputStaysOffThroughEveryStep) {
     dress_up* s = enter();
     // A second tap and the back key in the middle of each step change nothing.
-    const std::vector<std::pair<eng::Vec2, double>> steps = {
+    const std::vector<std::pair<eng::Point, double>> steps = {
         {kMixBowl, 1.5}, {kTopping, 1.5}, {kSpatula, 3.5}, {kPuri[1], 2.5}};
     for (const auto& [p, lock] : steps) {
         const double t = tapAt(p);
@@ -408,28 +409,28 @@ TEST_F(ServingTest, WholeVisitEndsOnTheLevelScreenStoringNothing) {
     const auto writesBefore = storeWrites().size();
     for (int k = 1; k <= 3; ++k)
         servePuri();
-    for (eng::Vec2 p : {kMixBowl, kTopping, kSpatula})
+    for (eng::Point p : {kMixBowl, kTopping, kSpatula})
         inputBackAfter(tapAt(p));
     const double t = tapAt(kPuri[4]);
     game().advanceTo(t + 1.5);
     // After the last puri the mix bowl is armed again, but nothing can be tapped any more.
-    EXPECT_EQ(s->mix_bowl_sprite->getOpacity(), 255);
+    EXPECT_EQ(s->mix_bowl_sprite->opacity(), 255);
     EXPECT_EQ(s->current_puri, 4);
     EXPECT_FALSE(inputOn());
-    EXPECT_DOUBLE_EQ(s->hint_sprites[1]->getScale(), 0);
+    EXPECT_DOUBLE_EQ(s->hint_sprites[1]->scale(), 0);
     game().tap(kMixBowl.x, kMixBowl.y);
     game().back();
     game().advanceTo(t + 2 - kFrame);
-    EXPECT_FALSE(eng::Director::instance().isInTransition());
+    EXPECT_FALSE(engine().director().inTransition());
     EXPECT_FALSE(inputOn());
     EXPECT_EQ(sounds().size(), 12u);
     game().advance(kFrame);
     // goto_level at 2 s: input on, a 1 s fade-down of tiles to a new Level screen.
     EXPECT_TRUE(inputOn());
-    ASSERT_TRUE(eng::Director::instance().isInTransition());
-    EXPECT_EQ(eng::Director::instance().transitionKind(), eng::TransitionKind::FadeDownTiles);
+    ASSERT_TRUE(engine().director().inTransition());
+    EXPECT_EQ(engine().director().transitionKind(), eng::TransitionKind::TilesTopDown);
     game().advance(1.0);
-    EXPECT_FALSE(eng::Director::instance().isInTransition());
+    EXPECT_FALSE(engine().director().inTransition());
     EXPECT_EQ(sceneName(), "LevelScreen");
     EXPECT_EQ(storeWrites().size(), writesBefore);
     EXPECT_EQ(storedInteger("panipuri_level"), 4);
@@ -440,8 +441,8 @@ TEST_F(ServingTest, BackKeyReturnsThroughAFadeWhenInputIsOn) {
     inputBackAfter(tapAt(kMixBowl));
     game().back();
     game().step();
-    ASSERT_TRUE(eng::Director::instance().isInTransition());
-    EXPECT_EQ(eng::Director::instance().transitionKind(), eng::TransitionKind::Fade);
+    ASSERT_TRUE(engine().director().inTransition());
+    EXPECT_EQ(engine().director().transitionKind(), eng::TransitionKind::ThroughBlack);
     game().advance(1.0);
     EXPECT_EQ(sceneName(), "LevelScreen");
     EXPECT_TRUE(inputOn());
@@ -453,13 +454,13 @@ TEST_F(ServingTest, EveryTouchIsClaimedAndItsEndLogged) {
     dress_up* s = enter();
     game().down(600, 100);
     game().step();
-    EXPECT_EQ(s->touch_location, eng::Vec2(600, 100));
+    EXPECT_EQ(s->touch_location, eng::Point(600, 100));
     game().move(610, 120);
     game().step();
-    EXPECT_EQ(s->touch_location, eng::Vec2(610, 120));
+    EXPECT_EQ(s->touch_location, eng::Point(610, 120));
     game().up(640, 130);
     game().step();
-    EXPECT_EQ(s->touch_location, eng::Vec2(640, 130));
+    EXPECT_EQ(s->touch_location, eng::Point(640, 130));
     EXPECT_EQ(countLogged("X=640,130"), 1);
     game().down(20, 20);
     game().step();
@@ -474,13 +475,13 @@ TEST_F(ServingTest, TargetsAreHitOnTheSqueezedScreen) {
     activity.reportScale(0.8f);
     dress_up* s = enter();
     game().advance(0.2);
-    ASSERT_NEAR(s->getScaleY(), 0.8, 0.001);
+    ASSERT_NEAR(s->scaleY(), 0.8, 0.001);
     // The mix bowl where it shows on the squeezed screen, not where it stands in design points.
-    const eng::Vec2 onScreen = s->convertToWorldSpace(kMixBowl);
+    const eng::Point onScreen = s->localToWorld(kMixBowl);
     ASSERT_GT(std::abs(onScreen.y - kMixBowl.y), 20);
     tapAt(onScreen);
     EXPECT_FALSE(inputOn());
-    EXPECT_EQ(s->mix_bowl_sprite->getOpacity(), 250);
+    EXPECT_EQ(s->mix_bowl_sprite->opacity(), 250);
 }
 
 TEST_F(ServingTest, SettingsPanelFansOutDownwards) {
@@ -491,8 +492,8 @@ TEST_F(ServingTest, SettingsPanelFansOutDownwards) {
     ASSERT_NE(panel, nullptr);
     ASSERT_NE(panel->button_menus[5], nullptr);
     // The last button ends 400 points below the settings button.
-    EXPECT_NEAR(panel->button_menus[5]->getPositionY(), 100 - 400, 0.001);
-    EXPECT_NEAR(panel->button_menus[5]->getPositionX(), 100, 0.001);
+    EXPECT_NEAR(panel->button_menus[5]->y(), 100 - 400, 0.001);
+    EXPECT_NEAR(panel->button_menus[5]->x(), 100, 0.001);
     EXPECT_EQ(sceneName(), "dress_up");
 }
 
@@ -503,25 +504,25 @@ TEST_F(ServingTest, EveryPuriGetsBothPortionsAtTheirScales) {
     for (int k = 1; k <= 4; ++k) {
         ASSERT_EQ(s->current_puri, k);
         if (k > 1) {
-            EXPECT_DOUBLE_EQ(s->mix_deco_sprite->getScale(), 0) << k;
-            EXPECT_DOUBLE_EQ(s->sav_deco_sprite->getScale(), 0) << k;
+            EXPECT_DOUBLE_EQ(s->mix_deco_sprite->scale(), 0) << k;
+            EXPECT_DOUBLE_EQ(s->sav_deco_sprite->scale(), 0) << k;
             expectAt(s->mix_deco_sprite, kMixDecoHome, "filling before puri " + std::to_string(k));
             expectAt(s->sav_deco_sprite, kSavDecoHome, "topping before puri " + std::to_string(k));
         }
         tapAt(kMixBowl);
-        EXPECT_DOUBLE_EQ(s->mix_deco_sprite->getScale(), 0.7) << k;
+        EXPECT_DOUBLE_EQ(s->mix_deco_sprite->scale(), 0.7) << k;
         game().advance(1.0);
         expectAt(s->mix_deco_sprite, kDecoTarget[k], "filling landed puri " + std::to_string(k));
         inputBackAfter(game().time());
         tapAt(kTopping);
-        EXPECT_DOUBLE_EQ(s->sav_deco_sprite->getScale(), 1) << k;
-        EXPECT_DOUBLE_EQ(s->mix_deco_sprite->getScale(), 0.7) << k;
+        EXPECT_DOUBLE_EQ(s->sav_deco_sprite->scale(), 1) << k;
+        EXPECT_DOUBLE_EQ(s->mix_deco_sprite->scale(), 0.7) << k;
         game().advance(1.0);
         expectAt(s->sav_deco_sprite, kDecoTarget[k], "topping landed puri " + std::to_string(k));
         inputBackAfter(game().time());
         tapAt(kSpatula);
         inputBackAfter(game().time());
-        EXPECT_EQ(s->puri_sprites[k]->getFileName(), "water_puri.png") << k;
+        EXPECT_EQ(s->puri_sprites[k]->fileName(), "water_puri.png") << k;
         tapAt(kPuri[k]);
         if (k < 4) inputBackAfter(game().time());
     }
@@ -532,24 +533,24 @@ TEST_F(ServingTest, EveryPuriGetsBothPortionsAtTheirScales) {
 TEST_F(ServingTest, HintOneReturnsAfterEachPuriButTheLast) {
     dress_up* s = enter();
     for (int k = 1; k <= 4; ++k) {
-        for (eng::Vec2 p : {kMixBowl, kTopping, kSpatula}) {
+        for (eng::Point p : {kMixBowl, kTopping, kSpatula}) {
             tapAt(p);
             inputBackAfter(game().time());
         }
         const double t = tapAt(kPuri[k]);
         game().advanceTo(t + 2 - kFrame);
-        EXPECT_DOUBLE_EQ(s->hint_sprites[1]->getScale(), 0) << k;
+        EXPECT_DOUBLE_EQ(s->hint_sprites[1]->scale(), 0) << k;
         if (k < 4) {
             game().advanceTo(t + 2 + 0.01 + 2 * kFrame);
-            EXPECT_DOUBLE_EQ(s->hint_sprites[1]->getScale(), 1) << k;
+            EXPECT_DOUBLE_EQ(s->hint_sprites[1]->scale(), 1) << k;
             inputBackAfter(game().time());
             continue;
         }
         // goto_level runs at 2 s; sample the outgoing scene through its fade.
         for (double at : {2.1, 2.5, 2.9}) {
             game().advanceTo(t + at);
-            ASSERT_TRUE(eng::Director::instance().isInTransition()) << at;
-            EXPECT_DOUBLE_EQ(s->hint_sprites[1]->getScale(), 0) << at;
+            ASSERT_TRUE(engine().director().inTransition()) << at;
+            EXPECT_DOUBLE_EQ(s->hint_sprites[1]->scale(), 0) << at;
         }
     }
 }

@@ -6,28 +6,29 @@
 #include <vector>
 
 #include "app/shared_state.h"
-#include "engine/director.h"
-#include "engine/event_dispatcher.h"
-#include "engine/particle.h"
-#include "engine/store.h"
-#include "levels/LevelScreen.h"
-#include "screens/Setting_Playarea.h"
-#include "stages/shopping/Shopping_view.h"
+#include "engine/engine.h"
+#include "engine/input/input_router.h"
+#include "engine/particles/particle_effect.h"
+#include "engine/scene/director.h"
+#include "engine/store/store.h"
+#include "levels/level_screen.h"
+#include "screens/setting_playarea.h"
+#include "stages/shopping/shopping_view.h"
 #include "tests/support/game_test.h"
 
 namespace {
 
 using gametest::kFrame;
 
-constexpr eng::Vec2 kHome[12] = {{},         {245, 362}, {150, 367}, {419, 364}, {351, 365}, {518, 365},
-                                 {167, 478}, {327, 483}, {507, 479}, {512, 220}, {334, 223}, {164, 212}};
-constexpr eng::Vec2 kTrolley[12] = {{},         {878, 220}, {828, 216}, {795, 221}, {751, 234}, {794, 253},
-                                    {827, 259}, {860, 262}, {895, 271}, {835, 275}, {762, 239}, {858, 284}};
-constexpr eng::Vec2 kDropCentre{787, 297};
-constexpr eng::Vec2 kCloseButton{671, 603};
-constexpr eng::Vec2 kListButton{366, 665};
+constexpr eng::Point kHome[12] = {{},         {245, 362}, {150, 367}, {419, 364}, {351, 365}, {518, 365},
+                                  {167, 478}, {327, 483}, {507, 479}, {512, 220}, {334, 223}, {164, 212}};
+constexpr eng::Point kTrolley[12] = {{},         {878, 220}, {828, 216}, {795, 221}, {751, 234}, {794, 253},
+                                     {827, 259}, {860, 262}, {895, 271}, {835, 275}, {762, 239}, {858, 284}};
+constexpr eng::Point kDropCentre{787, 297};
+constexpr eng::Point kCloseButton{671, 603};
+constexpr eng::Point kListButton{366, 665};
 // A point of the shop where nothing reacts.
-constexpr eng::Vec2 kEmpty{620, 120};
+constexpr eng::Point kEmpty{620, 120};
 
 class ShoppingTest : public gametest::GameTest {
 protected:
@@ -45,7 +46,7 @@ protected:
         game().advance(0.6);
         return s;
     }
-    void tapNow(eng::Vec2 p) {
+    void tapNow(eng::Point p) {
         game().tap(p.x, p.y);
         game().step(2);
     }
@@ -71,14 +72,14 @@ protected:
             if (s.file == file) out.push_back(s.t - entered);
         return out;
     }
-    static bool inputOn() { return eng::EventDispatcher::instance().isEnabled(); }
+    static bool inputOn() { return eng::Engine::running().input().enabled(); }
 
     double entered = 0;
 };
 
-void expectAt(const eng::Node* node, eng::Vec2 at, const std::string& what) {
-    EXPECT_NEAR(node->getPositionX(), at.x, 0.001) << what;
-    EXPECT_NEAR(node->getPositionY(), at.y, 0.001) << what;
+void expectAt(const eng::Node* node, eng::Point at, const std::string& what) {
+    EXPECT_NEAR(node->x(), at.x, 0.001) << what;
+    EXPECT_NEAR(node->y(), at.y, 0.001) << what;
 }
 
 // ---- what is built ------------------------------------------------------------------------------------
@@ -86,12 +87,12 @@ void expectAt(const eng::Node* node, eng::Vec2 at, const std::string& what) {
 TEST_F(ShoppingTest, BuildsTheShopInPlace) {
     Shopping_view* s = enter();
     ASSERT_NE(s, nullptr);
-    EXPECT_EQ(s->getAnchorPoint(), eng::Vec2(0.5, 1.0));
+    EXPECT_EQ(s->anchor(), eng::Point(0.5, 1.0));
     struct Placed {
         const eng::Node* node;
         const eng::Node* parent;
         int z;
-        eng::Vec2 at;
+        eng::Point at;
         double scale;
     };
     const std::vector<Placed> nodes = {
@@ -118,33 +119,33 @@ TEST_F(ShoppingTest, BuildsTheShopInPlace) {
     for (size_t i = 0; i < nodes.size(); ++i) {
         const Placed& p = nodes[i];
         ASSERT_NE(p.node, nullptr) << i;
-        EXPECT_EQ(p.node->getParent(), p.parent) << i;
-        EXPECT_EQ(p.node->getLocalZOrder(), p.z) << i;
+        EXPECT_EQ(p.node->parent(), p.parent) << i;
+        EXPECT_EQ(p.node->zOrder(), p.z) << i;
         expectAt(p.node, p.at, "node " + std::to_string(i));
-        EXPECT_DOUBLE_EQ(p.node->getScaleX(), p.scale) << i;
+        EXPECT_DOUBLE_EQ(p.node->scaleX(), p.scale) << i;
     }
     for (int k = 1; k <= 11; ++k) {
         const eng::Sprite* good = s->item_sprites[k];
         ASSERT_NE(good, nullptr);
-        EXPECT_EQ(good->getParent(), s);
-        EXPECT_EQ(good->getLocalZOrder(), 1);
+        EXPECT_EQ(good->parent(), s);
+        EXPECT_EQ(good->zOrder(), 1);
         expectAt(good, kHome[k], "good " + std::to_string(k));
-        EXPECT_EQ(good->getOpacity(), 255);
-        EXPECT_EQ(good->getTag(), eng::kNoTag);
-        EXPECT_EQ(good->getFileName(), "item_" + std::to_string(k) + ".png");
-        EXPECT_EQ(s->sign_sprites[k]->getScaleX(), 0);
+        EXPECT_EQ(good->opacity(), 255);
+        EXPECT_EQ(good->tag(), eng::kNoTag);
+        EXPECT_EQ(good->fileName(), "item_" + std::to_string(k) + ".png");
+        EXPECT_EQ(s->sign_sprites[k]->scaleX(), 0);
     }
     EXPECT_EQ(s->item_sprites[0], nullptr);
     EXPECT_EQ(s->sign_sprites[0], nullptr);
-    EXPECT_EQ(s->list_layer->getColor().a, 0);
-    EXPECT_EQ(s->list_layer->getContentSize(), eng::Size(1024, 768));
-    EXPECT_EQ(s->list_bg_item->getOpacity(), 0);
-    EXPECT_DOUBLE_EQ(s->list_close_item->getScaleX(), 0.5);
-    EXPECT_EQ(s->drop_zone->getOpacity(), 0);
-    EXPECT_EQ(s->charactor_1->getAnchorPoint(), eng::Vec2(0.5, 0));
-    EXPECT_FALSE(s->charactor_2->isVisible());
-    EXPECT_FALSE(s->hint_hand->isVisible());
-    EXPECT_DOUBLE_EQ(s->hint_hand->getRotation(), -10);
+    EXPECT_EQ(s->list_layer->colour().a, 0);
+    EXPECT_EQ(s->list_layer->size(), eng::Size(1024, 768));
+    EXPECT_EQ(s->list_bg_item->opacity(), 0);
+    EXPECT_DOUBLE_EQ(s->list_close_item->scaleX(), 0.5);
+    EXPECT_EQ(s->drop_zone->opacity(), 0);
+    EXPECT_EQ(s->charactor_1->anchor(), eng::Point(0.5, 0));
+    EXPECT_FALSE(s->charactor_2->visible());
+    EXPECT_FALSE(s->hint_hand->visible());
+    EXPECT_DOUBLE_EQ(s->hint_hand->rotation(), -10);
     EXPECT_EQ(setting_panel_open_mode, 4);
     EXPECT_EQ(s->selected_item, 0);
     EXPECT_EQ(s->items_in_trolley, 0);
@@ -152,51 +153,51 @@ TEST_F(ShoppingTest, BuildsTheShopInPlace) {
     EXPECT_EQ(s->complete_particle, nullptr);
     // The drop zone turns to 345 degrees (a turn of -15) within its first tenth of a second.
     game().advance(0.2);
-    EXPECT_NEAR(std::fmod(s->drop_zone->getRotation() + 360, 360), 345, 0.001);
+    EXPECT_NEAR(std::fmod(s->drop_zone->rotation() + 360, 360), 345, 0.001);
 }
 
 TEST_F(ShoppingTest, TheChildRocksAndBlinks) {
     Shopping_view* s = enter();
     // Rocking: -5 at 0.5 s, +5 at 1 s, 0 at 1.5 s, still until 2.3 s, then again.
     game().advanceTo(entered + 0.5 + kFrame);
-    EXPECT_NEAR(s->charactor_1->getRotation(), -5, 0.7);
+    EXPECT_NEAR(s->charactor_1->rotation(), -5, 0.7);
     game().advanceTo(entered + 2.0);
-    EXPECT_NEAR(s->charactor_1->getRotation(), 0, 0.001);
+    EXPECT_NEAR(s->charactor_1->rotation(), 0, 0.001);
     game().advanceTo(entered + 2.3 + 0.5 + kFrame);
-    EXPECT_NEAR(s->charactor_1->getRotation(), -5, 0.7);
+    EXPECT_NEAR(s->charactor_1->rotation(), -5, 0.7);
     // Blinking: shown from 2 s to 2.3 s of every 2.3 s.
-    EXPECT_NEAR(timeUntil([&] { return s->charactor_2->isVisible(); }), 4.3, kFrame + 1e-6);
-    EXPECT_NEAR(timeUntil([&] { return !s->charactor_2->isVisible(); }), 4.6, kFrame + 1e-6);
+    EXPECT_NEAR(timeUntil([&] { return s->charactor_2->visible(); }), 4.3, kFrame + 1e-6);
+    EXPECT_NEAR(timeUntil([&] { return !s->charactor_2->visible(); }), 4.6, kFrame + 1e-6);
 }
 
 TEST_F(ShoppingTest, HintHandShowsTheDragUntilTheFirstPick) {
     Shopping_view* s = enter();
     eng::Sprite* hand = s->hint_hand;
-    EXPECT_NEAR(timeUntil([&] { return hand->isVisible(); }), 0.5, kFrame + 1e-6);
+    EXPECT_NEAR(timeUntil([&] { return hand->visible(); }), 0.5, kFrame + 1e-6);
     game().advanceTo(entered + 0.8 + kFrame / 2);
-    EXPECT_NEAR(hand->getScaleX(), 0.3, 0.01);
+    EXPECT_NEAR(hand->scaleX(), 0.3, 0.01);
     // Just before the first move ends, and in the wait at the trolley.
     game().advanceTo(entered + 2.6 - kFrame / 2);
-    EXPECT_NEAR(hand->getPositionX(), 553, 2);
-    EXPECT_NEAR(hand->getPositionY(), 479, 2);
+    EXPECT_NEAR(hand->x(), 553, 2);
+    EXPECT_NEAR(hand->y(), 479, 2);
     game().advanceTo(entered + 4.25);
     expectAt(hand, {825, 354}, "at the trolley");
-    EXPECT_TRUE(hand->isVisible());
-    EXPECT_NEAR(timeUntil([&] { return !hand->isVisible(); }), 4.4, kFrame + 1e-6);
+    EXPECT_TRUE(hand->visible());
+    EXPECT_NEAR(timeUntil([&] { return !hand->visible(); }), 4.4, kFrame + 1e-6);
     expectAt(hand, {176, 537}, "back at the start");
     // It keeps cycling under the open list.
-    EXPECT_DOUBLE_EQ(s->list_layer->getScaleX(), 1);
-    EXPECT_NEAR(timeUntil([&] { return hand->isVisible(); }), 4.9, kFrame + 1e-6);
-    EXPECT_NEAR(hand->getScaleX(), 0.4, 0.001);
+    EXPECT_DOUBLE_EQ(s->list_layer->scaleX(), 1);
+    EXPECT_NEAR(timeUntil([&] { return hand->visible(); }), 4.9, kFrame + 1e-6);
+    EXPECT_NEAR(hand->scaleX(), 0.4, 0.001);
 
     // The first pick stops it for good, even though the good goes back to its shelf.
     tapNow(kCloseButton);
     game().advance(0.6);
     tapNow(kHome[3]);
-    EXPECT_EQ(hand->getScaleX(), 0);
-    EXPECT_EQ(hand->getNumberOfRunningActions(), 0u);
+    EXPECT_EQ(hand->scaleX(), 0);
+    EXPECT_EQ(hand->actionCount(), 0u);
     game().advance(5);
-    EXPECT_EQ(hand->getScaleX(), 0);
+    EXPECT_EQ(hand->scaleX(), 0);
 }
 
 // ---- the shopping list --------------------------------------------------------------------------------
@@ -205,9 +206,9 @@ TEST_F(ShoppingTest, ListPopsUpAtHalfASecondAndKeepsTouchesFromTheShop) {
     Shopping_view* s = enter();
     // Opens from 0.5 s over 0.5 s.
     game().advanceTo(entered + 0.5);
-    EXPECT_EQ(s->list_layer->getScaleX(), 0);
-    EXPECT_NEAR(timeUntil([&] { return s->list_layer->getScaleX() == 1; }), 1.0, kFrame + 1e-6);
-    EXPECT_DOUBLE_EQ(s->list_board->getScaleX(), 1);
+    EXPECT_EQ(s->list_layer->scaleX(), 0);
+    EXPECT_NEAR(timeUntil([&] { return s->list_layer->scaleX() == 1; }), 1.0, kFrame + 1e-6);
+    EXPECT_DOUBLE_EQ(s->list_board->scaleX(), 1);
 
     // While it is shown, a touch on a good or the list button does nothing.
     const size_t soundsBefore = sounds().size();
@@ -215,10 +216,10 @@ TEST_F(ShoppingTest, ListPopsUpAtHalfASecondAndKeepsTouchesFromTheShop) {
     game().advance(0.5);
     tapNow(kListButton);
     EXPECT_EQ(s->selected_item, 0);
-    EXPECT_EQ(s->item_sprites[1]->getTag(), eng::kNoTag);
+    EXPECT_EQ(s->item_sprites[1]->tag(), eng::kNoTag);
     expectAt(s->item_sprites[1], kHome[1], "good 1");
     EXPECT_EQ(s->items_in_trolley, 0);
-    EXPECT_DOUBLE_EQ(s->list_btn->getScaleX(), 1);
+    EXPECT_DOUBLE_EQ(s->list_btn->scaleX(), 1);
     EXPECT_EQ(sounds().size(), soundsBefore);
 
     // The settings panel lies above the list and still opens.
@@ -231,11 +232,11 @@ TEST_F(ShoppingTest, ListPopsUpAtHalfASecondAndKeepsTouchesFromTheShop) {
     game().step(2);
     const double closedAt = game().time() - entered;
     game().advanceTo(entered + closedAt + 0.45);
-    EXPECT_DOUBLE_EQ(s->list_board->getScaleX(), 1);
-    EXPECT_GT(s->list_layer->getScaleX(), 0);
+    EXPECT_DOUBLE_EQ(s->list_board->scaleX(), 1);
+    EXPECT_GT(s->list_layer->scaleX(), 0);
     game().advanceTo(entered + closedAt + 0.5 + 2 * kFrame);
-    EXPECT_EQ(s->list_layer->getScaleX(), 0);
-    EXPECT_EQ(s->list_board->getScaleX(), 0);
+    EXPECT_EQ(s->list_layer->scaleX(), 0);
+    EXPECT_EQ(s->list_board->scaleX(), 0);
 
     // Now the shop takes touches.
     tapNow(kHome[1]);
@@ -252,21 +253,21 @@ TEST_F(ShoppingTest, ListButtonReopensTheListWithATickPerGoodInTheTrolley) {
     game().step();
     const double pressedAt = game().time() - entered;
     // The button presses in 0.5 s and comes back in 0.5 s; the list opens 0.1 s after the tap.
-    EXPECT_NEAR(timeUntil([&] { return s->list_layer->getScaleX() > 0; }), pressedAt + 0.1, 2 * kFrame);
+    EXPECT_NEAR(timeUntil([&] { return s->list_layer->scaleX() > 0; }), pressedAt + 0.1, 2 * kFrame);
     game().advanceTo(entered + pressedAt + 0.5);
-    EXPECT_NEAR(s->list_btn->getScaleX(), 0.8, 0.01);
-    EXPECT_NEAR(timeUntil([&] { return s->sign_sprites[1]->getScaleX() == 1; }), pressedAt + 0.6, 2 * kFrame);
+    EXPECT_NEAR(s->list_btn->scaleX(), 0.8, 0.01);
+    EXPECT_NEAR(timeUntil([&] { return s->sign_sprites[1]->scaleX() == 1; }), pressedAt + 0.6, 2 * kFrame);
     game().advance(0.5);
-    EXPECT_DOUBLE_EQ(s->list_btn->getScaleX(), 1);
-    EXPECT_DOUBLE_EQ(s->list_layer->getScaleX(), 1);
+    EXPECT_DOUBLE_EQ(s->list_btn->scaleX(), 1);
+    EXPECT_DOUBLE_EQ(s->list_layer->scaleX(), 1);
     for (int k = 1; k <= 10; ++k)
-        EXPECT_DOUBLE_EQ(s->sign_sprites[k]->getScaleX(), 1) << k;
-    EXPECT_EQ(s->sign_sprites[11]->getScaleX(), 0);
+        EXPECT_DOUBLE_EQ(s->sign_sprites[k]->scaleX(), 1) << k;
+    EXPECT_EQ(s->sign_sprites[11]->scaleX(), 0);
 
     tapNow(kCloseButton);
     game().advance(0.6);
     for (int k = 1; k <= 11; ++k)
-        EXPECT_EQ(s->sign_sprites[k]->getScaleX(), 0) << k;
+        EXPECT_EQ(s->sign_sprites[k]->scaleX(), 0) << k;
 }
 
 // ---- dragging the goods -------------------------------------------------------------------------------
@@ -277,7 +278,7 @@ TEST_F(ShoppingTest, AGoodLandsDuringTheDragAndSettlesInTheTrolley) {
     game().down(kHome[4].x, kHome[4].y);
     game().step();
     EXPECT_EQ(s->selected_item, 4);
-    EXPECT_EQ(good->getTag(), 2);
+    EXPECT_EQ(good->tag(), 2);
     ASSERT_FALSE(soundFiles().empty());
     EXPECT_EQ(soundFiles().back(), "click.mp3");
 
@@ -285,18 +286,18 @@ TEST_F(ShoppingTest, AGoodLandsDuringTheDragAndSettlesInTheTrolley) {
     game().move(500, 330);
     game().step();
     expectAt(good, {500, 330}, "following");
-    EXPECT_EQ(good->getLocalZOrder(), 3);
-    EXPECT_EQ(good->getTag(), 2);
+    EXPECT_EQ(good->zOrder(), 3);
+    EXPECT_EQ(good->tag(), 2);
 
     // Its box meets the drop zone's: it lands before the finger is lifted.
     game().move(700, 320);
     game().step();
     const double landed = game().time() - entered;
-    EXPECT_EQ(good->getTag(), 5);
-    EXPECT_EQ(good->getOpacity(), 254);
-    EXPECT_DOUBLE_EQ(good->getScaleX(), 0.6);
+    EXPECT_EQ(good->tag(), 5);
+    EXPECT_EQ(good->opacity(), 254);
+    EXPECT_DOUBLE_EQ(good->scaleX(), 0.6);
     EXPECT_EQ(s->items_in_trolley, 1);
-    EXPECT_EQ(s->sign_sprites[4]->getTag(), 2);
+    EXPECT_EQ(s->sign_sprites[4]->tag(), 2);
     EXPECT_FALSE(inputOn());
     EXPECT_EQ(soundFiles().back(), "chack.mp3");
 
@@ -306,15 +307,15 @@ TEST_F(ShoppingTest, AGoodLandsDuringTheDragAndSettlesInTheTrolley) {
     game().step(2);
 
     EXPECT_NEAR(timeUntil([&] { return s->trolley_particle != nullptr; }), landed + 1, kFrame + 1e-6);
-    EXPECT_EQ(s->trolley_particle->getParent(), s);
-    EXPECT_EQ(s->trolley_particle->getLocalZOrder(), 100);
+    EXPECT_EQ(s->trolley_particle->parent(), s);
+    EXPECT_EQ(s->trolley_particle->zOrder(), 100);
     expectAt(s->trolley_particle, {802, 320}, "trolley effect");
     EXPECT_EQ(timesOf("Particle_sound.mp3").size(), 1u);
     game().step();
     expectAt(good, kTrolley[4], "in the trolley");
     EXPECT_NEAR(timeUntil([&] { return inputOn(); }), landed + 1.5, kFrame + 1e-6);
     expectAt(good, kTrolley[4], "still in the trolley");
-    EXPECT_EQ(good->getLocalZOrder(), 3);
+    EXPECT_EQ(good->zOrder(), 3);
 }
 
 TEST_F(ShoppingTest, AGoodNotLandedGoesBackToItsShelf) {
@@ -334,7 +335,7 @@ TEST_F(ShoppingTest, AGoodNotLandedGoesBackToItsShelf) {
              game().move(450, 620);
              game().cancel();
              game().step(3);
-             EXPECT_EQ(screen<Shopping_view>()->item_sprites[2]->getTag(), 2);
+             EXPECT_EQ(screen<Shopping_view>()->item_sprites[2]->tag(), 2);
              expectAt(screen<Shopping_view>()->item_sprites[2], {450, 620}, "after the cancel");
              EXPECT_GE(countLogged("touch cancelled"), 1);
              tapNow(kEmpty);
@@ -346,10 +347,10 @@ TEST_F(ShoppingTest, AGoodNotLandedGoesBackToItsShelf) {
         c.play();
         eng::Sprite* good = s->item_sprites[2];
         expectAt(good, kHome[2], "home");
-        EXPECT_EQ(good->getLocalZOrder(), 1);
-        EXPECT_EQ(good->getTag(), 1);
-        EXPECT_DOUBLE_EQ(good->getScaleX(), 1);
-        EXPECT_EQ(good->getOpacity(), 255);
+        EXPECT_EQ(good->zOrder(), 1);
+        EXPECT_EQ(good->tag(), 1);
+        EXPECT_DOUBLE_EQ(good->scaleX(), 1);
+        EXPECT_EQ(good->opacity(), 255);
         EXPECT_EQ(s->selected_item, 2);
         EXPECT_EQ(s->items_in_trolley, 0);
         // Put back, it only moves again with a touch that picks it.
@@ -399,15 +400,15 @@ TEST_F(ShoppingTest, CompletionFollowsItsTimelineAndUnlocksOnlyFromTheHighestSta
         EXPECT_NEAR(timeUntil([&] { return s->complete_particle != nullptr; }), t0 + 2, kFrame + 1e-6);
         ASSERT_EQ(timesOf("done.mp3").size(), 1u);
         EXPECT_NEAR(timesOf("done.mp3")[0], t0 + 2, kFrame + 1e-6);
-        EXPECT_EQ(s->complete_particle->getParent(), s);
-        EXPECT_EQ(s->complete_particle->getLocalZOrder(), 100);
+        EXPECT_EQ(s->complete_particle->parent(), s);
+        EXPECT_EQ(s->complete_particle->zOrder(), 100);
         expectAt(s->complete_particle, {512, 384}, "completion effect");
         EXPECT_EQ(storeWrites().size(), writesBefore);
 
         EXPECT_NEAR(timeUntil([&] { return sceneName() == "LevelScreen"; }), t0 + 5, kFrame + 1e-6);
         ASSERT_EQ(timesOf("done.mp3").size(), 2u);
         EXPECT_NEAR(timesOf("done.mp3")[1], t0 + 5, kFrame + 1e-6);
-        EXPECT_EQ(eng::KeyValueStore::getInstance()->getIntegerForKey("panipuri_level"), c.stored);
+        EXPECT_EQ(engine().store().integer("panipuri_level"), c.stored);
         EXPECT_EQ(storeWrites().size(), writesBefore + (c.stored != c.unlocked ? 1 : 0));
         // The fade takes a second; nothing more comes from the shop.
         game().advance(1.5);
@@ -438,7 +439,7 @@ TEST_F(ShoppingTest, MovingAfterTheLastLandingRepeatsTheCelebrationButNotTheEnd)
     EXPECT_NEAR(done[0], t0 + 2, kFrame + 1e-6);
     EXPECT_NEAR(done[1], rearmed + 2, 2 * kFrame);
     EXPECT_NEAR(done[2], t0 + 5, kFrame + 1e-6);
-    EXPECT_EQ(eng::KeyValueStore::getInstance()->getIntegerForKey("panipuri_level"), 2);
+    EXPECT_EQ(engine().store().integer("panipuri_level"), 2);
     int levelScreens = 0;
     for (const auto& e : game().events())
         levelScreens += e.kind == eng::EventKind::Scene && e.text == "LevelScreen";
@@ -459,16 +460,16 @@ TEST_F(ShoppingTest, BackKeyClosesTheAppButNotWhileAGoodSettles) {
     game().back();
     game().step(2);
     EXPECT_TRUE(game().ended());
-    EXPECT_EQ(eng::KeyValueStore::getInstance()->getIntegerForKey("panipuri_level"), 1);
+    EXPECT_EQ(engine().store().integer("panipuri_level"), 1);
 }
 
 // ---- a whole visit ------------------------------------------------------------------------------------
 
 TEST_F(ShoppingTest, WholeVisitFromTheLevelScreenAndBack) {
     boot();
-    eng::Director::instance().replaceScene(LevelScreen::createScene());
+    engine().director().switchTo(LevelScreen::createScene());
     game().step();
-    ASSERT_EQ(eng::KeyValueStore::getInstance()->getIntegerForKey("panipuri_level"), 1);
+    ASSERT_EQ(engine().store().integer("panipuri_level"), 1);
     tapNow({670, 382});
     stepUntilScene("Shopping_view");
     ASSERT_EQ(sceneName(), "Shopping_view");
@@ -488,8 +489,8 @@ TEST_F(ShoppingTest, WholeVisitFromTheLevelScreenAndBack) {
     game().advance(1.2);
     auto* level = screen<LevelScreen>();
     ASSERT_NE(level, nullptr);
-    EXPECT_EQ(eng::KeyValueStore::getInstance()->getIntegerForKey("panipuri_level"), 2);
-    EXPECT_EQ(level->level_btn[2]->getOpacity(), 255);
+    EXPECT_EQ(engine().store().integer("panipuri_level"), 2);
+    EXPECT_EQ(level->level_btn[2]->opacity(), 255);
     EXPECT_TRUE(inputOn());
 }
 

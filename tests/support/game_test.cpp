@@ -1,7 +1,8 @@
 #include "tests/support/game_test.h"
 
 #include "app/shared_state.h"
-#include "engine/event_record.h"
+#include "engine/engine.h"
+#include "engine/platform/event_record.h"
 
 namespace gametest {
 
@@ -17,27 +18,36 @@ bool FakeActivity::has(const std::string& method, const std::string& signature) 
 
 float FakeActivity::call(const std::string& method) {
     calls.push_back(method);
-    if (method == "getScaleLevel") return eng::runClock() >= at_ ? factor_ : 1.0f;
+    if (method == "getScaleLevel") return eng::Engine::running().director().runTime() >= at_ ? factor_ : 1.0f;
     return 0;
 }
 
 void GameTest::boot() {
-    resetSharedState();
+    driver_.reset();
     // Tests never leave this machine: the probe goes to a closed local port unless a test sets a server.
     if (settings.probeUrl.empty()) settings.probeUrl = "http://127.0.0.1:9/";
-    eng::setActivityDouble(useActivity ? &activity : nullptr);
-    driver_ = std::make_unique<eng::Driver>(settings);
+    auto engine = std::make_unique<eng::Engine>(settings);
+    engine->setActivityDouble(useActivity ? &activity : nullptr);
+    driver_ = std::make_unique<eng::Driver>(std::move(engine));
 }
 
 void GameTest::TearDown() {
     driver_.reset();
-    eng::setActivityDouble(nullptr);
+}
+
+void GameTest::storeInteger(const char* key, int value) {
+    engine().store().setInteger(key, value);
+    engine().store().flush();
+}
+
+int GameTest::storedInteger(const char* key) const {
+    return engine().store().integer(key);
 }
 
 eng::Node* GameTest::screenNode() const {
-    eng::Scene* scene = eng::Director::instance().getEnteredScene();
-    if (!scene || scene->getChildren().empty()) return nullptr;
-    return scene->getChildren().front();
+    eng::Scene* scene = engine().director().enteredScene();
+    if (!scene || scene->children().empty()) return nullptr;
+    return scene->children().front();
 }
 
 std::vector<Sound> GameTest::sounds() const {

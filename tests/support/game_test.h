@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/activity_double.h"
-#include "engine/director.h"
-#include "engine/driver.h"
-#include "engine/layer.h"
-#include "engine/store.h"
+#include "engine/engine.h"
+#include "engine/platform/activity_double.h"
+#include "engine/platform/headless_driver.h"
+#include "engine/scene/director.h"
+#include "engine/scene/layer.h"
+#include "engine/store/store.h"
 
 namespace gametest {
 
@@ -53,6 +54,10 @@ protected:
     void TearDown() override;
 
     eng::Driver& game() { return *driver_; }
+    eng::Engine& engine() const { return driver_->engine(); }
+    int storedInteger(const char* key) const;
+    // Writes and flushes, as the game does.
+    void storeInteger(const char* key, int value);
     // The screen layer of the scene that entered last (its first child).
     eng::Node* screenNode() const;
     template <class T>
@@ -78,9 +83,9 @@ protected:
     template <class T>
     T* bootIntoStage(int stage, int unlocked) {
         boot();
-        eng::KeyValueStore::getInstance()->setIntegerForKey("panipuri_level", unlocked);
+        engine().store().setInteger("panipuri_level", unlocked);
         setStageBeingPlayed(stage);
-        eng::Director::instance().replaceScene(T::createScene());
+        engine().director().switchTo(T::createScene());
         game().step();
         return screen<T>();
     }

@@ -1,0 +1,104 @@
+// The action base classes, waiting, and the instant actions.
+#include "engine/actions/action.h"
+
+#include <algorithm>
+
+#include "engine/actions/action_internal.h"
+#include "engine/scene/node.h"
+
+namespace eng {
+
+void Action::start(Node* target) {
+    target_ = target;
+    done_ = false;
+}
+
+void TimedAction::start(Node* target) {
+    Action::start(target);
+    elapsed_ = 0;
+}
+
+double TimedAction::step(double dt) {
+    if (done_) return dt;
+    elapsed_ += dt;
+    if (elapsed_ + detail::kTimeEpsilon >= duration_) {
+        done_ = true;
+        update(1.0);
+        return std::max(0.0, elapsed_ - duration_);
+    }
+    update(elapsed_ / duration_);
+    return 0;
+}
+
+namespace {
+
+class Delay final : public TimedAction {
+public:
+    using TimedAction::TimedAction;
+    void update(double) override {}
+};
+
+// Acts once when reached and hands the whole frame on.
+class Instant : public Action {
+public:
+    double step(double dt) override {
+        if (!done_) {
+            done_ = true;
+            act();
+        }
+        return dt;
+    }
+    double duration() const override { return 0; }
+
+protected:
+    virtual void act() = 0;
+};
+
+class Visibility final : public Instant {
+public:
+    explicit Visibility(bool visible) : visible_(visible) {}
+
+private:
+    void act() override { target_->setVisible(visible_); }
+    bool visible_;
+};
+
+class Place final : public Instant {
+public:
+    explicit Place(Point p) : p_(p) {}
+
+private:
+    void act() override { target_->setPosition(p_); }
+    Point p_;
+};
+
+class CallFunc final : public Instant {
+public:
+    explicit CallFunc(std::function<void()> fn) : fn_(std::move(fn)) {}
+
+private:
+    void act() override {
+        if (fn_) fn_();
+    }
+    std::function<void()> fn_;
+};
+
+}  // namespace
+
+TimedPtr wait(double duration) {
+    return std::make_unique<Delay>(duration);
+}
+ActionPtr show() {
+    return std::make_unique<Visibility>(true);
+}
+ActionPtr hide() {
+    return std::make_unique<Visibility>(false);
+}
+ActionPtr place(Point p) {
+    return std::make_unique<Place>(p);
+}
+ActionPtr call(std::function<void()> fn) {
+    return std::make_unique<CallFunc>(std::move(fn));
+}
+
+}  // namespace eng

@@ -1,0 +1,159 @@
+// Timed actions run on nodes, and the functions that build them.
+//
+// - Interval actions map their elapsed time to progress 0..1 and reach exactly 1 at their end; instant
+//   actions act once when reached.
+// - `step` advances an action and answers the part of dt left over after it finished (0 while it runs),
+//   so sequences and repeats hand the rest of a frame to what comes next.
+// - Position actions stack: each frame they add only the change of their own displacement to wherever the
+//   node is now; two overlapping moves add up, and setting a position does not stop a move.
+// - Scale and rotation actions set their value absolutely from the value at their start.
+#pragma once
+
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/scene/geometry.h"
+
+namespace eng {
+
+class Node;
+struct Picture;
+
+class Action {
+public:
+    virtual ~Action() = default;
+    // Starts (or restarts) the action on its target; "to" actions capture their start here.
+    virtual void start(Node* target);
+    // Advances by dt; answers the time left over once the action is done (0 while it still runs).
+    virtual double step(double dt) = 0;
+    bool isDone() const { return done_; }
+    virtual double duration() const = 0;
+    Node* target() const { return target_; }
+
+protected:
+    Node* target_ = nullptr;
+    bool done_ = false;
+};
+
+// An action with a duration whose effect is a function of its progress.
+class TimedAction : public Action {
+public:
+    explicit TimedAction(double duration) : duration_(duration > 0 ? duration : 0) {}
+    void start(Node* target) override;
+    double step(double dt) override;
+    double duration() const override { return duration_; }
+    // Applies progress p (0..1; easings may overshoot it).
+    virtual void update(double p) = 0;
+
+protected:
+    double duration_;
+    double elapsed_ = 0;
+};
+
+using ActionPtr = std::unique_ptr<Action>;
+using TimedPtr = std::unique_ptr<TimedAction>;
+
+// Moves.
+TimedPtr moveBy(double duration, Point delta);
+TimedPtr moveTo(double duration, Point target);
+// Parabolic hops of the given height (negative: downwards), `jumps` of them spread over the duration.
+TimedPtr jumpBy(double duration, Point delta, double height, int jumps);
+TimedPtr jumpTo(double duration, Point target, double height, int jumps);
+// Cubic Bezier: from the position at the start, control points c1 and c2, to the end point.
+// "by": all three relative to the start; "to": all three absolute.
+TimedPtr bezierBy(double duration, Point c1, Point c2, Point end);
+TimedPtr bezierTo(double duration, Point c1, Point c2, Point end);
+
+// Scale and rotation.
+TimedPtr scaleTo(double duration, double s);
+TimedPtr scaleTo(double duration, double sx, double sy);
+// Turns by the target minus the start reduced into [-180, 180].
+TimedPtr rotateTo(double duration, double degrees);
+TimedPtr rotateBy(double duration, double degrees);
+
+// Waiting and frame animation.
+TimedPtr wait(double duration);
+// Shows the pictures in order, each for `delay`, the first at once; the last stays when it ends.
+TimedPtr flipbook(const std::vector<std::string>& pictures, double delay);
+
+// Instant actions.
+ActionPtr show();
+ActionPtr hide();
+ActionPtr place(Point p);
+ActionPtr call(std::function<void()> fn);
+
+// Composition.
+ActionPtr sequenceOf(std::vector<ActionPtr> parts);
+ActionPtr togetherOf(std::vector<ActionPtr> parts);
+ActionPtr repeat(ActionPtr inner, unsigned times);
+ActionPtr forever(ActionPtr inner);
+
+template <class... A>
+ActionPtr sequence(A&&... parts) {
+    std::vector<ActionPtr> v;
+    v.reserve(sizeof...(parts));
+    (v.push_back(std::forward<A>(parts)), ...);
+    return sequenceOf(std::move(v));
+}
+template <class... A>
+ActionPtr together(A&&... parts) {
+    std::vector<ActionPtr> v;
+    v.reserve(sizeof...(parts));
+    (v.push_back(std::forward<A>(parts)), ...);
+    return togetherOf(std::move(v));
+}
+
+// Easings: overshoot 1.70158 (back-out) and 1.70158 x 1.525 (back-in-out).
+TimedPtr overshoot(TimedPtr inner);
+TimedPtr overshootBoth(TimedPtr inner);
+
+// The per-node action lists, advanced in step 2 of every frame.
+class ActionRunner {
+public:
+    // Whether a callback stopped every action of the node being stepped: composite actions then go no
+    // further in that frame.
+    bool stoppedWhileStepping() const { return steppingStopped_; }
+    Action* add(Node* target, ActionPtr action);
+    void removeAll(Node* target);
+    size_t count(const Node* target) const;
+    // Nodes whose `tick` runs with the actions (particle effects).
+    void addTicker(Node* target);
+    void removeTicker(Node* target);
+    // Advances every action and ticker of running nodes; actions run during this frame wait for the next.
+    void update(double dt, uint64_t frame);
+    void clear();
+
+private:
+    struct Running {
+        ActionPtr action;
+        uint64_t addedInFrame;
+        bool stopped;  // stopped or finished; destroyed after the frame's stepping
+    };
+    struct Target {
+        Node* node;  // null once all its actions were removed: the entry goes at the next clean-up
+        std::vector<Running> actions;
+    };
+    struct Ticker {
+        Node* node;  // null once removed
+        uint64_t addedInFrame;
+    };
+    Target* find(const Node* node);
+    const Target* find(const Node* node) const;
+    void compact();
+
+    std::vector<Target> targets_;                    // in the order the nodes got their first action
+    std::unordered_map<const Node*, size_t> index_;  // live entries of targets_
+    std::vector<Ticker> tickers_;
+    std::vector<ActionPtr> finished_;  // reused between frames
+    uint64_t currentFrame_ = 0;
+    const Node* stepping_ = nullptr;  // the node whose actions are being stepped
+    bool steppingStopped_ = false;    // a callback stopped them all meanwhile
+    bool updating_ = false;
+    bool dirty_ = false;
+};
+
+}  // namespace eng

@@ -1,0 +1,172 @@
+// The per-node action lists and the tickers, advanced in step 2 of every frame.
+//
+// Nothing is destroyed while actions are being stepped: a callback may stop every action of its node, or
+// have the node removed or destroyed, so stepping retains the node and removal only marks the entries;
+// they go once the frame's stepping is over. Steady frames allocate nothing.
+#include <algorithm>
+
+#include "engine/actions/action.h"
+#include "engine/actions/action_internal.h"
+#include "engine/scene/director.h"
+#include "engine/scene/node.h"
+
+namespace eng {
+
+ActionRunner::Target* ActionRunner::find(const Node* node) {
+    auto it = index_.find(node);
+    return it == index_.end() ? nullptr : &targets_[it->second];
+}
+
+const ActionRunner::Target* ActionRunner::find(const Node* node) const {
+    auto it = index_.find(node);
+    return it == index_.end() ? nullptr : &targets_[it->second];
+}
+
+Action* ActionRunner::add(Node* target, ActionPtr action) {
+    if (!target || !action) return nullptr;
+    Action* raw = action.get();
+    const uint64_t frame = updating_ ? currentFrame_ : target->engine().director().frames();
+    auto [it, fresh] = index_.try_emplace(target, targets_.size());
+    if (fresh) targets_.push_back(Target{target, {}});
+    targets_[it->second].actions.push_back(Running{std::move(action), frame, false});
+    raw->start(target);
+    return raw;
+}
+
+void ActionRunner::removeAll(Node* target) {
+    auto it = index_.find(target);
+    if (it == index_.end()) return;
+    Target& t = targets_[it->second];
+    index_.erase(it);
+    t.node = nullptr;
+    dirty_ = true;
+    if (target == stepping_) steppingStopped_ = true;
+    if (updating_) {
+        for (Running& r : t.actions)
+            r.stopped = true;
+        return;
+    }
+    // Destroyed after the bookkeeping: their destructors may reach back here.
+    std::vector<Running> doomed = std::move(t.actions);
+    t.actions.clear();
+}
+
+size_t ActionRunner::count(const Node* target) const {
+    const Target* t = find(target);
+    if (!t) return 0;
+    return static_cast<size_t>(std::count_if(t->actions.begin(), t->actions.end(), [](const Running& r) {
+        return !r.stopped && !r.action->isDone();
+    }));
+}
+
+void ActionRunner::addTicker(Node* target) {
+    if (!target) return;
+    for (const Ticker& t : tickers_)
+        if (t.node == target) return;
+    tickers_.push_back(Ticker{target, updating_ ? currentFrame_ : target->engine().director().frames()});
+}
+
+void ActionRunner::removeTicker(Node* target) {
+    for (Ticker& t : tickers_)
+        if (t.node == target) t.node = nullptr;
+    if (!updating_) std::erase_if(tickers_, [](const Ticker& t) { return !t.node; });
+}
+
+void ActionRunner::update(double dt, uint64_t frame) {
+    currentFrame_ = frame;
+    updating_ = true;
+    // Entries added by callbacks are appended and wait for the next frame; the vectors may grow meanwhile,
+    // so everything is reached by index.
+    const size_t nodes = targets_.size();
+    for (size_t i = 0; i < nodes; ++i) {
+        Node* node = targets_[i].node;
+        if (!node || !node->isLive()) continue;
+        node->keep();
+        stepping_ = node;
+        steppingStopped_ = false;
+        const size_t actions = targets_[i].actions.size();
+        for (size_t k = 0; k < actions; ++k) {
+            const Running& r = targets_[i].actions[k];
+            if (r.stopped || r.addedInFrame >= frame) continue;
+            Action* action = r.action.get();
+            action->step(dt);
+            if (steppingStopped_) break;
+            if (action->isDone()) {
+                targets_[i].actions[k].stopped = true;
+                dirty_ = true;
+            }
+            if (!node->isLive()) break;
+        }
+        stepping_ = nullptr;
+        steppingStopped_ = false;
+        node->letGo();  // may destroy it, which only marks its entries
+    }
+
+    const size_t tickers = tickers_.size();
+    for (size_t i = 0; i < tickers; ++i) {
+        Node* node = tickers_[i].node;
+        if (!node || tickers_[i].addedInFrame >= frame || !node->isLive()) continue;
+        node->keep();
+        node->tick(dt);
+        node->letGo();
+    }
+    updating_ = false;
+    std::erase_if(tickers_, [](const Ticker& t) { return !t.node; });
+    if (dirty_) compact();
+}
+
+void ActionRunner::compact() {
+    dirty_ = false;
+    size_t kept = 0;
+    for (size_t i = 0; i < targets_.size(); ++i) {
+        Target& t = targets_[i];
+        std::vector<Running>& actions = t.actions;
+        size_t live = 0;
+        for (size_t k = 0; k < actions.size(); ++k) {
+            if (actions[k].stopped) {
+                finished_.push_back(std::move(actions[k].action));
+            } else {
+                if (live != k) actions[live] = std::move(actions[k]);
+                ++live;
+            }
+        }
+        actions.erase(actions.begin() + static_cast<std::ptrdiff_t>(live), actions.end());
+        if (!t.node || actions.empty()) {
+            if (t.node) index_.erase(t.node);
+            continue;
+        }
+        if (kept != i) {
+            targets_[kept] = std::move(t);
+            index_[targets_[kept].node] = kept;
+        }
+        ++kept;
+    }
+    targets_.erase(targets_.begin() + static_cast<std::ptrdiff_t>(kept), targets_.end());
+    // Destroyed last, keeping the vector's room for the next frame.
+    std::vector<ActionPtr> doomed;
+    doomed.swap(finished_);
+    doomed.clear();
+    if (finished_.empty()) finished_.swap(doomed);
+}
+
+void ActionRunner::clear() {
+    if (stepping_) steppingStopped_ = true;
+    index_.clear();
+    for (Ticker& t : tickers_)
+        t.node = nullptr;
+    if (updating_) {
+        for (Target& t : targets_) {
+            t.node = nullptr;
+            for (Running& r : t.actions)
+                r.stopped = true;
+        }
+        dirty_ = true;
+        return;
+    }
+    tickers_.clear();
+    dirty_ = false;
+    std::vector<Target> doomed;
+    doomed.swap(targets_);
+}
+
+}  // namespace eng

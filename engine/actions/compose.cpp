@@ -1,0 +1,163 @@
+// Sequences, spawns and repeats: each hands the time left over by a finished part to what comes next.
+#include <algorithm>
+#include <limits>
+
+#include "engine/actions/action.h"
+#include "engine/actions/action_internal.h"
+#include "engine/scene/node.h"
+
+namespace eng {
+namespace {
+
+std::vector<ActionPtr> withoutNulls(std::vector<ActionPtr> parts) {
+    std::erase_if(parts, [](const ActionPtr& a) { return !a; });
+    return parts;
+}
+
+// Parts one after another; a part starts when it is reached, and an instant part at the end fires in the
+// frame the part before it ends.
+class Sequence final : public Action {
+public:
+    explicit Sequence(std::vector<ActionPtr> parts) : parts_(withoutNulls(std::move(parts))) {
+        for (const ActionPtr& a : parts_)
+            duration_ += a->duration();
+    }
+    void start(Node* target) override {
+        Action::start(target);
+        index_ = 0;
+        if (!parts_.empty()) parts_.front()->start(target);
+    }
+    double step(double dt) override {
+        if (done_) return dt;
+        while (index_ < parts_.size()) {
+            Action* part = parts_[index_].get();
+            dt = part->step(dt);
+            if (target_->engine().actions().stoppedWhileStepping()) return 0;
+            if (!part->isDone()) return 0;
+            if (++index_ < parts_.size()) parts_[index_]->start(target_);
+        }
+        done_ = true;
+        return dt;
+    }
+    double duration() const override { return duration_; }
+
+private:
+    std::vector<ActionPtr> parts_;
+    size_t index_ = 0;
+    double duration_ = 0;
+};
+
+// Parts together; done when the longest is.
+class Spawn final : public Action {
+public:
+    explicit Spawn(std::vector<ActionPtr> parts) : parts_(withoutNulls(std::move(parts))) {
+        for (const ActionPtr& a : parts_)
+            duration_ = std::max(duration_, a->duration());
+    }
+    void start(Node* target) override {
+        Action::start(target);
+        for (ActionPtr& a : parts_)
+            a->start(target);
+    }
+    double step(double dt) override {
+        if (done_) return dt;
+        double left = dt;  // what the part that ends last leaves over
+        bool all = true;
+        for (ActionPtr& a : parts_) {
+            if (a->isDone()) continue;
+            const double l = a->step(dt);
+            if (target_->engine().actions().stoppedWhileStepping()) return 0;
+            if (a->isDone())
+                left = std::min(left, l);
+            else
+                all = false;
+        }
+        if (!all) return 0;
+        done_ = true;
+        return left;
+    }
+    double duration() const override { return duration_; }
+
+private:
+    std::vector<ActionPtr> parts_;
+    double duration_ = 0;
+};
+
+// Rounds of the inner action; each round starts afresh (capturing its "to" values again) with the time
+// the previous round left over.
+class Repeat final : public Action {
+public:
+    Repeat(ActionPtr inner, unsigned times) : inner_(std::move(inner)), times_(times) {}
+    void start(Node* target) override {
+        Action::start(target);
+        round_ = 0;
+        if (times_ > 0) inner_->start(target);
+    }
+    double step(double dt) override {
+        if (done_) return dt;
+        if (times_ == 0) {
+            done_ = true;
+            return dt;
+        }
+        for (;;) {
+            dt = inner_->step(dt);
+            if (target_->engine().actions().stoppedWhileStepping()) return 0;
+            if (!inner_->isDone()) return 0;
+            if (++round_ >= times_) {
+                done_ = true;
+                return dt;
+            }
+            inner_->start(target_);
+        }
+    }
+    double duration() const override { return times_ == 0 ? 0 : inner_->duration() * times_; }
+
+private:
+    ActionPtr inner_;
+    unsigned times_;
+    unsigned round_ = 0;
+};
+
+class RepeatForever final : public Action {
+public:
+    explicit RepeatForever(ActionPtr inner) : inner_(std::move(inner)) {}
+    void start(Node* target) override {
+        Action::start(target);
+        inner_->start(target);
+    }
+    double step(double dt) override {
+        for (;;) {
+            dt = inner_->step(dt);
+            if (target_->engine().actions().stoppedWhileStepping()) return 0;
+            if (!inner_->isDone()) return 0;
+            inner_->start(target_);
+            // A round that takes no time would never use the frame up: one such round a frame.
+            if (inner_->duration() <= detail::kTimeEpsilon) return 0;
+        }
+    }
+    double duration() const override { return std::numeric_limits<double>::infinity(); }
+
+private:
+    ActionPtr inner_;
+};
+
+}  // namespace
+
+ActionPtr sequenceOf(std::vector<ActionPtr> parts) {
+    return std::make_unique<Sequence>(std::move(parts));
+}
+ActionPtr togetherOf(std::vector<ActionPtr> parts) {
+    return std::make_unique<Spawn>(std::move(parts));
+}
+
+ActionPtr repeat(ActionPtr inner, unsigned times) {
+    if (!inner) return nullptr;
+    return std::make_unique<Repeat>(std::move(inner), times);
+}
+
+ActionPtr forever(ActionPtr inner) {
+    if (!inner) return nullptr;
+    return std::make_unique<RepeatForever>(std::move(inner));
+}
+
+}  // namespace eng

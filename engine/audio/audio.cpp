@@ -1,0 +1,94 @@
+#include "engine/audio/audio.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "engine/engine.h"
+#include "engine/platform/event_record.h"
+#include "engine/platform/log.h"
+#include "engine/render/picture.h"
+#include "engine/scene/director.h"
+
+namespace eng {
+namespace {
+
+// Plays nothing: the headless run and the tests hear the game through the event record.
+class HeadlessAudioBackend : public AudioBackend {
+public:
+    void play(unsigned, const std::string&, bool, float, float, float) override {}
+    void setEffectVolume(float) override {}
+    void setMusicVolume(float) override {}
+    void pauseMusic() override {}
+    void resumeMusic() override {}
+    void pauseEffects() override {}
+    void resumeEffects() override {}
+};
+
+// A volume outside 0..1 is brought into it; NaN keeps the volume as it was.
+float clampVolume(float volume, float current) {
+    if (std::isnan(volume)) return current;
+    return std::clamp(volume, 0.0f, 1.0f);
+}
+
+}  // namespace
+
+Audio::Audio(Engine& engine) : engine_(engine) {
+    setBackend(nullptr);
+}
+
+Audio::~Audio() = default;
+
+unsigned Audio::play(const char* file, bool loop, float pitch, float pan, float gain) {
+    if (file == nullptr) return 0;
+    RecordedEvent e;
+    e.t = engine_.director().runTime();
+    e.kind = EventKind::Sound;
+    e.text = file;
+    e.volume = effectsVolume_;
+    engine_.record().add(std::move(e));
+
+    unsigned id = nextId_++;
+    if (nextId_ == 0) nextId_ = 1;
+    // An empty path tells the backend that the file is in none of the asset folders.
+    std::string path = engine_.pictures().findFile(file);
+    if (path.empty() && missing_.insert(file).second) {
+        logAt(kLogWarn, "assets", "missing sound \"%s\"", file);
+    }
+    if (backend_) backend_->play(id, path, loop, pitch, pan, gain);
+    return id;
+}
+
+void Audio::setEffectVolume(float volume) {
+    effectsVolume_ = clampVolume(volume, effectsVolume_);
+    if (backend_) backend_->setEffectVolume(effectsVolume_);
+}
+
+void Audio::setMusicVolume(float volume) {
+    musicVolume_ = clampVolume(volume, musicVolume_);
+    if (backend_) backend_->setMusicVolume(musicVolume_);
+}
+
+void Audio::pauseMusic() {
+    if (backend_) backend_->pauseMusic();
+}
+
+void Audio::resumeMusic() {
+    if (backend_) backend_->resumeMusic();
+}
+
+void Audio::pauseEffects() {
+    if (backend_) backend_->pauseEffects();
+}
+
+void Audio::resumeEffects() {
+    if (backend_) backend_->resumeEffects();
+}
+
+void Audio::setBackend(std::unique_ptr<AudioBackend> backend) {
+    backend_ = backend ? std::move(backend) : std::make_unique<HeadlessAudioBackend>();
+    backend_->setEffectVolume(effectsVolume_);
+    backend_->setMusicVolume(musicVolume_);
+}
+
+}  // namespace eng

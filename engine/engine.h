@@ -1,0 +1,101 @@
+// The engine: one object that owns every service the game runs on. A headless test builds one, plays, and
+// throws it away; two engines, one after the other or side by side on two threads, share nothing.
+//
+// Nodes reach their engine through `Node::engine()`; whatever else needs it is handed it. The engine
+// constructed last on a thread, and not yet destroyed, is that thread's running engine: the one place the
+// platform's callbacks (the library-load hook, the activity's calls into native code, the log) find it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/platform/settings.h"
+
+namespace eng {
+
+class ActionRunner;
+class ActivityDouble;
+class Application;
+class Audio;
+class Director;
+class EventRecord;
+class Http;
+class InputRouter;
+class Nursery;
+class ParticleLibrary;
+class Pictures;
+class Random;
+class SoftwareRenderer;
+class Store;
+class Timers;
+
+class Engine {
+public:
+    // Takes the settings as they are; the store stays closed and the application absent until the
+    // headless driver (or the program) boots the game.
+    explicit Engine(Settings settings = {});
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // The running engine of the calling thread. running() must only be asked where one runs.
+    static Engine& running();
+    static Engine* runningOrNull();
+
+    Settings& settings() { return settings_; }
+    const Settings& settings() const { return settings_; }
+    EventRecord& record() const { return *record_; }
+    Nursery& nursery() const { return *nursery_; }
+    Director& director() const { return *director_; }
+    Timers& timers() const { return *timers_; }
+    ActionRunner& actions() const { return *actions_; }
+    InputRouter& input() const { return *input_; }
+    Pictures& pictures() const { return *pictures_; }
+    ParticleLibrary& particles() const { return *particles_; }
+    Audio& audio() const { return *audio_; }
+    Http& http() const { return *http_; }
+    Store& store() const { return *store_; }
+    // The game's random source (the platform's 32-bit generator), seeded from the settings.
+    Random& random() const { return *random_; }
+    // The offscreen renderer of screenshots and the window, made on first use.
+    SoftwareRenderer& offscreen();
+
+    // The application object the engine calls at its four moments (not owned).
+    Application* application() const { return application_; }
+    void setApplication(Application* app) { application_ = app; }
+    // An activity living in the process, answering the activity's methods when no JVM runs (tests).
+    ActivityDouble* activityDouble() const { return activityDouble_; }
+    void setActivityDouble(ActivityDouble* activity) { activityDouble_ = activity; }
+
+    // Log lines below this priority are recorded but not written to stderr.
+    int stderrPriority() const { return stderrPriority_; }
+    void setStderrPriority(int priority) { stderrPriority_ = priority; }
+
+    // A fresh drawing-order stamp for a child being added.
+    uint32_t nextArrival() { return ++arrivals_; }
+
+private:
+    Settings settings_;
+    // Declared in the order they are built; the director goes first, taking its scenes (and their timers,
+    // actions and listeners) with it while the services they use still stand.
+    std::unique_ptr<EventRecord> record_;
+    std::unique_ptr<Random> random_;
+    std::unique_ptr<Store> store_;
+    std::unique_ptr<Audio> audio_;
+    std::unique_ptr<Pictures> pictures_;
+    std::unique_ptr<ParticleLibrary> particles_;
+    std::unique_ptr<Timers> timers_;
+    std::unique_ptr<ActionRunner> actions_;
+    std::unique_ptr<InputRouter> input_;
+    std::unique_ptr<Nursery> nursery_;
+    std::unique_ptr<Http> http_;
+    std::unique_ptr<Director> director_;
+    std::unique_ptr<SoftwareRenderer> offscreen_;
+    Application* application_ = nullptr;
+    ActivityDouble* activityDouble_ = nullptr;
+    Engine* previous_ = nullptr;
+    int stderrPriority_ = 4;
+    uint32_t arrivals_ = 0;
+};
+
+}  // namespace eng

@@ -1,0 +1,168 @@
+#include "engine/input/input_router.h"
+
+#include <algorithm>
+
+#include "engine/scene/director.h"
+#include "engine/scene/layer.h"
+#include "engine/scene/node.h"
+
+namespace eng {
+
+InputRouter::InputRouter(Engine& engine) : engine_(engine) {}
+
+Listener* InputRouter::listen(std::unique_ptr<Listener> listener, Node* node) {
+    if (!listener || !node) return nullptr;
+    listener->node_ = node;
+    listener->addedAt_ = dispatchCount_;
+    Listener* raw = listener.get();
+    listeners_.push_back(std::move(listener));
+    return raw;
+}
+
+void InputRouter::unlisten(Listener* listener) {
+    if (!listener) return;
+    listener->removed_ = true;
+    listener->node_ = nullptr;
+    purge();
+}
+
+void InputRouter::unlistenNode(const Node* node) {
+    bool any = false;
+    for (auto& l : listeners_) {
+        if (l->node_ == node) {
+            l->removed_ = true;
+            l->node_ = nullptr;
+            any = true;
+        }
+    }
+    if (any) purge();
+}
+
+size_t InputRouter::listenerCount() const {
+    return std::count_if(listeners_.begin(), listeners_.end(), [](const auto& l) { return !l->removed_; });
+}
+
+void InputRouter::purge() {
+    if (depth_ > 0) return;  // listeners being asked stay allocated until the event is done
+    listeners_.erase(
+        std::remove_if(listeners_.begin(), listeners_.end(), [](const auto& l) { return l->removed_; }),
+        listeners_.end());
+}
+
+namespace {
+// Numbers the nodes of a tree in drawing order: children below z-order 0, the node, the other children.
+void numberInDrawOrder(Node* node, std::vector<Node*>& order) {
+    const auto& children = node->children();
+    size_t i = 0;
+    for (; i < children.size() && children[i]->zOrder() < 0; ++i)
+        numberInDrawOrder(children[i], order);
+    order.push_back(node);
+    for (; i < children.size(); ++i)
+        numberInDrawOrder(children[i], order);
+}
+}  // namespace
+
+void InputRouter::collectInOrder(std::vector<Listener*>& out, bool touch) {
+    out.clear();
+    Scene* scene = engine_.director().currentScene();
+    if (!scene) return;
+    for (auto& l : listeners_)
+        if (l->node_) l->node_->eventOrder_ = 0;
+    drawOrder_.clear();
+    numberInDrawOrder(scene, drawOrder_);
+    for (size_t i = 0; i < drawOrder_.size(); ++i)
+        drawOrder_[i]->eventOrder_ = static_cast<uint32_t>(i + 1);
+    for (auto& l : listeners_) {
+        if (l->removed_ || !l->node_ || l->node_->eventOrder_ == 0 || !l->node_->isLive()) continue;
+        const bool isTouch = dynamic_cast<TouchListener*>(l.get()) != nullptr;
+        if (isTouch == touch) out.push_back(l.get());
+    }
+    // The node drawn last is asked first; listeners of one node in the order they were added.
+    std::stable_sort(out.begin(), out.end(), [](const Listener* a, const Listener* b) {
+        return a->node_->eventOrder_ > b->node_->eventOrder_;
+    });
+}
+
+bool InputRouter::acceptsInput() const {
+    if (!enabled_ || blocked_) return false;
+    // A screen whose replacement has been asked for is done: input later in the same frame would start
+    // play (and input locks whose timers no longer run) on a screen that is about to go.
+    const Scene* scene = engine_.director().currentScene();
+    return !scene || !scene->isLeaving();
+}
+
+void InputRouter::forgetTouch() {
+    ++depth_;
+    std::vector<TouchListener*> holders;
+    for (auto& l : listeners_) {
+        auto* t = dynamic_cast<TouchListener*>(l.get());
+        if (!t || !t->claimed_) continue;
+        t->claimed_ = false;
+        if (!t->removed_ && t->touchForgotten) holders.push_back(t);
+    }
+    for (TouchListener* t : holders)
+        if (!t->removed_) t->touchForgotten();
+    touchActive_ = false;
+    --depth_;
+    purge();
+}
+
+bool InputRouter::sendTouch(TouchPhase phase, const Touch& touch) {
+    // One touch at a time: a new touch forgets whoever claimed the previous one, even when it is dropped.
+    if (phase == TouchPhase::Began) forgetTouch();
+    if (!acceptsInput()) return false;
+    const uint64_t current = ++dispatchCount_;
+    ++depth_;
+    current_ = touch;
+    if (phase == TouchPhase::Began) touchActive_ = true;
+    collectInOrder(ordered_, true);
+    std::vector<Listener*> asked = ordered_;
+    for (Listener* base : asked) {
+        auto* l = static_cast<TouchListener*>(base);
+        if (l->removed_ || l->addedAt_ >= current) continue;
+        if (phase == TouchPhase::Began) {
+            if (l->touchDown && l->touchDown(&current_)) {
+                l->claimed_ = true;
+                if (l->swallow_) break;
+            }
+            continue;
+        }
+        if (!l->claimed_) continue;
+        if (phase == TouchPhase::Moved && l->touchMove) l->touchMove(&current_);
+        if (phase == TouchPhase::Ended && l->touchUp) l->touchUp(&current_);
+        if (phase == TouchPhase::Cancelled && l->touchCancel) l->touchCancel(&current_);
+        if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled) l->claimed_ = false;
+    }
+    if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled) touchActive_ = false;
+    --depth_;
+    purge();
+    return true;
+}
+
+bool InputRouter::sendKey(KeyCode code) {
+    if (!acceptsInput()) return false;
+    const uint64_t current = ++dispatchCount_;
+    ++depth_;
+    collectInOrder(ordered_, false);
+    std::vector<Listener*> asked = ordered_;
+    for (Listener* base : asked) {
+        auto* l = static_cast<KeyListener*>(base);
+        if (l->removed_ || l->addedAt_ >= current) continue;
+        if (l->keyUp) l->keyUp(code);
+    }
+    --depth_;
+    purge();
+    return true;
+}
+
+void InputRouter::clear() {
+    listeners_.clear();
+    ordered_.clear();
+    drawOrder_.clear();
+    enabled_ = true;
+    blocked_ = false;
+    touchActive_ = false;
+    depth_ = 0;
+}
+
+}  // namespace eng

@@ -1,0 +1,75 @@
+// The HTTP client: GET requests on one libcurl worker thread, replies handed back on the main thread.
+//
+// Success is a completed transfer whose final status is 2xx after at most 5 redirects; TLS is verified and
+// the connect and total times are bounded. Replies are delivered in step 4 of a frame; a reply whose target
+// node is gone, or whose scene is being replaced, is dropped. Headless, a reply is delivered at a fixed time
+// (the request's time plus the reply latency setting), waiting for the transfer when that time comes.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/scene/counted.h"
+
+namespace eng {
+
+class Engine;
+class Node;
+class Http;
+
+class HttpReply {
+public:
+    bool ok() const { return succeed_; }
+    long status() const { return code_; }
+    const std::string& error() const { return error_; }
+    const std::vector<char>& body() const { return body_; }
+
+    bool succeed_ = false;
+    long code_ = 0;
+    std::string error_;
+    std::vector<char> body_;
+};
+
+// A GET request in flight: its address, and the handler that takes the reply on the main thread.
+struct HttpGet {
+    using Handler = std::function<void(Http*, HttpReply*)>;
+
+    HttpGet(std::string url, Node* target, Handler handler);
+
+    std::string url;
+    Handler handler;
+    Node* target = nullptr;
+    std::weak_ptr<void> targetAlive;
+};
+
+class Http {
+public:
+    explicit Http(Engine& engine);
+    ~Http();
+    Http(const Http&) = delete;
+    Http& operator=(const Http&) = delete;
+
+    // Sends a GET on the worker. The handler runs on the main thread only while `target` lives and its
+    // scene is not being replaced (a null target: always).
+    void get(std::string url, Node* target, HttpGet::Handler handler);
+    // Delivers the replies due now (step 4 of the frame).
+    void deliverReplies();
+    // Bounded connect and total times, in seconds, of the transfers sent from now on (default 5 and 10).
+    void setTimeouts(double connect, double total);
+    // Holds every outstanding reply, and those of requests sent later, until the run clock reaches t
+    // (tests and the script runner; reset() lifts it).
+    void holdUntil(double t);
+    // Cancels every transfer, drops the replies and restores the default timeouts (shutdown and reboot).
+    void reset();
+    // Requests sent whose reply is neither delivered nor dropped yet.
+    size_t pending() const;
+
+private:
+    struct Impl;
+    Engine& engine_;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace eng

@@ -1,0 +1,42 @@
+// The record of what the game did, with the run-clock time of each event: scenes entered, log lines,
+// sounds, store writes and flushes, activity look-ups, HTTP replies and input. Tests read it back and the
+// program writes it as its trace.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace eng {
+
+enum class EventKind { Scene, Log, Sound, Store, Flush, Activity, Http, Input };
+
+struct RecordedEvent {
+    double t = 0;
+    EventKind kind = EventKind::Log;
+    std::string text;     // scene name, log text, sound file, store key, activity method, url, input kind
+    double x = 0, y = 0;  // input position
+    double volume = 0;    // sound: the effects volume in force
+    long long value = 0;  // store: the value written
+    int priority = 0;     // log
+    std::string tag;      // log
+    bool flag = false;    // activity: found; http: ok; input: delivered; flush: ok
+};
+
+class EventRecord {
+public:
+    void add(RecordedEvent e);
+    const std::vector<RecordedEvent>& events() const { return events_; }
+    void clear() { events_.clear(); }
+    // Called for every event as it happens (the trace writer).
+    void setListener(std::function<void(const RecordedEvent&)> fn) { listener_ = std::move(fn); }
+    // Keep events in memory (tests); a long program run only streams them.
+    void setKeeping(bool keep) { keeping_ = keep; }
+
+private:
+    std::vector<RecordedEvent> events_;
+    std::function<void(const RecordedEvent&)> listener_;
+    bool keeping_ = true;
+};
+
+}  // namespace eng

@@ -1,0 +1,90 @@
+// The headless driver: boots the game on the fixed clock and drives it at design points.
+//
+// Touches given in design points travel the same path as the window's: turned into window pixels, then
+// back into design points by the drawing view. The program's script runner and the tests both use it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/platform/event_record.h"
+#include "engine/platform/settings.h"
+#include "engine/scene/geometry.h"
+
+namespace eng {
+
+class Application;
+class Engine;
+class Scene;
+
+class Driver {
+public:
+    // Boots a fresh engine: applies the settings, runs the library-load hook once per process, then the
+    // start-up sequence of `app` (null: the application the load hook made). An empty dataDir gets a fresh
+    // temporary folder (removed with the driver).
+    explicit Driver(Settings settings, Application* app = nullptr);
+    // Boots an engine made beforehand (the program makes its engine before it starts the JVM, which runs
+    // the load hook).
+    explicit Driver(std::unique_ptr<Engine> engine, Application* app = nullptr);
+    ~Driver();
+    Driver(const Driver&) = delete;
+    Driver& operator=(const Driver&) = delete;
+
+    // Steps whole frames until the run clock has advanced by `seconds` (at least one frame when > 0).
+    void advance(double seconds);
+    void step(int frames = 1);
+    // One frame whose step 1 delivers the queued input and then runs `extraInput` (the window's own).
+    void stepWith(const std::function<void()>& extraInput);
+    // Steps until the run clock reaches t.
+    void advanceTo(double t);
+    double time() const;
+
+    // Input, delivered in step 1 of the next frame.
+    void down(double x, double y);
+    void move(double x, double y);
+    void up(double x, double y);
+    void cancel();
+    // Down now, up one frame later at the same point.
+    void tap(double x, double y);
+    // Down at (x1, y1), a move every frame along the line (the last at (x2, y2)), up there after `seconds`.
+    void drag(double x1, double y1, double x2, double y2, double seconds);
+    void key(int code);
+    void back() { key(6); }
+    void background();
+    void foreground();
+
+    Engine& engine() const { return *engine_; }
+    Scene* runningScene() const;
+    // The class name of the screen that entered last ("Loading_Screen").
+    std::string sceneName() const;
+    bool ended() const;
+    const std::string& dataDir() const { return dataDir_; }
+
+    const std::vector<RecordedEvent>& events() const;
+    // Convenience views of the record.
+    std::vector<std::string> logLines() const;
+    bool logged(const std::string& text) const;
+    int countLogged(const std::string& text) const;
+
+private:
+    struct Queued {
+        uint64_t frame;  // the frame in whose step 1 it is delivered
+        int kind;        // down, move, up, cancel, key
+        Point point;
+        int code;
+    };
+    void queue(Queued q);
+    void deliver();
+    uint64_t nextFrame() const;
+
+    std::unique_ptr<Engine> engine_;
+    std::vector<Queued> queue_;
+    std::string dataDir_;
+    bool ownsDataDir_ = false;
+    Point touchStart_;
+};
+
+}  // namespace eng

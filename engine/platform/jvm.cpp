@@ -1,0 +1,295 @@
+#include "engine/platform/jvm.h"
+
+#include <dlfcn.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+#include "engine/platform/log.h"
+
+#ifdef PANIPURI_HAVE_JNI_HEADERS
+#include <jni.h>
+#endif
+
+namespace eng {
+namespace {
+
+constexpr const char* kTag = "jvm";
+
+std::atomic<bool> quitRequested{false};
+
+std::mutex outputMutex;
+std::string vmOutput;
+
+bool fail(std::string* error, const std::string& why) {
+    logAt(kLogWarn, kTag, "no Java VM: %s", why.c_str());
+    if (error) *error = why;
+    return false;
+}
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return !path.empty() && ::stat(path.c_str(), &st) == 0;
+}
+
+#ifdef PANIPURI_HAVE_JNI_HEADERS
+
+using CreateJavaVm = jint (*)(JavaVM**, void**, void*);
+
+// The file this engine was loaded from: the game library, or the program when linked in statically.
+std::string engineBinary() {
+    Dl_info info{};
+    if (!::dladdr(reinterpret_cast<void*>(&findLibjvm), &info) || !info.dli_fname) return {};
+    char resolved[PATH_MAX];
+    if (!::realpath(info.dli_fname, resolved)) return info.dli_fname;
+    return resolved;
+}
+
+std::mutex startMutex;
+std::atomic<JavaVM*> runningVm{nullptr};
+bool vmCreated = false;  // HotSpot cannot create a second VM in a process
+
+// A thread this module attached is detached again when it ends, unless the VM is gone by then.
+struct AttachedThread {
+    JavaVM* vm = nullptr;
+    ~AttachedThread() {
+        if (vm && runningVm.load() == vm) vm->DetachCurrentThread();
+    }
+};
+thread_local AttachedThread attachedThread;
+
+// Everything the VM prints comes here: kept for takeJvmOutput() and passed on to stderr (never to stdout,
+// which carries the program's summary line).
+jint JNICALL vmPrint(FILE* /*stream*/, const char* format, va_list args) {
+    va_list copy;
+    va_copy(copy, args);
+    char buffer[2048];
+    const int n = std::vsnprintf(buffer, sizeof buffer, format, copy);
+    va_end(copy);
+    if (n < 0) return n;
+    std::string text;
+    if (static_cast<size_t>(n) < sizeof buffer) {
+        text.assign(buffer, static_cast<size_t>(n));
+    } else {
+        text.resize(static_cast<size_t>(n));
+        std::vsnprintf(text.data(), text.size() + 1, format, args);
+    }
+    {
+        std::lock_guard<std::mutex> lock(outputMutex);
+        vmOutput += text;
+    }
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    return n;
+}
+
+std::string joinClassPath(const std::vector<std::string>& entries) {
+    std::string out;
+    for (const std::string& e : entries) {
+        if (!out.empty()) out += ':';
+        out += e;
+    }
+    return out;
+}
+
+void destroy(JavaVM* vm) {
+    runningVm.store(nullptr);
+    vm->DestroyJavaVM();
+}
+
+bool registerNatives(JNIEnv* env, const JvmConfig& config, std::string* why) {
+    if (config.nativesClass.empty() || config.natives.empty()) return true;
+    jclass cls = env->FindClass(config.nativesClass.c_str());
+    if (!cls) {
+        *why = "cannot load " + config.nativesClass + ": " + takeJavaException(env);
+        return false;
+    }
+    std::vector<JNINativeMethod> methods;
+    for (const JvmNative& n : config.natives)
+        methods.push_back({const_cast<char*>(n.name), const_cast<char*>(n.signature), n.function});
+    const jint result = env->RegisterNatives(cls, methods.data(), static_cast<jint>(methods.size()));
+    std::string exception = takeJavaException(env);
+    env->DeleteLocalRef(cls);
+    if (result != JNI_OK) {
+        *why = "cannot bind the native methods of " + config.nativesClass + ": " + exception;
+        return false;
+    }
+    return true;
+}
+
+#endif  // PANIPURI_HAVE_JNI_HEADERS
+
+}  // namespace
+
+std::string findLibjvm() {
+    std::vector<std::string> homes;
+    if (const char* home = std::getenv("JAVA_HOME"); home && *home) homes.push_back(home);
+    homes.push_back("/usr/lib/jvm/default-java");
+    homes.push_back("/usr/lib/jvm/java-17-openjdk-amd64");
+    for (const std::string& home : homes) {
+        const std::string path = home + "/lib/server/libjvm.so";
+        if (exists(path)) return path;
+    }
+    return {};
+}
+
+std::string takeJvmOutput() {
+    std::lock_guard<std::mutex> lock(outputMutex);
+    std::string out;
+    out.swap(vmOutput);
+    return out;
+}
+
+void requestQuit() {
+    quitRequested.store(true);
+}
+bool takeQuitRequest() {
+    return quitRequested.exchange(false);
+}
+
+#ifdef PANIPURI_HAVE_JNI_HEADERS
+
+bool startJvm(const JvmConfig& config, std::string* error) {
+    std::lock_guard<std::mutex> lock(startMutex);
+    if (runningVm.load()) return fail(error, "a Java VM is already running");
+    if (vmCreated) return fail(error, "a Java VM cannot be started twice in one process");
+    if (config.classPath.empty()) return fail(error, "no class path");
+    for (const std::string& entry : config.classPath)
+        if (!exists(entry)) return fail(error, "missing class path entry " + entry);
+    const std::string libjvm = config.libjvm.empty() ? findLibjvm() : config.libjvm;
+    if (libjvm.empty()) return fail(error, "no libjvm found (set JAVA_HOME)");
+    const std::string gameLibrary = config.gameLibrary.empty() ? engineBinary() : config.gameLibrary;
+
+    // Kept open for the rest of the process: the VM's threads run its code.
+    void* handle = ::dlopen(libjvm.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* why = ::dlerror();
+        return fail(error, "cannot open " + libjvm + ": " + (why ? why : "unknown error"));
+    }
+    auto create = reinterpret_cast<CreateJavaVm>(::dlsym(handle, "JNI_CreateJavaVM"));
+    if (!create) return fail(error, libjvm + " has no JNI_CreateJavaVM");
+
+    std::vector<std::string> strings = {
+        "-Djava.class.path=" + joinClassPath(config.classPath), "-Dpanipuri.library=" + gameLibrary,
+        "-Xrs",  // the program keeps its own signal handling (Ctrl-C, SIGTERM)
+    };
+    strings.insert(strings.end(), config.options.begin(), config.options.end());
+    std::vector<JavaVMOption> options;
+    for (std::string& s : strings)
+        options.push_back({s.data(), nullptr});
+    options.push_back({const_cast<char*>("vfprintf"), reinterpret_cast<void*>(&vmPrint)});
+    JavaVMInitArgs args{};
+    args.version = JNI_VERSION_1_6;
+    args.nOptions = static_cast<jint>(options.size());
+    args.options = options.data();
+    args.ignoreUnrecognized = JNI_FALSE;
+
+    JavaVM* vm = nullptr;
+    JNIEnv* env = nullptr;
+    vmCreated = true;
+    const jint created = create(&vm, reinterpret_cast<void**>(&env), &args);
+    if (created != JNI_OK || !vm || !env)
+        return fail(error, "JNI_CreateJavaVM failed with " + std::to_string(created));
+
+    std::string why;
+    if (!registerNatives(env, config, &why)) {
+        destroy(vm);
+        return fail(error, why);
+    }
+    if (!config.activityClass.empty()) {
+        // Loading initialises the class; its static initialiser loads the game library, and the VM runs
+        // the library's load hook.
+        jclass activity = env->FindClass(config.activityClass.c_str());
+        if (!activity) {
+            why = "cannot load " + config.activityClass + ": " + takeJavaException(env);
+            destroy(vm);
+            return fail(error, why);
+        }
+        env->DeleteLocalRef(activity);
+    }
+    runningVm.store(vm);
+    return true;
+}
+
+void stopJvm() {
+    std::lock_guard<std::mutex> lock(startMutex);
+    if (JavaVM* vm = runningVm.load()) destroy(vm);
+}
+
+bool jvmRunning() {
+    return runningVm.load() != nullptr;
+}
+
+void* javaVm() {
+    return runningVm.load();
+}
+
+void* jvmEnv() {
+    JavaVM* vm = runningVm.load();
+    if (!vm) return nullptr;
+    JNIEnv* env = nullptr;
+    const jint got = vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_6);
+    if (got == JNI_OK) return env;
+    if (got != JNI_EDETACHED) return nullptr;
+    JavaVMAttachArgs args{JNI_VERSION_1_6, const_cast<char*>("panipuri-native"), nullptr};
+    if (vm->AttachCurrentThreadAsDaemon(reinterpret_cast<void**>(&env), &args) != JNI_OK) return nullptr;
+    attachedThread.vm = vm;
+    return env;
+}
+
+std::string takeJavaException(void* rawEnv) {
+    JNIEnv* env = static_cast<JNIEnv*>(rawEnv);
+    if (!env || !env->ExceptionCheck()) return {};
+    jthrowable thrown = env->ExceptionOccurred();
+    env->ExceptionClear();
+    std::string text = "a Java exception";
+    if (!thrown) return text;
+    jclass cls = env->GetObjectClass(thrown);
+    jmethodID toString = cls ? env->GetMethodID(cls, "toString", "()Ljava/lang/String;") : nullptr;
+    if (env->ExceptionCheck()) env->ExceptionClear();
+    if (toString) {
+        auto described = static_cast<jstring>(env->CallObjectMethod(thrown, toString));
+        if (env->ExceptionCheck()) {
+            env->ExceptionClear();
+        } else if (described) {
+            if (const char* chars = env->GetStringUTFChars(described, nullptr)) {
+                text = chars;
+                env->ReleaseStringUTFChars(described, chars);
+            } else if (env->ExceptionCheck()) {
+                env->ExceptionClear();
+            }
+        }
+        if (described) env->DeleteLocalRef(described);
+    }
+    if (cls) env->DeleteLocalRef(cls);
+    env->DeleteLocalRef(thrown);
+    return text;
+}
+
+#else  // built without the JDK's headers: the VM never runs
+
+bool startJvm(const JvmConfig&, std::string* error) {
+    return fail(error, "this build has no Java VM support (no JDK headers at build time)");
+}
+void stopJvm() {}
+bool jvmRunning() {
+    return false;
+}
+void* javaVm() {
+    return nullptr;
+}
+void* jvmEnv() {
+    return nullptr;
+}
+std::string takeJavaException(void*) {
+    return {};
+}
+
+#endif
+
+}  // namespace eng

@@ -1,0 +1,41 @@
+// Pictures by file name: found in the asset folders, their size read from the PNG or JPEG header.
+//
+// Each name is looked up once and interned; a missing or unreadable picture is logged once and has size 0.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/scene/geometry.h"
+
+namespace eng {
+
+struct Picture {
+    std::string name;
+    std::string path;  // empty when the file was not found
+    Size size;
+    bool found = false;
+};
+
+class Pictures {
+public:
+    // Folders searched in order; the asset folder of the program.
+    void setFolders(std::vector<std::string> folders);
+    const std::vector<std::string>& folders() const { return folders_; }
+    // Never null; the same object for the same name for the whole run.
+    const Picture* get(const std::string& name);
+    // The full path of an asset file of any kind, or empty when it is in none of the folders.
+    std::string findFile(const std::string& name) const;
+    void clear();
+
+private:
+    std::vector<std::string> folders_;
+    std::unordered_map<std::string, std::unique_ptr<Picture>> pictures_;
+};
+
+// Reads a PNG or JPEG header; answers false for anything else.
+bool readPictureSize(const std::string& path, Size& size);
+
+}  // namespace eng

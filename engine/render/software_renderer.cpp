@@ -1,0 +1,441 @@
+#include "engine/render/software_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+#include "engine/particles/particle_effect.h"
+#include "engine/platform/log.h"
+#include "engine/render/picture.h"
+#include "engine/render/screenshot.h"
+#include "engine/scene/layer.h"
+#include "engine/scene/node.h"
+#include "engine/scene/view.h"
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#define STBI_NO_STDIO_WARNINGS
+#include <stb/stb_image.h>
+#pragma GCC diagnostic pop
+
+namespace eng {
+namespace {
+
+// The largest framebuffer side accepted from a view; anything bigger is taken for a mistake.
+constexpr int kMaxSide = 8192;
+// Rows of tiles of the fade-down transition, and how many rows fade at once.
+constexpr int kTileRows = 12;
+constexpr double kTileSoftRows = 3;
+
+uint8_t mix(int src, int dst, int alpha) {
+    return static_cast<uint8_t>((src * alpha + dst * (255 - alpha) + 127) / 255);
+}
+
+// Narrows [lo, hi) to the steps t at which start + t * step lies in [0, limit); answers false when none do.
+bool narrowRun(double start, double step, double limit, double& lo, double& hi) {
+    if (step == 0) return start >= 0 && start < limit;
+    double t0 = (0 - start) / step, t1 = (limit - start) / step;
+    if (step < 0) std::swap(t0, t1);
+    lo = std::max(lo, t0);
+    hi = std::min(hi, t1);
+    return lo < hi;
+}
+
+// Blends n pixels from d: the texel of step i (counted from `first`) multiplied by the tint when tinted,
+// over the frame or added to it.
+template <bool kTinted, bool kAdditive, class Texel>
+void blendRun(uint8_t* d, int n, int first, const Texel& texel, const int tint[4]) {
+    for (int i = first; i < first + n; ++i, d += 4) {
+        const uint8_t* s = texel(i);
+        int r = s[0], g = s[1], b = s[2], a = s[3];
+        if constexpr (kTinted) {
+            r = r * tint[0] / 255;
+            g = g * tint[1] / 255;
+            b = b * tint[2] / 255;
+            a = a * tint[3] / 255;
+        }
+        if (a == 0) continue;
+        if constexpr (kAdditive) {
+            d[0] = static_cast<uint8_t>(std::min(255, d[0] + r * a / 255));
+            d[1] = static_cast<uint8_t>(std::min(255, d[1] + g * a / 255));
+            d[2] = static_cast<uint8_t>(std::min(255, d[2] + b * a / 255));
+        } else if (a == 255) {
+            if constexpr (kTinted) {
+                d[0] = static_cast<uint8_t>(r);
+                d[1] = static_cast<uint8_t>(g);
+                d[2] = static_cast<uint8_t>(b);
+            } else {
+                std::memcpy(d, s, 4);  // an opaque texel: its alpha is the frame's 255
+            }
+        } else {
+            d[0] = mix(r, d[0], a);
+            d[1] = mix(g, d[1], a);
+            d[2] = mix(b, d[2], a);
+        }
+    }
+}
+
+int clampSide(double v) {
+    if (!(v >= 1)) return 1;
+    return static_cast<int>(std::min<double>(kMaxSide, std::lround(v)));
+}
+
+}  // namespace
+
+struct SoftwareRenderer::Image {
+    std::string path;  // the file it was decoded from: a picture object may be replaced at the same address
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba;
+    bool ok = false;
+};
+
+void PixelBuffer::resize(int w, int h) {
+    width = std::max(0, w);
+    height = std::max(0, h);
+    pixels.assign(static_cast<size_t>(width) * height * 4, 0);
+}
+
+void PixelBuffer::fill(Colour color) {
+    const uint8_t rgba[4] = {color.r, color.g, color.b, color.a};
+    uint32_t word;
+    std::memcpy(&word, rgba, 4);
+    const size_t n = pixels.size() / 4;
+    uint8_t* p = pixels.data();
+    for (size_t i = 0; i < n; ++i)
+        std::memcpy(p + i * 4, &word, 4);
+}
+
+SoftwareRenderer::SoftwareRenderer(Engine& engine, int width, int height)
+    : engine_(engine), target_(&frame_) {
+    frame_.resize(clampSide(width), clampSide(height));
+    frame_.fill({0, 0, 0, 255});
+}
+
+SoftwareRenderer::~SoftwareRenderer() = default;
+
+void SoftwareRenderer::setFrameSize(int width, int height) {
+    width = clampSide(width);
+    height = clampSide(height);
+    if (width == frame_.width && height == frame_.height) return;
+    frame_.resize(width, height);
+    frame_.fill({0, 0, 0, 255});
+    scratch_ = PixelBuffer{};
+}
+
+void SoftwareRenderer::setDesignSize(Size design) {
+    if (design.width > 0 && design.height > 0) design_ = design;
+}
+
+void SoftwareRenderer::matchView() {
+    const View* view = engine_.director().view();
+    if (!view) return;
+    setFrameSize(clampSide(view->frameSize().width), clampSide(view->frameSize().height));
+    setDesignSize(view->designSize());
+}
+
+Colour SoftwareRenderer::pixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= frame_.width || y >= frame_.height) return {};
+    const uint8_t* p = frame_.at(x, y);
+    return {p[0], p[1], p[2], p[3]};
+}
+
+bool SoftwareRenderer::savePng(const std::string& path) const {
+    return writePng(path, frame_.width, frame_.height, frame_.pixels.data());
+}
+
+void SoftwareRenderer::clearPictureCache() {
+    images_.clear();
+}
+
+// --- frames ----------------------------------------------------------------------------------------------
+
+void SoftwareRenderer::render() {
+    matchView();
+    const Director& director = engine_.director();
+    const Node* running = director.currentScene();
+    const Node* outgoing = director.inTransition() ? director.outgoingScene() : nullptr;
+    if (outgoing && running && outgoing != running) {
+        composeTransition(director.transitionKind(), director.transitionProgress(), outgoing, running);
+    } else {
+        drawScene(running, frame_);
+    }
+    target_ = &frame_;
+    ++framesRendered_;
+}
+
+void SoftwareRenderer::renderTree(const Node* root) {
+    drawScene(root, frame_);
+    target_ = &frame_;
+    ++framesRendered_;
+}
+
+void SoftwareRenderer::drawScene(const Node* scene, PixelBuffer& into) {
+    if (into.width != frame_.width || into.height != frame_.height) into.resize(frame_.width, frame_.height);
+    into.fill({0, 0, 0, 255});
+    target_ = &into;
+    if (scene) visit(scene, Transform{});
+    target_ = &frame_;
+}
+
+// The outgoing scene goes into the framebuffer, the incoming one into the scratch buffer; then each pixel
+// takes the incoming scene with the weight the transition gives it there.
+void SoftwareRenderer::composeTransition(TransitionKind kind, double progress, const Node* outgoing,
+                                         const Node* incoming) {
+    const double p = std::clamp(progress, 0.0, 1.0);
+    if (kind == TransitionKind::ThroughBlack || kind == TransitionKind::None) {
+        // Through black: the outgoing scene darkens over the first half, the incoming one lightens over the
+        // second.
+        if (p < 0.5) {
+            drawScene(outgoing, frame_);
+            target_ = &frame_;
+            drawVeil(p * 2);
+        } else {
+            drawScene(incoming, frame_);
+            target_ = &frame_;
+            drawVeil((1 - p) * 2);
+        }
+        return;
+    }
+    drawScene(outgoing, frame_);
+    drawScene(incoming, scratch_);
+
+    const int w = frame_.width, h = frame_.height;
+    const double cx = w / 2.0, cy = h / 2.0;
+    // Pixels [from, to) of row y take the incoming scene with weight a (0..255).
+    auto take = [&](int y, int from, int to, int a) {
+        from = std::max(0, from);
+        to = std::min(w, to);
+        if (from >= to || a <= 0) return;
+        uint8_t* d = frame_.at(from, y);
+        const uint8_t* src = scratch_.at(from, y);
+        if (a >= 255) {
+            std::memcpy(d, src, static_cast<size_t>(to - from) * 4);
+            return;
+        }
+        for (int x = from; x < to; ++x, d += 4, src += 4)
+            for (int c = 0; c < 3; ++c)
+                d[c] = mix(src[c], d[c], a);
+    };
+    for (int y = 0; y < h; ++y) {
+        switch (kind) {
+            case TransitionKind::Blend:
+                take(y, 0, w, static_cast<int>(std::lround(p * 255)));
+                break;
+            case TransitionKind::TilesTopDown: {
+                // Rows of tiles, counted from the top, fade out one after another as the front moves down.
+                const int row = std::min(kTileRows - 1, y * kTileRows / h);
+                const double front = p * (kTileRows + kTileSoftRows);
+                const double t = std::clamp((front - row) / kTileSoftRows, 0.0, 1.0);
+                take(y, 0, w, static_cast<int>(std::lround(t * 255)));
+                break;
+            }
+            case TransitionKind::GrowFromCentre:
+            case TransitionKind::ShrinkToCentre: {
+                // A centred rectangle: the incoming scene growing from nothing, or the outgoing one
+                // shrinking.
+                const bool growing = kind == TransitionKind::GrowFromCentre;
+                const double s = growing ? p : 1 - p;
+                const bool rowInside = std::abs(y + 0.5 - cy) < s * cy;
+                // Pixel x is inside when |x + 0.5 - cx| < s * cx.
+                const int left = static_cast<int>(std::floor(cx - s * cx - 0.5)) + 1;
+                const int right = static_cast<int>(std::ceil(cx + s * cx - 0.5));
+                if (growing) {
+                    if (rowInside) take(y, left, right, 255);
+                } else if (!rowInside) {
+                    take(y, 0, w, 255);
+                } else {
+                    take(y, 0, left, 255);
+                    take(y, right, w, 255);
+                }
+                break;
+            }
+            case TransitionKind::ClockWipe: {
+                // The incoming scene is uncovered clockwise from twelve o'clock, up to the hand at angle
+                // phi: a point at angle theta (clockwise from up) is uncovered when theta < phi.
+                const double phi = p * 2 * std::numbers::pi;
+                const double sn = std::sin(phi), cs = std::cos(phi);
+                const double dy = cy - (y + 0.5);
+                int runStart = -1;
+                for (int x = 0; x <= w; ++x) {
+                    bool in = false;
+                    if (x < w && p > 0) {
+                        const double dx = x + 0.5 - cx;
+                        const bool right = dx > 0 || (dx == 0 && dy > 0);  // theta in [0, pi)
+                        const bool beforeHand = dx * cs - dy * sn < 0;
+                        in = p >= 1 || (phi <= std::numbers::pi ? right && beforeHand : right || beforeHand);
+                    }
+                    if (in && runStart < 0) runStart = x;
+                    if (!in && runStart >= 0) {
+                        take(y, runStart, x, 255);
+                        runStart = -1;
+                    }
+                }
+                break;
+            }
+            default:
+                take(y, 0, w, 255);
+                break;
+        }
+    }
+}
+
+// --- drawing ---------------------------------------------------------------------------------------------
+
+const SoftwareRenderer::Image* SoftwareRenderer::imageFor(const Picture* picture) {
+    if (!picture || !picture->found || picture->path.empty()) return nullptr;
+    auto it = images_.find(picture);
+    if (it == images_.end() || it->second->path != picture->path) {
+        auto image = std::make_unique<Image>();
+        image->path = picture->path;
+        int w = 0, h = 0, n = 0;
+        if (unsigned char* data = stbi_load(picture->path.c_str(), &w, &h, &n, 4)) {
+            image->width = w;
+            image->height = h;
+            image->rgba.assign(data, data + static_cast<size_t>(w) * h * 4);
+            image->ok = w > 0 && h > 0;
+            stbi_image_free(data);
+        }
+        if (!image->ok) logAt(kLogWarn, "render", "cannot decode picture \"%s\"", picture->name.c_str());
+        it = images_.insert_or_assign(picture, std::move(image)).first;
+    }
+    return it->second->ok ? it->second.get() : nullptr;
+}
+
+void SoftwareRenderer::fillQuad(const Transform& world, double w, double h, const Image* image,
+                                const double tint[4], Blend blend) {
+    PixelBuffer* buf = target_;
+    if (!buf || buf->width <= 0 || buf->height <= 0) return;
+    if (!(w > 0 && h > 0) || tint[3] <= 0) return;
+    // Design points to framebuffer pixels: exact fit, y down.
+    const double sx = buf->width / design_.width, sy = buf->height / design_.height;
+    const Transform toPixels{sx, 0, 0, -sy, 0, static_cast<double>(buf->height)};
+    const Transform m = toPixels * world;
+    const double det = m.a * m.d - m.b * m.c;
+    if (det == 0 || !std::isfinite(det)) return;
+    const Transform inv = m.inverse();
+
+    const Box box = m.mapBox(Box(0, 0, w, h));
+    const int x0 = std::max(0, static_cast<int>(std::floor(box.minX())));
+    const int x1 = std::min(buf->width, static_cast<int>(std::ceil(box.maxX())));
+    const int y0 = std::max(0, static_cast<int>(std::floor(box.minY())));
+    const int y1 = std::min(buf->height, static_cast<int>(std::ceil(box.maxY())));
+    if (x0 >= x1 || y0 >= y1) return;
+
+    int t[4];
+    for (int c = 0; c < 4; ++c)
+        t[c] = static_cast<int>(std::lround(std::clamp(tint[c], 0.0, 255.0)));
+    const bool tinted = t[0] != 255 || t[1] != 255 || t[2] != 255 || t[3] != 255;
+    const bool additive = blend == Blend::Additive;
+    // Without a picture every pixel takes the tint itself.
+    const uint8_t solid[4] = {static_cast<uint8_t>(t[0]), static_cast<uint8_t>(t[1]),
+                              static_cast<uint8_t>(t[2]), static_cast<uint8_t>(t[3])};
+    const double ux = image ? image->width / w : 0, vy = image ? image->height / h : 0;
+    // Unturned: a row of the frame reads one row of the picture.
+    const bool upright = inv.b == 0;
+
+    for (int y = y0; y < y1; ++y) {
+        // Along the row the local point moves by (inv.a, inv.b) a pixel: keep the run that lies inside.
+        const Point first = inv.apply({x0 + 0.5, y + 0.5});
+        double lo = 0, hi = x1 - x0;
+        if (!narrowRun(first.x, inv.a, w, lo, hi) || !narrowRun(first.y, inv.b, h, lo, hi)) continue;
+        const int from = std::max(0, static_cast<int>(std::ceil(lo)));
+        const int to = std::min(x1 - x0, static_cast<int>(std::ceil(hi)));
+        if (from >= to) continue;
+        uint8_t* d = buf->at(x0 + from, y);
+        const int n = to - from;
+        auto run = [&](auto texel) {
+            if (!tinted && !additive) {
+                blendRun<false, false>(d, n, from, texel, t);
+            } else if (!additive) {
+                blendRun<true, false>(d, n, from, texel, t);
+            } else {
+                blendRun<true, true>(d, n, from, texel, t);
+            }
+        };
+        if (!image) {
+            run([&](int) { return solid; });
+        } else if (upright) {
+            const int v = std::clamp(static_cast<int>((h - first.y) * vy), 0, image->height - 1);
+            const uint8_t* row = &image->rgba[static_cast<size_t>(v) * image->width * 4];
+            const int last = image->width - 1;
+            const double u0 = first.x * ux;
+            if (inv.a * ux == 1 && u0 >= 0 && u0 + to <= image->width) {
+                // One picture pixel to one frame pixel: step through the picture's row.
+                const uint8_t* start = row + 4 * static_cast<int>(u0);
+                run([start](int i) { return start + 4 * i; });
+                continue;
+            }
+            run([&, row, last](int i) {
+                return row + 4 * std::clamp(static_cast<int>((first.x + i * inv.a) * ux), 0, last);
+            });
+        } else {
+            run([&](int i) {
+                const int u = std::clamp(static_cast<int>((first.x + i * inv.a) * ux), 0, image->width - 1);
+                const int v =
+                    std::clamp(static_cast<int>((h - (first.y + i * inv.b)) * vy), 0, image->height - 1);
+                return &image->rgba[(static_cast<size_t>(v) * image->width + u) * 4];
+            });
+        }
+    }
+}
+
+void SoftwareRenderer::drawPicture(const Picture* picture, const Transform& world, Size size,
+                                   uint8_t opacity) {
+    if (!target_ || opacity == 0) return;
+    const Image* image = imageFor(picture);
+    if (!image) return;
+    const double tint[4] = {255, 255, 255, static_cast<double>(opacity)};
+    fillQuad(world, size.width, size.height, image, tint, Blend::Normal);
+}
+
+void SoftwareRenderer::drawRect(const Transform& world, Size size, Colour color) {
+    if (!target_ || color.a == 0) return;
+    const double tint[4] = {static_cast<double>(color.r), static_cast<double>(color.g),
+                            static_cast<double>(color.b), static_cast<double>(color.a)};
+    fillQuad(world, size.width, size.height, nullptr, tint, Blend::Normal);
+}
+
+void SoftwareRenderer::drawVeil(double opacity) {
+    if (!target_ || !(opacity > 0)) return;
+    const int keep = 255 - static_cast<int>(std::lround(std::min(1.0, opacity) * 255));
+    std::vector<uint8_t>& px = target_->pixels;
+    for (size_t i = 0; i < px.size(); i += 4) {
+        px[i] = static_cast<uint8_t>((px[i] * keep + 127) / 255);
+        px[i + 1] = static_cast<uint8_t>((px[i + 1] * keep + 127) / 255);
+        px[i + 2] = static_cast<uint8_t>((px[i + 2] * keep + 127) / 255);
+    }
+}
+
+// Each live particle: a square of its size centred on its place, turned by its rotation, in its colour (the
+// effect's picture tinted by it, when there is one). Additive when the description blends onto the frame.
+void SoftwareRenderer::drawParticles(const ParticleEffect& effect, const Transform& world) {
+    if (!target_ || effect.particleCount() == 0) return;
+    const Transform toNode = effect.particleSpaceToNode();
+    const Image* image = imageFor(effect.picture());
+    const Blend blend = effect.description().blendDestination == 1 ? Blend::Additive : Blend::Normal;
+    for (const Particle& p : effect.particles()) {
+        if (!(p.size > 0)) continue;
+        const Point c = toNode.apply(p.start + p.pos);
+        const double rad = p.rotation * std::numbers::pi / 180.0;
+        const double cs = std::cos(rad), sn = std::sin(rad), half = p.size / 2;
+        // Clockwise turn about the centre, like a node's rotation.
+        Transform local{cs, -sn, sn, cs, 0, 0};
+        local.tx = c.x - (local.a * half + local.c * half);
+        local.ty = c.y - (local.b * half + local.d * half);
+        const double tint[4] = {std::clamp(p.color.r, 0.0, 1.0) * 255, std::clamp(p.color.g, 0.0, 1.0) * 255,
+                                std::clamp(p.color.b, 0.0, 1.0) * 255, std::clamp(p.color.a, 0.0, 1.0) * 255};
+        fillQuad(world * local, p.size, p.size, image, tint, blend);
+    }
+}
+
+}  // namespace eng

@@ -1,0 +1,100 @@
+// The offscreen renderer: draws the running scene (and a running transition) into an RGBA8 framebuffer.
+//
+// - The framebuffer has the drawing view's frame size in pixels (1024 x 768 by default), stored top row
+//   first, so it can be written to a PNG or uploaded to a window texture as it is.
+// - Pictures are decoded once, on first use, and kept by picture; a picture that is missing or cannot be
+//   decoded draws nothing.
+// - Sampling is nearest-pixel under the inverse of the world transform; pictures blend over what is drawn
+//   (straight alpha) at the node's opacity. Particle effects draw each live particle as a small coloured
+//   quad, textured with the effect's picture when it has one.
+// - A frame is composed from the director's state: the running scene alone, or during a transition both
+//   scenes, each in a buffer of its own where the transition mixes them.
+// - It costs nothing unless it is asked to draw: the window draws once per displayed frame, a screenshot
+//   once when it is due.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/render/renderer.h"
+#include "engine/scene/director.h"
+
+namespace eng {
+
+class Engine;
+class ParticleEffect;
+
+// An RGBA8 image, top row first.
+struct PixelBuffer {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> pixels;  // width * height * 4
+
+    void resize(int w, int h);
+    void fill(Colour color);
+    uint8_t* at(int x, int y) { return &pixels[(static_cast<size_t>(y) * width + x) * 4]; }
+    const uint8_t* at(int x, int y) const { return &pixels[(static_cast<size_t>(y) * width + x) * 4]; }
+};
+
+class SoftwareRenderer : public Renderer {
+public:
+    // Framebuffer of the given size in pixels; the design canvas is stretched over it (exact fit).
+    explicit SoftwareRenderer(Engine& engine, int width = 1024, int height = 768);
+    ~SoftwareRenderer() override;
+
+    // Sizes: the framebuffer in pixels, the design canvas in points (kept when the framebuffer changes).
+    void setFrameSize(int width, int height);
+    void setDesignSize(Size design);
+    // Takes the frame size and design size of the director's drawing view (when it has one).
+    void matchView();
+
+    // Draws the director's frame: its running scene, or the running transition between two scenes.
+    void render();
+    // Draws one tree over a cleared (black) framebuffer.
+    void renderTree(const Node* root);
+
+    // As the director's renderer.
+    void renderFrame() override { render(); }
+
+    void drawPicture(const Picture* picture, const Transform& world, Size size, uint8_t opacity) override;
+    void drawRect(const Transform& world, Size size, Colour color) override;
+    void drawVeil(double opacity) override;
+    void drawParticles(const ParticleEffect& effect, const Transform& world) override;
+
+    const PixelBuffer& frame() const { return frame_; }
+    int width() const { return frame_.width; }
+    int height() const { return frame_.height; }
+    // The colour of framebuffer pixel (x, y), with y counted from the top.
+    Colour pixel(int x, int y) const;
+    // Writes the framebuffer as a PNG.
+    bool savePng(const std::string& path) const;
+    // Frames composed so far.
+    uint64_t framesRendered() const { return framesRendered_; }
+    // Forgets the decoded pictures.
+    void clearPictureCache();
+
+private:
+    struct Image;
+    enum class Blend { Normal, Additive };
+
+    void drawScene(const Node* scene, PixelBuffer& into);
+    void composeTransition(TransitionKind kind, double progress, const Node* outgoing, const Node* incoming);
+    const Image* imageFor(const Picture* picture);
+    // Fills the quad [0, w] x [0, h] under `world` (design points), sampling `image` when given, multiplied
+    // by `tint` (0..255 per channel, alpha included).
+    void fillQuad(const Transform& world, double w, double h, const Image* image, const double tint[4],
+                  Blend blend);
+
+    Engine& engine_;
+    PixelBuffer frame_;
+    PixelBuffer scratch_;  // the second scene of a transition
+    PixelBuffer* target_;  // where drawing goes
+    Size design_{1024, 768};
+    std::unordered_map<const Picture*, std::unique_ptr<Image>> images_;
+    uint64_t framesRendered_ = 0;
+};
+
+}  // namespace eng

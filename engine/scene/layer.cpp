@@ -1,0 +1,79 @@
+#include "engine/scene/layer.h"
+
+#include "engine/render/renderer.h"
+#include "engine/scene/director.h"
+
+namespace eng {
+
+Scene* newScene() {
+    return makeNode<Scene>();
+}
+
+bool Scene::init() {
+    setPlacedByCorner(true);
+    setSize(engine().director().windowSize());
+    return true;
+}
+
+const char* Scene::typeName() const {
+    return children().empty() ? "Scene" : children().front()->typeName();
+}
+
+Layer* newLayer() {
+    return makeNode<Layer>();
+}
+
+bool Layer::init() {
+    setPlacedByCorner(true);
+    setSize(engine().director().windowSize());
+    return true;
+}
+
+void Layer::setKeySwitch(bool on) {
+    auto& dispatcher = engine().input();
+    if (on && !keyListener_) {
+        auto listener = std::make_unique<KeyListener>();
+        listener->keyUp = [this](KeyCode code) { keyUp(code); };
+        keyListener_ = dispatcher.listen(std::move(listener), this);
+    } else if (!on && keyListener_) {
+        dispatcher.unlisten(keyListener_);
+        keyListener_ = nullptr;
+    }
+}
+
+void Layer::setTouchSwitch(bool on) {
+    auto& dispatcher = engine().input();
+    if (on && !touchListener_) {
+        auto listener = std::make_unique<TouchListener>();
+        listener->touchDown = [this](Touch* t) { return touchDown(t); };
+        listener->touchMove = [this](Touch* t) { touchMove(t); };
+        listener->touchUp = [this](Touch* t) { touchUp(t); };
+        listener->touchCancel = [this](Touch* t) { touchCancel(t); };
+        touchListener_ = dispatcher.listen(std::move(listener), this);
+    } else if (!on && touchListener_) {
+        dispatcher.unlisten(touchListener_);
+        touchListener_ = nullptr;
+    }
+}
+
+ColourLayer* newColourLayer(Colour color, double width, double height) {
+    return makeNode<ColourLayer>(color, width, height);
+}
+
+ColourLayer* newColourLayer(Colour color) {
+    const Size win = Engine::running().director().windowSize();
+    return newColourLayer(color, win.width, win.height);
+}
+
+bool ColourLayer::init(Colour color, double width, double height) {
+    Layer::init();
+    color_ = color;
+    setSize(Size(width, height));
+    return true;
+}
+
+void ColourLayer::draw(Renderer& renderer, const Transform& world) const {
+    if (color_.a) renderer.drawRect(world, size(), color_);
+}
+
+}  // namespace eng

@@ -1,0 +1,186 @@
+// The scene-graph node: transform, children, actions and timers.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/actions/action.h"
+#include "engine/engine.h"
+#include "engine/scene/counted.h"
+#include "engine/scene/geometry.h"
+#include "engine/scene/timers.h"
+
+namespace eng {
+
+class Engine;
+class Scene;
+class Renderer;
+class Touch;
+
+// The tag of a node that was never given one.
+constexpr int kNoTag = -1;
+
+class Node : public Counted {
+public:
+    virtual bool init() { return true; }
+    // The engine this node was made in: every service it uses is that engine's.
+    Engine& engine() const { return *engine_; }
+    // Hands the new node's ownership to the engine's nursery until the end of the frame.
+    void keepForFrame();
+
+    // Children. A child is owned by its parent from `add` on; equal z-orders draw in the order added.
+    void add(Node* child);
+    void add(Node* child, int zOrder);
+    void add(Node* child, int zOrder, int tag);
+    void remove(Node* child);
+    void detach();
+    void removeChildren();
+    Node* childWithTag(int tag) const;
+    const std::vector<Node*>& children() const { return children_; }
+    Node* parent() const { return parent_; }
+    int zOrder() const { return zOrder_; }
+    void setZOrder(int z);
+    int tag() const { return tag_; }
+    void setTag(int tag) { tag_ = tag; }
+    const std::string& name() const { return name_; }
+    void setName(std::string name) { name_ = std::move(name); }
+
+    // Transform. The position is where the anchor point lies, unless the node ignores its anchor for
+    // positioning (scenes, layers, menus), whose position is their bottom-left corner.
+    void setPosition(Point p);
+    void setPosition(double x, double y) { setPosition({x, y}); }
+    Point position() const { return position_; }
+    double x() const { return position_.x; }
+    double y() const { return position_.y; }
+    void setAnchor(Point a);
+    Point anchor() const { return anchor_; }
+    virtual void setSize(Size s);
+    Size size() const { return contentSize_; }
+    void setScale(double s) { setScale(s, s); }
+    void setScale(double sx, double sy);
+    void setScaleX(double sx) { setScale(sx, scaleY_); }
+    void setScaleY(double sy) { setScale(scaleX_, sy); }
+    double scaleX() const { return scaleX_; }
+    double scaleY() const { return scaleY_; }
+    double scale() const { return scaleX_; }
+    // Degrees, positive clockwise.
+    void setRotation(double degrees);
+    double rotation() const { return rotation_; }
+    void setOpacity(uint8_t opacity) { opacity_ = opacity; }
+    uint8_t opacity() const { return opacity_; }
+    void setVisible(bool visible) { visible_ = visible; }
+    bool visible() const { return visible_; }
+    void setPlacedByCorner(bool ignore);
+    bool placedByCorner() const { return ignoreAnchor_; }
+
+    const Transform& toParent() const;
+    Transform toWorld() const;
+    Transform fromWorld() const { return toWorld().inverse(); }
+    // The axis-aligned box of the content rectangle, in the parent's coordinates.
+    Box box() const;
+    Point worldToLocal(Point worldPoint) const;
+    Point localToWorld(Point nodePoint) const;
+    Point touchToLocal(const Touch* touch) const;
+
+    // Actions, advanced every frame while the node is in the running scene.
+    Action* run(ActionPtr action);
+    void stopActions();
+    size_t actionCount() const;
+
+    // Timers on member functions of this node, run while the node is in the running scene.
+    template <class T>
+    void callEveryFrame(void (T::*fn)(float)) {
+        scheduleTimer(TimerKey::of(fn), bindTimer(fn), 0, false);
+    }
+    template <class T>
+    void callAfter(double delay, void (T::*fn)(float)) {
+        scheduleTimer(TimerKey::of(fn), bindTimer(fn), delay, true);
+    }
+    template <class T>
+    void cancel(void (T::*fn)(float)) {
+        engine().timers().cancel(this, TimerKey::of(fn));
+    }
+    template <class T>
+    bool isPending(void (T::*fn)(float)) const {
+        return engine().timers().isPending(this, TimerKey::of(fn));
+    }
+    void cancelAll();
+
+    // Lifecycle: a node is running while it is part of the running scene (or of a scene in transition).
+    virtual void didEnter();
+    virtual void willExit();
+    bool isLive() const { return running_; }
+    // The scene this node belongs to, or null when it is not in one.
+    Scene* owningScene() const;
+
+    // A per-frame hook for nodes that simulate something (particle effects); see setTicking.
+    virtual void tick(double /*dt*/) {}
+    // While ticking is on and the node runs, `tick` is called every frame with the actions.
+    void setTicking(bool on);
+    bool isTicking() const { return ticking_; }
+
+    // Drawing: the node's own content; children are visited by the renderer.
+    virtual void draw(Renderer& /*renderer*/, const Transform& /*world*/) const {}
+    // The class name of the screen, for the trace; screens override it.
+    virtual const char* typeName() const { return "Node"; }
+
+    Node();
+
+protected:
+    ~Node() override;
+
+private:
+    template <class T>
+    std::function<void(float)> bindTimer(void (T::*fn)(float)) {
+        T* self = static_cast<T*>(this);
+        return [self, fn](float dt) { (self->*fn)(dt); };
+    }
+    void scheduleTimer(TimerKey key, std::function<void(float)> fn, double delay, bool once);
+    void insertChild(Node* child, int zOrder);
+    void markDirty() { transformDirty_ = true; }
+
+    Engine* engine_;
+    Node* parent_ = nullptr;
+    std::vector<Node*> children_;
+    std::string name_;
+    Point position_;
+    Point anchor_{0.5, 0.5};
+    Size contentSize_;
+    double scaleX_ = 1, scaleY_ = 1, rotation_ = 0;
+    int zOrder_ = 0;
+    int tag_ = kNoTag;
+    uint32_t orderOfArrival_ = 0;
+    uint32_t eventOrder_ = 0;  // position in drawing order, set by the dispatcher for each touch
+    uint8_t opacity_ = 255;
+    bool visible_ = true;
+    bool ignoreAnchor_ = false;
+    bool running_ = false;
+    bool ticking_ = false;
+    mutable bool transformDirty_ = true;
+    mutable Transform toParent_;
+
+    friend class ActionRunner;
+    friend class InputRouter;
+    friend class Renderer;
+};
+
+// Creates a node of class T the way every engine class is created: allocated, init() run, handed to the
+// nursery. Answers null when init() fails.
+template <class T, class... Args>
+T* makeNode(Args&&... args) {
+    T* node = new (std::nothrow) T();
+    if (!node) return nullptr;
+    if (!node->init(std::forward<Args>(args)...)) {
+        node->letGo();
+        return nullptr;
+    }
+    node->keepForFrame();
+    return node;
+}
+
+// A plain node, for grouping others.
+Node* newNode();
+
+}  // namespace eng

@@ -1,0 +1,136 @@
+// The native-interface helper against a real VM: look-ups found or not, calls, Java exceptions, local
+// references and threads.
+#include <thread>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/platform/java_bridge.h"
+#include "engine/platform/jvm.h"
+#include "tests/bridge/jvm_fixture.h"
+
+namespace bridgetest {
+namespace {
+
+class JniHelperTest : public JvmTest {};
+
+struct LookUpCase {
+    const char* classPath;
+    const char* method;
+    const char* signature;
+    bool found;
+};
+
+TEST_F(JniHelperTest, LookUpsAnswerCleanUpAndAreRecorded) {
+    const LookUpCase cases[] = {
+        {kActivity, "getScaleLevel", "()F", true},
+        {kActivity, "extiDialog", "()V", true},
+        {kActivity, "MORE_GAME_BUTTON", "()V", true},
+        {"org/panipuri/NoSuchActivity", "getScaleLevel", "()F", false},  // missing class
+        {kActivity, "exitDialog", "()V", false},                         // missing method
+        {kActivity, "getScaleLevel", "()V", false},                      // wrong signature
+        {kProbe, "ninetyPercent", "()I", false},
+    };
+    for (const LookUpCase& c : cases) {
+        SCOPED_TRACE(std::string(c.classPath) + "." + c.method + c.signature);
+        // A frame of room for one reference: -Xcheck:jni reports once about 32 more than that are alive,
+        // so a look-up that leaves one behind is reported within these 50 rounds.
+        ASSERT_EQ(env()->PushLocalFrame(1), JNI_OK);
+        for (int i = 0; i < 50; ++i) {
+            eng::JavaMethod info;
+            ASSERT_EQ(eng::JavaBridge::findStatic(info, c.classPath, c.method, c.signature), c.found);
+            EXPECT_FALSE(env()->ExceptionCheck());
+            if (c.found) {
+                EXPECT_EQ(info.env, env());
+                EXPECT_NE(info.classRef, nullptr);
+                EXPECT_NE(info.method, nullptr);
+                eng::JavaBridge::releaseClass(info);
+            } else {
+                EXPECT_EQ(info.classRef, nullptr);
+                EXPECT_EQ(info.method, nullptr);
+            }
+            const eng::RecordedEvent* e = lastLookUp();
+            ASSERT_NE(e, nullptr);
+            EXPECT_EQ(e->text, c.method);
+            EXPECT_EQ(e->flag, c.found);
+        }
+        env()->PopLocalFrame(nullptr);
+    }
+}
+
+TEST_F(JniHelperTest, ALeakedLocalReferenceIsReported) {
+    // The check every other test relies on: leaking past a frame's room is reported by the VM.
+    ASSERT_EQ(env()->PushLocalFrame(1), JNI_OK);
+    for (int i = 0; i < 50; ++i)
+        env()->NewStringUTF("leaked");
+    const std::string output = eng::takeJvmOutput();
+    env()->PopLocalFrame(nullptr);
+    EXPECT_NE(output.find("WARNING"), std::string::npos) << output;
+}
+
+TEST_F(JniHelperTest, FloatResultsReachTheCaller) {
+    EXPECT_EQ(callFloat(kProbe, "ninetyPercent"), 0.9f);
+    eng::Engine::running().settings().scaleFactor = 0.9;
+    eng::Engine::running().settings().scaleFactorAt = 0;
+    EXPECT_EQ(callFloat(kActivity, "getScaleLevel"), 0.9f);
+}
+
+TEST_F(JniHelperTest, AThrowingMethodIsClearedAndLogged) {
+    eng::Engine::running().record().clear();
+    ASSERT_TRUE(callVoid(kProbe, "throwsNow"));
+    EXPECT_FALSE(env()->ExceptionCheck());
+    bool found = false;
+    EXPECT_EQ(callFloat(kProbe, "throwsFromFloat", &found), 0.0f);
+    EXPECT_TRUE(found);
+    EXPECT_FALSE(env()->ExceptionCheck());
+    EXPECT_EQ(countLogged("an activity method threw java.lang.IllegalStateException: thrown by the probe"),
+              1);
+    EXPECT_EQ(
+        countLogged("an activity method threw java.lang.IllegalStateException: thrown by the probe's float"),
+        1);
+    // A float method that threw answers nothing and leaves the caller's value as it was.
+    eng::JavaMethod info;
+    ASSERT_TRUE(eng::JavaBridge::findStatic(info, kProbe, "throwsFromFloat", "()F"));
+    float kept = 0.75f;
+    EXPECT_FALSE(eng::JavaBridge::callFloat(info, kept));
+    eng::JavaBridge::releaseClass(info);
+    EXPECT_EQ(kept, 0.75f);
+    // The helper works on as before.
+    EXPECT_EQ(callFloat(kProbe, "ninetyPercent"), 0.9f);
+}
+
+TEST_F(JniHelperTest, AHundredThousandCallsLeaveTheLocalTableAsItWas) {
+    eng::Engine::running().record().setKeeping(false);
+    ASSERT_EQ(env()->PushLocalFrame(2), JNI_OK);
+    bool allFound = true, noneFound = false;
+    float last = 0;
+    for (int i = 0; i < 100000; ++i) {
+        bool found = false;
+        last = callFloat(kActivity, "getScaleLevel", &found);  // the once-a-frame poll of the screens
+        allFound = allFound && found;
+        eng::JavaMethod info;
+        noneFound = noneFound || eng::JavaBridge::findStatic(info, kActivity, "noSuchMethod", "()V");
+    }
+    env()->PopLocalFrame(nullptr);
+    eng::Engine::running().record().setKeeping(true);
+    EXPECT_TRUE(allFound);
+    EXPECT_FALSE(noneFound);
+    EXPECT_EQ(last, 1.0f);
+    // The VM's reports, if any, are checked when the test ends.
+}
+
+TEST_F(JniHelperTest, OtherThreadsAreAttachedForTheCallAndDetachedWhenTheyEnd) {
+    const float before = callFloat(kProbe, "calls");
+    const float threadsBefore = callFloat(kProbe, "liveThreads");
+    for (int i = 0; i < 3; ++i) {
+        std::thread t([] {
+            EXPECT_TRUE(callVoid(kProbe, "count"));
+            EXPECT_TRUE(callVoid(kProbe, "count"));
+        });
+        t.join();
+    }
+    EXPECT_EQ(callFloat(kProbe, "calls"), before + 6);
+    EXPECT_EQ(callFloat(kProbe, "liveThreads"), threadsBefore);
+}
+
+}  // namespace
+}  // namespace bridgetest

@@ -1,0 +1,349 @@
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "engine/net/http.h"
+#include "engine/platform/event_record.h"
+#include "engine/platform/settings.h"
+#include "tests/engine/engine_fixture.h"
+#include "tests/engine/net/http_servers.h"
+
+namespace {
+
+using enginetest::EngineTest;
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    return s;
+}
+
+// What the reply handler saw.
+struct Reply {
+    int calls = 0;
+    bool ok = false;
+    long code = 0;
+    std::string error;
+    std::string body;
+    double at = -1;
+    std::thread::id thread;
+};
+
+enum class Server { Plain, Tls, Closed };
+
+class HttpTest : public EngineTest {
+protected:
+    static void SetUpTestSuite() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "panipuri-http-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        served_ = httptest::makeCertificate(dir_, "served");
+        other_ = httptest::makeCertificate(dir_, "other");
+        plain_ = new httptest::PlainServer();
+        tls_ = new httptest::TlsServer(served_);
+    }
+    static void TearDownTestSuite() {
+        delete tls_;
+        delete plain_;
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    void SetUp() override {
+        ASSERT_TRUE(tls_->started()) << "openssl s_server did not start";
+        boot();
+    }
+
+    static std::string url(Server server, const std::string& path) {
+        switch (server) {
+            case Server::Plain:
+                return plain_->url(path);
+            case Server::Tls:
+                return tls_->url(path);
+            case Server::Closed:
+                return "http://127.0.0.1:" + std::to_string(httptest::closedPort()) + path;
+        }
+        return {};
+    }
+
+    eng::Http* client() const { return &engine().http(); }
+
+    std::shared_ptr<Reply> get(const std::string& address, eng::Node* target) {
+        auto reply = std::make_shared<Reply>();
+        eng::Engine& e = engine();
+        client()->get(address, target, [reply, &e](eng::Http*, eng::HttpReply* r) {
+            ++reply->calls;
+            reply->ok = r->ok();
+            reply->code = r->status();
+            reply->error = r->error();
+            reply->body.assign(r->body().begin(), r->body().end());
+            reply->at = e.director().runTime();
+            reply->thread = std::this_thread::get_id();
+        });
+        return reply;
+    }
+
+    // Steps frames until the reply has come, for at most `seconds` of run clock.
+    void stepUntilReply(const Reply& reply, double seconds) {
+        double end = driver().time() + seconds;
+        while (reply.calls == 0 && driver().time() < end)
+            driver().step();
+    }
+
+    std::vector<eng::RecordedEvent> httpEvents() const {
+        std::vector<eng::RecordedEvent> out;
+        for (const auto& e : engine().record().events())
+            if (e.kind == eng::EventKind::Http) out.push_back(e);
+        return out;
+    }
+
+    static inline std::string dir_;
+    static inline httptest::Certificate served_, other_;
+    static inline httptest::PlainServer* plain_ = nullptr;
+    static inline httptest::TlsServer* tls_ = nullptr;
+};
+
+// --- Failures: every one ends as a failed reply, within the timeouts ------------------------------------
+
+struct FailureCase {
+    const char* name;
+    Server server;
+    const char* path;
+    const char* errorPart;  // expected in the error text, any case
+    long code;              // expected status code
+};
+
+class HttpFailureTest : public HttpTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(HttpFailureTest, EndsAsFailedReplyWithinTimeouts) {
+    const FailureCase& c = GetParam();
+    constexpr double kConnect = 1, kTotal = 1.5;
+    client()->setTimeouts(kConnect, kTotal);
+    engine().settings().caFile =
+        other_.certFile;  // trusts a certificate, but not the one the TLS server shows
+    const std::string address = url(c.server, c.path);
+
+    auto start = Clock::now();
+    auto reply = get(address, layer());
+    stepUntilReply(*reply, 1);
+
+    EXPECT_LT(secondsSince(start), kTotal + 1.5);
+    ASSERT_EQ(reply->calls, 1);
+    EXPECT_FALSE(reply->ok);
+    EXPECT_EQ(reply->code, c.code);
+    EXPECT_NE(lower(reply->error).find(c.errorPart), std::string::npos) << reply->error;
+    auto events = httpEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].text, address);
+    EXPECT_FALSE(events[0].flag);
+    EXPECT_EQ(client()->pending(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Http, HttpFailureTest,
+    ::testing::Values(FailureCase{"Refused", Server::Closed, "/ok", "connect", 0},
+                      FailureCase{"NeverAnswers", Server::Plain, "/hang", "timed out", 0},
+                      FailureCase{"NotFound", Server::Plain, "/missing", "http status 404", 404},
+                      FailureCase{"ServerError", Server::Plain, "/error", "http status 500", 500},
+                      FailureCase{"UntrustedCertificate", Server::Tls, "/", "certificate", 0},
+                      FailureCase{"HugeAnnouncedBody", Server::Plain, "/bytes/2097152", "larger than", 200},
+                      FailureCase{"HugeStreamedBody", Server::Plain, "/stream/2097152", "larger than", 200},
+                      FailureCase{"TooManyRedirects", Server::Plain, "/redirect/6", "redirect", 302},
+                      FailureCase{"RedirectToFile", Server::Plain, "/to-file", "file", 302}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- Successes ------------------------------------------------------------------------------------------
+
+struct SuccessCase {
+    const char* name;
+    Server server;
+    const char* path;
+    const char* bodyPart;
+    size_t bodySize;  // 0: not checked
+};
+
+class HttpSuccessTest : public HttpTest, public ::testing::WithParamInterface<SuccessCase> {};
+
+TEST_P(HttpSuccessTest, DeliversBodyOnMainThread) {
+    const SuccessCase& c = GetParam();
+    engine().settings().caFile = served_.certFile;
+    const std::string address = url(c.server, c.path);
+
+    auto reply = get(address, layer());
+    stepUntilReply(*reply, 1);
+
+    ASSERT_EQ(reply->calls, 1);
+    EXPECT_TRUE(reply->ok) << reply->error;
+    EXPECT_EQ(reply->code, 200);
+    EXPECT_NE(reply->body.find(c.bodyPart), std::string::npos);
+    if (c.bodySize) {
+        EXPECT_EQ(reply->body.size(), c.bodySize);
+    }
+    EXPECT_EQ(reply->thread, std::this_thread::get_id());
+    auto events = httpEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].text, address);
+    EXPECT_TRUE(events[0].flag);
+    EXPECT_DOUBLE_EQ(events[0].t, reply->at);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Http, HttpSuccessTest,
+    ::testing::Values(SuccessCase{"Plain", Server::Plain, "/ok", "hello", 5},
+                      SuccessCase{"Tls", Server::Tls, "/", "s_server", 0},
+                      SuccessCase{"FiveRedirects", Server::Plain, "/redirect/5", "hello", 5},
+                      SuccessCase{"BodyAtTheCap", Server::Plain, "/bytes/1048576", "x", 1048576}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- Replies that must not reach their handler ----------------------------------------------------------
+
+enum class Gone { Destroyed, Detached, SceneReplaced };
+
+class HttpDropTest : public HttpTest, public ::testing::WithParamInterface<Gone> {};
+
+TEST_P(HttpDropTest, ReplyIsDropped) {
+    eng::Node* node = eng::newNode();
+    layer()->add(node);
+    driver().step();  // the release pool lets go: the layer alone owns the node
+
+    auto reply = get(url(Server::Plain, "/ok"), node);
+    switch (GetParam()) {
+        case Gone::Destroyed: {
+            std::weak_ptr<void> alive = node->lifeToken();
+            node->detach();
+            ASSERT_TRUE(alive.expired());
+            break;
+        }
+        case Gone::Detached:
+            node->keep();
+            node->detach();
+            break;
+        case Gone::SceneReplaced:
+            engine().director().switchTo(eng::newScene());
+            break;
+    }
+    driver().advance(1);
+
+    EXPECT_EQ(reply->calls, 0);
+    EXPECT_TRUE(httpEvents().empty());
+    EXPECT_EQ(client()->pending(), 0u);
+    if (GetParam() == Gone::Detached) node->letGo();
+}
+
+INSTANTIATE_TEST_SUITE_P(Http, HttpDropTest,
+                         ::testing::Values(Gone::Destroyed, Gone::Detached, Gone::SceneReplaced),
+                         [](const auto& info) {
+                             switch (info.param) {
+                                 case Gone::Destroyed:
+                                     return "Destroyed";
+                                 case Gone::Detached:
+                                     return "Detached";
+                                 case Gone::SceneReplaced:
+                                     return "SceneReplaced";
+                             }
+                             return "";
+                         });
+
+// --- When a reply is delivered --------------------------------------------------------------------------
+
+struct DueCase {
+    const char* name;
+    double latency;
+    double hold;  // after the request; negative: no hold
+    double delay;
+};
+
+class HttpDueTest : public HttpTest, public ::testing::WithParamInterface<DueCase> {};
+
+TEST_P(HttpDueTest, DeliveredInFrameOfDueTimeNotBefore) {
+    const DueCase& c = GetParam();
+    engine().settings().httpLatency = c.latency;
+    driver().advance(0.3);
+    const double t0 = driver().time();
+    if (c.hold >= 0) client()->holdUntil(t0 + c.hold);
+
+    auto reply = get(url(Server::Plain, "/ok"), layer());
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the transfer is long finished
+    stepUntilReply(*reply, 3);
+
+    ASSERT_EQ(reply->calls, 1);
+    EXPECT_TRUE(reply->ok);
+    EXPECT_GE(reply->at, t0 + c.delay - 1e-9);
+    EXPECT_LT(reply->at, t0 + c.delay + 1.0 / 60);
+}
+
+INSTANTIATE_TEST_SUITE_P(Http, HttpDueTest,
+                         ::testing::Values(DueCase{"Latency", 0.5, -1, 0.5}, DueCase{"Hold", 0, 1.0, 1.0},
+                                           DueCase{"HoldBeforeLatency", 0.5, 0.25, 0.5},
+                                           DueCase{"LatencyBeforeHold", 0.25, 0.75, 0.75}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HttpTest, HeadlessWaitsForDueTransferWindowDoesNot) {
+    // Headless: the frame in which the reply is due waits for the slow server.
+    auto reply = get(url(Server::Plain, "/slow"), layer());
+    driver().step();
+    ASSERT_EQ(reply->calls, 1);
+    EXPECT_EQ(reply->body, "late");
+
+    // In a window the loop goes on and the reply comes in a later frame.
+    engine().settings().headless = false;
+    reply = get(url(Server::Plain, "/slow"), layer());
+    auto start = Clock::now();
+    driver().step();
+    EXPECT_LT(secondsSince(start), 0.2);
+    EXPECT_EQ(reply->calls, 0);
+    while (reply->calls == 0 && secondsSince(start) < 5) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        driver().step();
+    }
+    ASSERT_EQ(reply->calls, 1);
+    EXPECT_EQ(reply->body, "late");
+}
+
+TEST_F(HttpTest, ResetCancelsTransferAndDropsReply) {
+    engine().settings().httpLatency = 5;  // not due yet: nothing waits for it
+    auto reply = get(url(Server::Plain, "/hang"), layer());
+    driver().advance(0.5);
+    ASSERT_EQ(client()->pending(), 1u);
+
+    auto start = Clock::now();
+    client()->reset();
+    EXPECT_LT(secondsSince(start), 0.5);  // far below the default 10 s total timeout
+    EXPECT_EQ(client()->pending(), 0u);
+    driver().advance(6);
+    EXPECT_EQ(reply->calls, 0);
+    EXPECT_TRUE(httpEvents().empty());
+}
+
+// At exit the worker is stopped and joined even while a transfer hangs: the process ends at once and
+// cleanly.
+class HttpExitTest : public EngineTest {};
+
+TEST_F(HttpExitTest, ExitWithHangingTransferIsClean) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto start = Clock::now();
+    EXPECT_EXIT(
+        {
+            // Made before the client, so it is torn down after the client's worker at exit.
+            static httptest::PlainServer server;
+            boot();
+            engine().settings().httpLatency = 60;
+            engine().http().get(server.url("/hang"), layer(),
+                                [](eng::Http*, eng::HttpReply*) { std::abort(); });
+            driver().advance(0.5);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_LT(secondsSince(start), 5);
+}
+
+}  // namespace

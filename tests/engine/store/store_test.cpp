@@ -1,0 +1,308 @@
+#include "engine/store/store.h"
+#include "engine/engine.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include "engine/platform/event_record.h"
+#include "engine/platform/log.h"
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+using eng::EventKind;
+using eng::Store;
+
+namespace {
+
+using Values = std::map<std::string, int>;
+
+class StoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string tmpl = (fs::temp_directory_path() / "panipuri-store-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        dir_ = tmpl;
+        engine_.setStderrPriority(kQuiet);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    eng::Engine& engine() const { return engine_; }
+
+    void writeFile(const fs::path& path, const std::string& content) {
+        std::ofstream out(path, std::ios::binary);
+        out << content;
+    }
+    std::string readFile(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    int warnings() const {
+        int n = 0;
+        for (const auto& e : engine().record().events()) {
+            if (e.kind == EventKind::Log && e.priority >= eng::kLogWarn) ++n;
+        }
+        return n;
+    }
+    std::vector<eng::RecordedEvent> eventsOf(EventKind kind) const {
+        std::vector<eng::RecordedEvent> out;
+        for (const auto& e : engine().record().events()) {
+            if (e.kind == kind) out.push_back(e);
+        }
+        return out;
+    }
+
+    static constexpr int kQuiet = 100;
+    mutable eng::Engine engine_;
+    fs::path dir_;
+};
+
+TEST_F(StoreTest, ValuesSurviveFlushAndReopen) {
+    Store store(engine());
+    store.open(dir_.string());
+    EXPECT_EQ(store.filePath(), (dir_ / "panipuri.store").string());
+    EXPECT_EQ(store.integer("panipuri_level"), 0);
+    EXPECT_EQ(store.integer("panipuri_level", 7), 7);
+
+    store.setInteger("panipuri_level", 3);
+    store.setInteger("temp", 1);
+    store.setInteger("max", INT_MAX);
+    store.setInteger("min", INT_MIN);
+    store.setInteger("temp", 2);
+    ASSERT_TRUE(store.flush());
+
+    auto writes = eventsOf(EventKind::Store);
+    ASSERT_EQ(writes.size(), 5u);
+    EXPECT_EQ(writes[0].text, "panipuri_level");
+    EXPECT_EQ(writes[0].value, 3);
+    EXPECT_EQ(writes[4].text, "temp");
+    EXPECT_EQ(writes[4].value, 2);
+    auto flushes = eventsOf(EventKind::Flush);
+    ASSERT_EQ(flushes.size(), 1u);
+    EXPECT_TRUE(flushes[0].flag);
+
+    Store again(engine());
+    again.open(dir_.string());
+    EXPECT_EQ(again.values(),
+              (Values{{"panipuri_level", 3}, {"temp", 2}, {"max", INT_MAX}, {"min", INT_MIN}}));
+    EXPECT_EQ(warnings(), 0);
+    // Nothing but the store file is left in the folder.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+TEST_F(StoreTest, OpenCreatesNestedFolderAndReloadsTheOneStore) {
+    Store* store = &engine().store();
+    EXPECT_EQ(store, &engine().store());
+    const fs::path nested = dir_ / "a" / "b" / "c";
+    store->open(nested.string() + "/");
+    EXPECT_TRUE(fs::is_directory(nested));
+    store->setInteger("lvl", 1);
+    ASSERT_TRUE(store->flush());
+
+    // Opening another folder forgets the values of the first; reopening brings them back.
+    store->open((dir_ / "other").string());
+    EXPECT_EQ(store->integer("lvl"), 0);
+    store->open(nested.string());
+    EXPECT_EQ(store->integer("lvl"), 1);
+    store->clear();
+    EXPECT_TRUE(store->values().empty());
+}
+
+TEST_F(StoreTest, KeysTheFileCannotHoldAreRefused) {
+    Store store(engine());
+    store.open(dir_.string());
+    for (const char* key : {"", "a=b", "line\nbreak", "tab\tkey", "caf\xc3\xa9"}) {
+        store.setInteger(key, 5);
+    }
+    store.setInteger(nullptr, 5);
+    store.setInteger(std::string(300, 'k').c_str(), 5);
+    store.setInteger("good key", 6);
+    EXPECT_EQ(store.values(), (Values{{"good key", 6}}));
+    EXPECT_EQ(eventsOf(EventKind::Store).size(), 1u);
+    EXPECT_EQ(store.integer(nullptr, 4), 4);
+    ASSERT_TRUE(store.flush());
+    Store again(engine());
+    again.open(dir_.string());
+    EXPECT_EQ(again.values(), (Values{{"good key", 6}}));
+}
+
+struct BadFile {
+    const char* name;
+    std::optional<std::string> content;  // nullopt: no file at all
+    Values expected;
+    bool warns;
+};
+
+std::string hugeFile() {
+    std::string s = "panipuri-store 1\nfirst=1\n";
+    while (s.size() < (3u << 20))
+        s += "filler_key_that_is_long=123456789\n";
+    s += "late=2\n";
+    return s;
+}
+
+class StoreBadFileTest : public StoreTest, public ::testing::WithParamInterface<BadFile> {};
+
+TEST_P(StoreBadFileTest, LoadsTheWellFormedEntries) {
+    const BadFile& c = GetParam();
+    if (c.content) writeFile(dir_ / "panipuri.store", *c.content);
+    Store store(engine());
+    store.open(dir_.string());
+    EXPECT_EQ(store.values(), c.expected);
+    EXPECT_EQ(warnings() > 0, c.warns);
+
+    // The next flush writes a clean file holding exactly what was kept.
+    ASSERT_TRUE(store.flush());
+    engine().record().clear();
+    Store again(engine());
+    again.open(dir_.string());
+    EXPECT_EQ(again.values(), c.expected);
+    EXPECT_EQ(warnings(), 0);
+}
+
+const std::string kHead = "panipuri-store 1\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    StoreFiles, StoreBadFileTest,
+    ::testing::Values(
+        BadFile{"Missing", std::nullopt, {}, false}, BadFile{"Empty", "", {}, true},
+        BadFile{"HeaderOnly", kHead, {}, false}, BadFile{"CutInHeader", "panipuri-st", {}, true},
+        BadFile{"CutMidLine", kHead + "a=1\nb=22\nc=33", {{"a", 1}, {"b", 22}}, true},
+        BadFile{"CutAfterEquals", kHead + "a=1\nb=", {{"a", 1}}, true},
+        BadFile{"BinaryGarbage",
+                "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe=\x01\n"s + "good=7\n" + "\0=\0\n\xc3\xa9=1\n\x7f=2\n"s,
+                {{"good", 7}},
+                true},
+        BadFile{"DuplicateKeyLastWins", kHead + "a=1\nb=2\na=3\n", {{"a", 3}, {"b", 2}}, false},
+        BadFile{"OutOfRangeAndMalformedNumbers",
+                kHead + "max=2147483647\nmin=-2147483648\nbig=2147483648\nsmall=-2147483649\nhuge="
+                        "99999999999999999999\n"
+                        "plus=+5\nspace= 5\ntrail=5 \nhex=0x10\nempty=\nminus=-\ncr=5\r\n",
+                {{"max", INT_MAX}, {"min", INT_MIN}},
+                true},
+        BadFile{"BadKeysAndLines", kHead + "=5\nno equals here\n\nok=1\nx=1=2\n", {{"ok", 1}}, true},
+        BadFile{"NoHeaderKeepsEntries", "a=1\nb=2\n", {{"a", 1}, {"b", 2}}, true},
+        BadFile{"OtherHeader", "panipuri-store 9\na=1\n", {{"a", 1}}, true},
+        BadFile{"HugeFileIsCapped", hugeFile(), {{"first", 1}, {"filler_key_that_is_long", 123456789}}, true},
+        BadFile{"HugeLineWithoutEnd", kHead + "a=1\n" + std::string(2u << 20, 'z'), {{"a", 1}}, true},
+        BadFile{"OverlongKey", kHead + std::string(5000, 'k') + "=1\nb=2\n", {{"b", 2}}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StoreTest, UnreadableStorePathLoadsNothing) {
+    fs::create_directory(dir_ / "panipuri.store");
+    Store store(engine());
+    store.open(dir_.string());
+    EXPECT_TRUE(store.values().empty());
+    EXPECT_GT(warnings(), 0);
+}
+
+TEST_F(StoreTest, FailedFlushKeepsValuesAndTheNextFlushRetries) {
+    // A regular file where the data folder should be: nothing can be created below it, even as root.
+    const fs::path blocker = dir_ / "blocker";
+    writeFile(blocker, "not a folder");
+    const std::string dataDir = (blocker / "sub").string();
+    Store store(engine());
+    store.open(dataDir);
+    store.setInteger("panipuri_level", 2);
+    engine().record().clear();
+    EXPECT_FALSE(store.flush());
+    auto flushes = eventsOf(EventKind::Flush);
+    ASSERT_EQ(flushes.size(), 1u);
+    EXPECT_FALSE(flushes[0].flag);
+    EXPECT_EQ(warnings(), 1);
+    EXPECT_EQ(store.integer("panipuri_level"), 2);
+
+    // Once the folder can be made, the next flush writes everything.
+    fs::remove(blocker);
+    fs::create_directory(blocker);
+    store.setInteger("temp", 1);
+    EXPECT_TRUE(store.flush());
+    Store again(engine());
+    again.open(dataDir);
+    EXPECT_EQ(again.values(), (Values{{"panipuri_level", 2}, {"temp", 1}}));
+}
+
+TEST_F(StoreTest, FlushOverAFolderFailsAndKeepsNoTemporaryFile) {
+    Store store(engine());
+    store.open(dir_.string());
+    store.setInteger("a", 1);
+    ASSERT_TRUE(store.flush());
+    fs::remove(dir_ / "panipuri.store");
+    fs::create_directory(dir_ / "panipuri.store");
+    store.setInteger("a", 2);
+    EXPECT_FALSE(store.flush());
+    EXPECT_FALSE(fs::exists(dir_ / "panipuri.store.tmp"));
+
+    fs::remove(dir_ / "panipuri.store");
+    EXPECT_TRUE(store.flush());
+    Store again(engine());
+    again.open(dir_.string());
+    EXPECT_EQ(again.integer("a"), 2);
+}
+
+TEST_F(StoreTest, FlushBeforeOpenFails) {
+    Store store(engine());
+    store.setInteger("a", 1);
+    EXPECT_FALSE(store.flush());
+    EXPECT_EQ(store.integer("a"), 1);
+}
+
+TEST_F(StoreTest, OverwritesAStaleTemporaryFile) {
+    writeFile(dir_ / "panipuri.store.tmp", std::string(10000, 'x'));
+    Store store(engine());
+    store.open(dir_.string());
+    store.setInteger("a", 1);
+    ASSERT_TRUE(store.flush());
+    EXPECT_EQ(readFile(dir_ / "panipuri.store"), kHead + "a=1\n");
+}
+
+class EnvGuard {
+public:
+    explicit EnvGuard(const char* name) : name_(name) {
+        if (const char* v = std::getenv(name)) old_ = v;
+    }
+    ~EnvGuard() {
+        if (old_) {
+            ::setenv(name_, old_->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+    void set(const char* value) {
+        if (value) {
+            ::setenv(name_, value, 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST(StoreDefaultDir, FollowsXdgThenHome) {
+    EnvGuard xdg("XDG_DATA_HOME"), home("HOME");
+    struct Case {
+        const char* xdg;
+        const char* home;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/x/data", "/home/kid", "/x/data/panipuri"},
+        {nullptr, "/home/kid", "/home/kid/.local/share/panipuri"},
+        {"", "/home/kid", "/home/kid/.local/share/panipuri"},
+        {"relative/dir", "/home/kid", "/home/kid/.local/share/panipuri"},
+    };
+    for (const Case& c : cases) {
+        xdg.set(c.xdg);
+        home.set(c.home);
+        EXPECT_EQ(eng::defaultDataDir(), c.expected) << (c.xdg ? c.xdg : "(unset)");
+    }
+}
+
+}  // namespace
