@@ -91,7 +91,7 @@ template <class T>
 class Screen : public ScreenLayer {
 public:
     // Allocates without throwing, value-initialised (every plain member zero), and runs the creation code:
-    // handed to the release pool on success, deleted on failure.
+    // handed to the nursery on success, deleted on failure.
     static T* create() {
         T* layer = new (std::nothrow) T();
         if (!layer) return nullptr;

@@ -1,7 +1,7 @@
 // The per-node action lists and the tickers, advanced in step 2 of every frame.
 //
 // Nothing is destroyed while actions are being stepped: a callback may stop every action of its node, or
-// have the node removed or destroyed, so stepping retains the node and removal only marks the entries;
+// have the node removed or destroyed, so stepping keeps the node and removal only marks the entries;
 // they go once the frame's stepping is over. Steady frames allocate nothing.
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // The director: runs and replaces scenes, owns the frame loop and its two clocks.
 //
 // One frame, in order: (1) the input queued for it, (2) actions and particles, (3) due timers,
-// (4) finished HTTP replies, (5) a pending scene change, (6) the release pool, (7) drawing.
+// (4) finished HTTP replies, (5) a pending scene change, (6) the nursery, (7) drawing.
 // A replace asked for during a frame happens at its end; of several the last wins and the others are
 // destroyed without entering. The incoming scene enters when its transition starts; the outgoing one stops
 // its timers at the request, and exits and is destroyed when the transition ends.

@@ -11,7 +11,7 @@
 namespace bridgetest {
 namespace {
 
-class JniHelperTest : public JvmTest {};
+class JavaBridgeTest : public JvmTest {};
 
 struct LookUpCase {
     const char* classPath;
@@ -20,7 +20,7 @@ struct LookUpCase {
     bool found;
 };
 
-TEST_F(JniHelperTest, LookUpsAnswerCleanUpAndAreRecorded) {
+TEST_F(JavaBridgeTest, LookUpsAnswerCleanUpAndAreRecorded) {
     const LookUpCase cases[] = {
         {kActivity, "getScaleLevel", "()F", true},
         {kActivity, "extiDialog", "()V", true},
@@ -57,7 +57,7 @@ TEST_F(JniHelperTest, LookUpsAnswerCleanUpAndAreRecorded) {
     }
 }
 
-TEST_F(JniHelperTest, ALeakedLocalReferenceIsReported) {
+TEST_F(JavaBridgeTest, ALeakedLocalReferenceIsReported) {
     // The check every other test relies on: leaking past a frame's room is reported by the VM.
     ASSERT_EQ(env()->PushLocalFrame(1), JNI_OK);
     for (int i = 0; i < 50; ++i)
@@ -67,14 +67,14 @@ TEST_F(JniHelperTest, ALeakedLocalReferenceIsReported) {
     EXPECT_NE(output.find("WARNING"), std::string::npos) << output;
 }
 
-TEST_F(JniHelperTest, FloatResultsReachTheCaller) {
+TEST_F(JavaBridgeTest, FloatResultsReachTheCaller) {
     EXPECT_EQ(callFloat(kProbe, "ninetyPercent"), 0.9f);
     eng::Engine::running().settings().scaleFactor = 0.9;
     eng::Engine::running().settings().scaleFactorAt = 0;
     EXPECT_EQ(callFloat(kActivity, "getScaleLevel"), 0.9f);
 }
 
-TEST_F(JniHelperTest, AThrowingMethodIsClearedAndLogged) {
+TEST_F(JavaBridgeTest, AThrowingMethodIsClearedAndLogged) {
     eng::Engine::running().record().clear();
     ASSERT_TRUE(callVoid(kProbe, "throwsNow"));
     EXPECT_FALSE(env()->ExceptionCheck());
@@ -98,7 +98,7 @@ TEST_F(JniHelperTest, AThrowingMethodIsClearedAndLogged) {
     EXPECT_EQ(callFloat(kProbe, "ninetyPercent"), 0.9f);
 }
 
-TEST_F(JniHelperTest, AHundredThousandCallsLeaveTheLocalTableAsItWas) {
+TEST_F(JavaBridgeTest, AHundredThousandCallsLeaveTheLocalTableAsItWas) {
     eng::Engine::running().record().setKeeping(false);
     ASSERT_EQ(env()->PushLocalFrame(2), JNI_OK);
     bool allFound = true, noneFound = false;
@@ -118,7 +118,7 @@ TEST_F(JniHelperTest, AHundredThousandCallsLeaveTheLocalTableAsItWas) {
     // The VM's reports, if any, are checked when the test ends.
 }
 
-TEST_F(JniHelperTest, OtherThreadsAreAttachedForTheCallAndDetachedWhenTheyEnd) {
+TEST_F(JavaBridgeTest, OtherThreadsAreAttachedForTheCallAndDetachedWhenTheyEnd) {
     const float before = callFloat(kProbe, "calls");
     const float threadsBefore = callFloat(kProbe, "liveThreads");
     for (int i = 0; i < 3; ++i) {

@@ -63,7 +63,7 @@ Played finish(eng::Driver& driver) {
         run.trace.push_back(desktop::traceLine(e));
         if (e.kind == eng::EventKind::Input) run.input.push_back(e);
     }
-    run.summary = desktop::summaryLine(driver.time(), eng::Engine::running().director().frames(),
+    run.summary = desktop::summaryLine(driver.time(), driver.engine().director().frames(),
                                        driver.sceneName(), driver.ended(), {});
     return run;
 }

@@ -660,7 +660,7 @@ TEST_F(CookingTest, FryingTheFourthPuriStoresTheProgressOnlyOnTheFirstWinAndRetu
         EXPECT_EQ(soundFiles().back(), "Particle_sound.mp3");
         EXPECT_EQ(engine().director().transitionKind(), eng::TransitionKind::Blend);
         const double fade =
-            stepUntil([this] { return !eng::Engine::running().director().inTransition(); }, 3);
+            stepUntil([this] { return !engine().director().inTransition(); }, 3);
         EXPECT_NEAR(fade, 1, kOneFrame);
         EXPECT_EQ(sceneName(), "LevelScreen");
         ASSERT_NE(screen<LevelScreen>(), nullptr);
@@ -698,7 +698,7 @@ TEST_F(CookingTest, BackKeyReturnsToTheLevelScreenButNotWhileInputIsOff) {
     game().back();
     game().step();
     EXPECT_EQ(engine().director().transitionKind(), eng::TransitionKind::ThroughBlack);
-    const double fade = stepUntil([this] { return !eng::Engine::running().director().inTransition(); }, 3);
+    const double fade = stepUntil([this] { return !engine().director().inTransition(); }, 3);
     EXPECT_NEAR(fade, 1, kOneFrame);
     EXPECT_EQ(sceneName(), "LevelScreen");
 }

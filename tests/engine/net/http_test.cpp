@@ -213,7 +213,7 @@ class HttpDropTest : public HttpTest, public ::testing::WithParamInterface<Gone>
 TEST_P(HttpDropTest, ReplyIsDropped) {
     eng::Node* node = eng::newNode();
     layer()->add(node);
-    driver().step();  // the release pool lets go: the layer alone owns the node
+    driver().step();  // the nursery lets go: the layer alone owns the node
 
     auto reply = get(url(Server::Plain, "/ok"), node);
     switch (GetParam()) {

@@ -115,19 +115,19 @@ int liveSiblings = 0;
 class SiblingRemover : public eng::Node {
 public:
     eng::Node* victim = nullptr;
-    bool onExitToo = false;
+    bool alsoOnExit = false;
     SiblingRemover() { ++liveSiblings; }
     ~SiblingRemover() override { --liveSiblings; }
     void didEnter() override {
         Node::didEnter();
-        if (victim && !onExitToo) {
+        if (victim && !alsoOnExit) {
             victim->detach();
             victim = nullptr;
         }
     }
     void willExit() override {
         Node::willExit();
-        if (victim && onExitToo) {
+        if (victim && alsoOnExit) {
             victim->detach();
             victim = nullptr;
         }
@@ -145,9 +145,9 @@ TEST_F(EngineTest, AChildEnteringOrExitingMayRemoveALaterSibling) {
         parent->add(first);
         parent->add(second);
         first->victim = second;
-        first->onExitToo = willExit;
+        first->alsoOnExit = willExit;
         parent->keep();
-        driver().step(1);  // out of the release pool: the children are held by their parent alone
+        driver().step(1);  // out of the nursery: the children are held by their parent alone
         layer()->add(parent);
         parent->letGo();
         if (willExit) {
