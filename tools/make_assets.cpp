@@ -118,8 +118,9 @@ bool fontsCover(const std::string& svg, std::string& error) {
     for (const std::string& t : texts) {
         const std::string missing = missingCharacters(t);
         if (!missing.empty()) {
-            error = "no installed font has the characters" + missing + " of the text \"" + t +
-                    "\" (install a font package that covers its script, e.g. fonts-noto-core or fonts-noto-cjk)";
+            error =
+                "no installed font has the characters" + missing + " of the text \"" + t +
+                "\" (install a font package that covers its script, e.g. fonts-noto-core or fonts-noto-cjk)";
             return false;
         }
     }

@@ -109,8 +109,8 @@ inline bool expandInto(std::string_view text, const Params& params, const PartLo
 }  // namespace detail
 
 // The drawing with every place filled; false with `error` at the first place that cannot be filled.
-inline bool expandTemplate(std::string_view text, const Params& params, const PartLoader& load, std::string& out,
-                           std::string& error) {
+inline bool expandTemplate(std::string_view text, const Params& params, const PartLoader& load,
+                           std::string& out, std::string& error) {
     out.clear();
     error.clear();
     return detail::expandInto(text, params, load, 0, out, error);
