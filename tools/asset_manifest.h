@@ -1,31 +1,31 @@
 // The picture manifest of the asset pack: one picture a line, read by the picture tool and by the tests.
 //
-//   name | WIDTHxHEIGHT | shape | #RRGGBB[AA] | label
+//   name | WIDTHxHEIGHT | drawing [key=value]...
 //
-// Fields are separated by '|' and trimmed, so a name may hold spaces ("finel imaeg.png"). Shapes: rect
-// (filled box), round (filled ellipse in the box), frame (a hollow box: border only). The label is printed on
-// the picture; "-" prints nothing. '#' at the start of a line begins a comment; blank lines are skipped.
+// Fields are separated by '|' and trimmed, so a name may hold spaces ("finel imaeg.png"). The drawing is an
+// SVG file of assets/drawings (its name without ".svg"); the key=value pairs fill the drawing's {{key}}
+// places (see tools/svg_template.h), so one drawing makes a whole family of frames. A value with spaces is
+// written in double quotes. '#' at the start of a line begins a comment; blank lines are skipped.
 #pragma once
 
-#include <cstdint>
 #include <istream>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace assets {
 
-enum class Shape { Box, Round, Frame };
+using Params = std::vector<std::pair<std::string, std::string>>;
 
 struct PictureSpec {
     std::string name;
     int width = 0;
     int height = 0;
-    Shape shape = Shape::Box;
-    uint8_t r = 0, g = 0, b = 0, a = 255;
-    std::string label;  // empty: nothing printed
-    int line = 0;       // where it stands in the manifest
+    std::string drawing;  // file name in assets/drawings, without ".svg"
+    Params params;
+    int line = 0;  // where it stands in the manifest
 };
 
 // Largest side a picture of the pack may have.
@@ -60,27 +60,8 @@ inline bool parseInt(std::string_view s, int& out) {
     return true;
 }
 
-inline int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-inline bool parseColour(std::string_view s, PictureSpec& p) {
-    if (s.size() != 7 && s.size() != 9) return false;
-    if (s[0] != '#') return false;
-    uint8_t v[4] = {0, 0, 0, 255};
-    for (size_t i = 1; i < s.size(); i += 2) {
-        int hi = hexDigit(s[i]), lo = hexDigit(s[i + 1]);
-        if (hi < 0 || lo < 0) return false;
-        v[(i - 1) / 2] = static_cast<uint8_t>(hi * 16 + lo);
-    }
-    p.r = v[0];
-    p.g = v[1];
-    p.b = v[2];
-    p.a = v[3];
-    return true;
+inline bool isWordChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
 // A plain file name inside the asset folder, of a picture kind the tool writes.
@@ -89,6 +70,54 @@ inline bool goodName(std::string_view name) {
         return false;
     if (name.find("..") != std::string_view::npos) return false;
     return (endsWith(name, ".png") && name.size() > 4) || (endsWith(name, ".jpg") && name.size() > 4);
+}
+
+// "drawing key=value key="a value"": false with `why` at the first fault.
+inline bool parseDrawing(std::string_view s, PictureSpec& p, std::string& why) {
+    size_t at = 0;
+    while (at < s.size() && isWordChar(s[at]))
+        ++at;
+    p.drawing = std::string(s.substr(0, at));
+    if (p.drawing.empty()) {
+        why = "no drawing named";
+        return false;
+    }
+    std::set<std::string> keys;
+    while (true) {
+        while (at < s.size() && (s[at] == ' ' || s[at] == '\t'))
+            ++at;
+        if (at == s.size()) return true;
+        size_t keyStart = at;
+        while (at < s.size() && isWordChar(s[at]))
+            ++at;
+        std::string key(s.substr(keyStart, at - keyStart));
+        if (key.empty() || at == s.size() || s[at] != '=') {
+            why = "expected key=value after the drawing's name";
+            return false;
+        }
+        ++at;
+        std::string value;
+        if (at < s.size() && s[at] == '"') {
+            size_t close = s.find('"', at + 1);
+            if (close == std::string_view::npos) {
+                why = "unclosed quote in the value of " + key;
+                return false;
+            }
+            value = std::string(s.substr(at + 1, close - at - 1));
+            at = close + 1;
+        } else {
+            size_t end = at;
+            while (end < s.size() && s[end] != ' ' && s[end] != '\t')
+                ++end;
+            value = std::string(s.substr(at, end - at));
+            at = end;
+        }
+        if (!keys.insert(key).second) {
+            why = "key " + key + " given twice";
+            return false;
+        }
+        p.params.emplace_back(key, value);
+    }
 }
 
 }  // namespace detail
@@ -116,7 +145,7 @@ inline bool parseManifest(std::istream& in, std::vector<PictureSpec>& out, std::
             error = "line " + std::to_string(number) + ": " + why;
             return false;
         };
-        if (fields.size() != 5) return fail("expected 5 fields separated by '|'");
+        if (fields.size() != 3) return fail("expected 3 fields separated by '|'");
         PictureSpec p;
         p.line = number;
         p.name = std::string(fields[0]);
@@ -128,18 +157,8 @@ inline bool parseManifest(std::istream& in, std::vector<PictureSpec>& out, std::
             !detail::parseInt(size.substr(x + 1), p.height) || p.width < 1 || p.height < 1 ||
             p.width > kMaxSide || p.height > kMaxSide)
             return fail("bad size \"" + std::string(size) + "\"");
-        if (fields[2] == "rect") {
-            p.shape = Shape::Box;
-        } else if (fields[2] == "round") {
-            p.shape = Shape::Round;
-        } else if (fields[2] == "frame") {
-            p.shape = Shape::Frame;
-        } else {
-            return fail("unknown shape \"" + std::string(fields[2]) + "\"");
-        }
-        if (!detail::parseColour(fields[3], p)) return fail("bad colour \"" + std::string(fields[3]) + "\"");
-        if (fields[4].empty()) return fail("no label (use - for none)");
-        if (fields[4] != "-") p.label = std::string(fields[4]);
+        std::string why;
+        if (!detail::parseDrawing(fields[2], p, why)) return fail(why);
         out.push_back(std::move(p));
     }
     if (out.empty()) {

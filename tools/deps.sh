@@ -3,7 +3,8 @@
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev libgtest-dev libgmock-dev
           libbenchmark-dev libcurl4-openssl-dev libpugixml-dev libstb-dev openjdk-17-jdk-headless openssl
-          clang-format libsdl2-dev libsdl2-mixer-dev xvfb)
+          clang-format libsdl2-dev libsdl2-mixer-dev xvfb librsvg2-dev libcairo2-dev libfontconfig-dev
+          fonts-noto-core fonts-noto-cjk)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,0 +1,176 @@
+// The pictures' drawings: every manifest entry is made from an SVG drawing whose places its values fill,
+// words appear only where the game shows words (the titles and the language buttons), and the picture tool
+// stops with a clear message when no installed font can show a text.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tools/asset_manifest.h"
+#include "tools/svg_template.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kSource = PANIPURI_SOURCE_DIR;
+const fs::path kDrawings = kSource / "assets" / "drawings";
+
+std::string readAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+assets::PartLoader partsFrom(const fs::path& dir) {
+    return [dir](const std::string& name, std::string& text) {
+        const fs::path path = dir / "parts" / (name + ".svg");
+        if (!fs::exists(path)) return false;
+        text = readAll(path);
+        return true;
+    };
+}
+
+TEST(Drawings, EveryManifestEntryExpandsFromItsDrawingWithAllPlacesFilled) {
+    std::ifstream in(kSource / "assets" / "manifest.txt");
+    std::vector<assets::PictureSpec> pictures;
+    std::string error;
+    ASSERT_TRUE(assets::parseManifest(in, pictures, error)) << error;
+    const assets::PartLoader load = partsFrom(kDrawings);
+    for (const assets::PictureSpec& p : pictures) {
+        SCOPED_TRACE(p.name + " (" + p.drawing + ")");
+        const fs::path source = kDrawings / (p.drawing + ".svg");
+        ASSERT_TRUE(fs::exists(source)) << "no drawing " << source;
+        std::string svg;
+        ASSERT_TRUE(assets::expandTemplate(readAll(source), p.params, load, svg, error)) << error;
+        EXPECT_EQ(svg.find("{{"), std::string::npos);
+        EXPECT_NE(svg.find("<svg"), std::string::npos);
+        // Frame numbers and labels belong to no picture.
+        for (const auto& [key, value] : p.params)
+            EXPECT_TRUE(key != "label" || value.empty()) << "a label on " << p.name;
+    }
+}
+
+TEST(Drawings, OnlyTheTitlesAndLanguageButtonsCarryText) {
+    const std::vector<std::string> withWords = {"title_banner.svg", "language_button.svg"};
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(kDrawings)) {
+        if (e.path().extension() != ".svg") continue;
+        const std::string name = e.path().filename().string();
+        const bool allowed = std::find(withWords.begin(), withWords.end(), name) != withWords.end();
+        EXPECT_EQ(readAll(e.path()).find("<text") != std::string::npos, allowed) << name;
+    }
+}
+
+TEST(Drawings, ManifestRefusesTheOldLabelledLinesAndBadValues) {
+    struct Case {
+        const char* line;
+        const char* fault;  // part of the error, or "" when the line is good
+    };
+    const Case cases[] = {
+        {"a.png | 10x10 | rect | #FF0000 | BOWL", "expected 3 fields"},
+        {"a.png | 10x10 | bowl fill=#FF0000 dark=#AA0000", ""},
+        {"a.png | 10x10 | title text=\"Pani Puri\" lang=en", ""},
+        {"a.png | 10x10 | title text=\"Pani Puri", "unclosed quote"},
+        {"a.png | 10x10 | bowl fill", "expected key=value"},
+        {"a.png | 10x10 | bowl a=1 a=2", "given twice"},
+        {"a.png | 10x10 | ", "no drawing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::istringstream in(c.line);
+        std::vector<assets::PictureSpec> out;
+        std::string error;
+        const bool ok = assets::parseManifest(in, out, error);
+        EXPECT_EQ(ok, std::string(c.fault).empty()) << error;
+        EXPECT_NE(error.find(c.fault), std::string::npos) << error;
+    }
+}
+
+TEST(Drawings, PlacesAndPiecesAreFilledOrNamedInTheFault) {
+    const std::map<std::string, std::string> parts = {
+        {"eye", "<circle r='{{size=3}}' fill='{{colour}}'/>"},
+        {"loop", "{{>loop}}"},
+    };
+    const assets::PartLoader load = [&](const std::string& name, std::string& text) {
+        auto it = parts.find(name);
+        if (it == parts.end()) return false;
+        text = it->second;
+        return true;
+    };
+    struct Case {
+        const char* text;
+        assets::Params params;
+        const char* expected;  // the filled text, or the fault's words
+        bool ok;
+    };
+    const Case cases[] = {
+        {"a{{x}}b", {{"x", "1"}}, "a1b", true},
+        {"{{x=7}}", {}, "7", true},
+        {"{{x=7}}", {{"x", "2"}}, "2", true},
+        {"{{>eye}}", {{"colour", "red"}}, "<circle r='3' fill='red'/>", true},
+        {"{{>eye size=9}}", {{"colour", "red"}}, "<circle r='9' fill='red'/>", true},
+        {"{{>$piece}}", {{"piece", "eye"}, {"colour", "blue"}}, "<circle r='3' fill='blue'/>", true},
+        {"{{x}}", {}, "no value for {{x}}", false},
+        {"{{>eye}}", {}, "eye: no value for {{colour}}", false},
+        {"{{>nose}}", {}, "no piece \"nose\"", false},
+        {"{{>loop}}", {}, "too deeply", false},
+        {"a{{x", {{"x", "1"}}, "unclosed {{", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string out, error;
+        ASSERT_EQ(assets::expandTemplate(c.text, c.params, load, out, error), c.ok) << error;
+        if (c.ok) {
+            EXPECT_EQ(out, c.expected);
+        } else {
+            EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+        }
+    }
+}
+
+// Runs the picture tool on a one-picture manifest; answers its exit status and what it printed.
+int runTool(const std::string& drawing, const std::string& line, std::string& output) {
+    const fs::path dir = fs::temp_directory_path() / ("panipuri_drawing_test_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "drawings" / "parts");
+    std::ofstream(dir / "drawings" / "d.svg") << drawing;
+    std::ofstream(dir / "manifest.txt") << line << "\n";
+    const fs::path tool = fs::path(PANIPURI_BINARY_DIR) / "tools" / "make_assets";
+    const std::string command = tool.string() + " " + (dir / "manifest.txt").string() + " " +
+                                (dir / "drawings").string() + " " + (dir / "out").string() + " 2>" +
+                                (dir / "log").string();
+    const int status = std::system(command.c_str());
+    output = readAll(dir / "log");
+    const bool built = fs::exists(dir / "out" / "p.png");
+    fs::remove_all(dir);
+    return status == 0 && built ? 0 : 1;
+}
+
+TEST(Drawings, ToolRendersAPictureAndStopsWhenNoFontShowsItsText) {
+    std::string output;
+    EXPECT_EQ(runTool("<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 10 10'><text>{{t}}</text></svg>",
+                      "p.png | 20x10 | d t=Puri", output),
+              0)
+        << output;
+    // U+2FFFE is no character at all, so no font has it.
+    EXPECT_EQ(runTool("<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 10 10'><text>{{t}}</text></svg>",
+                      "p.png | 20x10 | d t=a\xF0\xAF\xBF\xBE", output),
+              1);
+    EXPECT_NE(output.find("no installed font has the characters U+2FFFE"), std::string::npos) << output;
+    EXPECT_NE(output.find("p.png"), std::string::npos) << output;
+    // A drawing that is no SVG is named, not drawn as nothing.
+    EXPECT_EQ(runTool("<svg><g></svg>", "p.png | 20x10 | d", output), 1);
+    EXPECT_NE(output.find("not well-formed SVG"), std::string::npos) << output;
+}
+
+}  // namespace
