@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test. Usage: tools/test.sh [preset]   (default | sanitize)
+# Builds everything and runs every test. Usage: tools/test.sh [preset]   (default | sanitize | tsan)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset="${1:-default}"
