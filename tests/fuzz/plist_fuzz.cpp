@@ -5,10 +5,18 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/engine.h"
 #include "engine/particles/particle_effect.h"
 #include "engine/scene/counted.h"
 
+// The fuzzer's one engine, for the whole run.
+eng::Engine& engine() {
+    static eng::Engine* const fuzzing = new eng::Engine();
+    return *fuzzing;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    engine();
     eng::ParticleDescription description;
     std::string error;
     if (!eng::parseParticleDescription(reinterpret_cast<const char*>(data), size, description, &error)) {

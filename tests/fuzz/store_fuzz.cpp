@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "engine/engine.h"
 #include "engine/platform/event_record.h"
 #include "engine/platform/log.h"
 #include "engine/store/store.h"
@@ -40,11 +41,17 @@ void check(bool ok, const char* what) {
     }
 }
 
+// The fuzzer's one engine, for the whole run.
+eng::Engine& engine() {
+    static eng::Engine* const fuzzing = new eng::Engine();
+    return *fuzzing;
+}
+
 void checkRoundTrip(eng::Store& store) {
     for (const auto& [key, value] : store.values())
         check(keyCanBeStored(key), "a key the file cannot hold");
     check(store.flush(), "flush failed");
-    eng::Store again;
+    eng::Store again(engine());
     again.open(dataDir);
     check(again.values() == store.values(), "reload differs from what was flushed");
 }
@@ -58,7 +65,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
     dataDir = tmpl;
     std::atexit(removeDataDir);
-    eng::setStderrPriority(100);
+    engine().setStderrPriority(100);
     engine().record().setKeeping(false);
     return 0;
 }
@@ -71,14 +78,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::ofstream out(path, std::ios::binary | std::ios::trunc);
             out.write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
         }
-        eng::Store store;
+        eng::Store store(engine());
         store.open(dataDir);
         checkRoundTrip(store);
         return 0;
     }
     // The input is a list of writes: a key length byte, the key, four bytes of value.
     fs::remove(path);
-    eng::Store store;
+    eng::Store store(engine());
     store.open(dataDir);
     size_t pos = size > 0 ? 1 : 0;
     while (pos < size) {
