@@ -7,6 +7,7 @@
 namespace eng {
 namespace {
 
+// clang-format off
 EM_JS(int, panipuri_confirm_quit, (), {
     try {
         return window.confirm('Quit panipuri?') ? 1 : 0;
@@ -14,6 +15,7 @@ EM_JS(int, panipuri_confirm_quit, (), {
         return 0;
     }
 });
+// clang-format on
 
 }  // namespace
 

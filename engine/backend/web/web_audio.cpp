@@ -14,10 +14,11 @@ float unit(float value, float fallback) {
 
 // The page's sound state lives in Module.panipuriAudio: the context (once the player has touched the
 // page), the decoded sounds by path, the effects' gain, the sources playing by id.
+// clang-format off
 EM_JS(void, panipuri_audio_setup, (), {
-    const a = Module.panipuriAudio =
-        {context : null, sounds : new Map(), gain : null, volume : 1, paused : false, playing : new Map()};
-    a.decode = (path) = > {
+    const a = Module.panipuriAudio = {context: null, sounds: new Map(), gain: null, volume: 1,
+                                      paused: false, playing: new Map()};
+    a.decode = (path) => {
         let sound = a.sounds.get(path);
         if (sound) return sound;
         let bytes;
@@ -29,19 +30,18 @@ EM_JS(void, panipuri_audio_setup, (), {
             a.sounds.set(path, sound);
             return sound;
         }
-        sound =
-            a.context.decodeAudioData(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.length))
-                .catch(() = > {
-                    console.warn('audio: cannot decode ' + path);
-                    return null;
-                });
+        const data = bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.length);
+        sound = a.context.decodeAudioData(data).catch(() => {
+            console.warn('audio: cannot decode ' + path);
+            return null;
+        });
         a.sounds.set(path, sound);
         return sound;
     };
     // Made on the first touch: the browser lets a page sound only after the player has acted.
-    Module.panipuriUnlockAudio = () = > {
+    Module.panipuriUnlockAudio = () => {
         if (a.context) {
-            if (!a.paused&& a.context.state == = 'suspended') a.context.resume();
+            if (!a.paused && a.context.state === 'suspended') a.context.resume();
             return;
         }
         const Context = window.AudioContext || window.webkitAudioContext;
@@ -53,40 +53,39 @@ EM_JS(void, panipuri_audio_setup, (), {
         if (a.paused) a.context.suspend();
         try {
             for (const name of FS.readdir('/assets')) {
-                if (/ [.](mp3 | wav | ogg) $ / i.test(name)) a.decode('/assets/' + name);
+                if (/[.](mp3|wav|ogg)$/i.test(name)) a.decode('/assets/' + name);
             }
-        } catch (e) {
-        }
+        } catch (e) {}
     };
 });
 
-EM_JS(void, panipuri_audio_play,
-      (unsigned id, const char* pathText, int loop, float pitch, float pan, float gain), {
-          const a = Module.panipuriAudio;
-          if (!a || !a.context) return;
-          const path = UTF8ToString(pathText);
-          a.decode(path).then((buffer) = > {
-              if (!buffer) return;
-              const source = a.context.createBufferSource();
-              source.buffer = buffer;
-              source.loop = !!loop;
-              source.playbackRate.value = pitch > 0 ? pitch : 1;
-              const level = a.context.createGain();
-              level.gain.value = gain;
-              let last = level;
-              if (a.context.createStereoPanner) {
-                  const panner = a.context.createStereoPanner();
-                  panner.pan.value = pan;
-                  level.connect(panner);
-                  last = panner;
-              }
-              source.connect(level);
-              last.connect(a.gain);
-              a.playing.set(id, source);
-              source.onended = () = > a.playing.delete(id);
-              source.start();
-          });
-      });
+EM_JS(void, panipuri_audio_play, (unsigned id, const char* pathText, int loop, float pitch, float pan,
+                                  float gain), {
+    const a = Module.panipuriAudio;
+    if (!a || !a.context) return;
+    const path = UTF8ToString(pathText);
+    a.decode(path).then((buffer) => {
+        if (!buffer) return;
+        const source = a.context.createBufferSource();
+        source.buffer = buffer;
+        source.loop = !!loop;
+        source.playbackRate.value = pitch > 0 ? pitch : 1;
+        const level = a.context.createGain();
+        level.gain.value = gain;
+        let last = level;
+        if (a.context.createStereoPanner) {
+            const panner = a.context.createStereoPanner();
+            panner.pan.value = pan;
+            level.connect(panner);
+            last = panner;
+        }
+        source.connect(level);
+        last.connect(a.gain);
+        a.playing.set(id, source);
+        source.onended = () => a.playing.delete(id);
+        source.start();
+    });
+});
 
 EM_JS(void, panipuri_audio_volume, (float volume), {
     const a = Module.panipuriAudio;
@@ -100,23 +99,18 @@ EM_JS(void, panipuri_audio_pause, (int paused), {
     if (!a) return;
     a.paused = !!paused;
     if (!a.context) return;
-    if (paused)
-        a.context.suspend();
-    else
-        a.context.resume();
+    if (paused) a.context.suspend(); else a.context.resume();
 });
 
 EM_JS(void, panipuri_audio_stop_all, (), {
     const a = Module.panipuriAudio;
     if (!a) return;
     for (const source of a.playing.values()) {
-        try {
-            source.stop();
-        } catch (e) {
-        }
+        try { source.stop(); } catch (e) {}
     }
     a.playing.clear();
 });
+// clang-format on
 
 }  // namespace
 

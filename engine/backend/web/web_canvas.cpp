@@ -9,17 +9,20 @@
 namespace eng {
 namespace {
 
+// clang-format off
 EM_JS(void, panipuri_canvas_put, (const unsigned char* pixels, int width, int height), {
     const canvas = Module.canvas;
     if (!canvas) return;
-    if (canvas.width != = width) canvas.width = width;
-    if (canvas.height != = height) canvas.height = height;
+    if (canvas.width !== width) canvas.width = width;
+    if (canvas.height !== height) canvas.height = height;
     const context =
-        Module.panipuriContext || (Module.panipuriContext = canvas.getContext('2d', {alpha : false}));
+        Module.panipuriContext || (Module.panipuriContext = canvas.getContext('2d', {alpha: false}));
     const data = new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4);
     context.putImageData(new ImageData(data, width, height), 0, 0);
 });
+// clang-format on
 
+// clang-format off
 EM_JS(char*, panipuri_browser_language, (), {
     const language = (navigator.languages && navigator.languages[0]) || navigator.language || "";
     const size = lengthBytesUTF8(language) + 1;
@@ -27,20 +30,25 @@ EM_JS(char*, panipuri_browser_language, (), {
     stringToUTF8(language, out, size);
     return out;
 });
+// clang-format on
 
 // Answers null when the parameter is absent.
+// clang-format off
 EM_JS(char*, panipuri_page_parameter, (const char* name), {
     const value = new URLSearchParams(window.location.search).get(UTF8ToString(name));
-    if (value == = null) return 0;
+    if (value === null) return 0;
     const size = lengthBytesUTF8(value) + 1;
     const out = _malloc(size);
     stringToUTF8(value, out, size);
     return out;
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, panipuri_game_ended, (), {
     if (Module.onGameEnded) Module.onGameEnded();
 });
+// clang-format on
 
 std::string taken(char* text) {
     if (!text) return {};

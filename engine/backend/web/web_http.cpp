@@ -50,18 +50,14 @@ bool targetWantsReply(const HttpGet& request) {
 }
 
 // Starts the fetch of `ticket`; the browser answers through panipuri_web_http_done exactly once.
+// clang-format off
 EM_JS(void, panipuri_fetch_start, (void* ticket, const char* url, double totalMs, int maxBytes), {
     const fetches = Module.panipuriFetches || (Module.panipuriFetches = new Map());
     const controller = new AbortController();
     let timedOut = false;
-    const timer = setTimeout(() = >
-                                  {
-                                      timedOut = true;
-                                      controller.abort();
-                                  },
-                             totalMs);
+    const timer = setTimeout(() => { timedOut = true; controller.abort(); }, totalMs);
     fetches.set(ticket, controller);
-    const answer = (status, ok, bytes, error) = > {
+    const answer = (status, ok, bytes, error) => {
         clearTimeout(timer);
         fetches.delete(ticket);
         const n = bytes ? bytes.length : 0;
@@ -74,29 +70,27 @@ EM_JS(void, panipuri_fetch_start, (void* ticket, const char* url, double totalMs
         if (body) _free(body);
         _free(text);
     };
-    fetch(UTF8ToString(url), {signal : controller.signal, redirect : 'follow', cache : 'no-store'})
-        .then((reply) = > reply.arrayBuffer().then(
-                              (data) = >
-                                       {
-                                           const bytes = new Uint8Array(data);
-                                           if (bytes.length > maxBytes) {
-                                               answer(reply.status, false, null,
-                                                      'reply body larger than ' + maxBytes + ' bytes');
-                                           } else {
-                                               answer(reply.status, reply.ok, bytes,
-                                                      reply.ok ? "" : 'HTTP status ' + reply.status);
-                                           }
-                                       }))
-        .catch((e) = > answer(0, false, null,
-                              timedOut                    ? 'timed out'
-                              : controller.signal.aborted ? 'cancelled'
-                                                          : String((e && e.message) || e)));
+    fetch(UTF8ToString(url), {signal: controller.signal, redirect: 'follow', cache: 'no-store'})
+        .then((reply) => reply.arrayBuffer().then((data) => {
+            const bytes = new Uint8Array(data);
+            if (bytes.length > maxBytes) {
+                answer(reply.status, false, null, 'reply body larger than ' + maxBytes + ' bytes');
+            } else {
+                answer(reply.status, reply.ok, bytes, reply.ok ? "" : 'HTTP status ' + reply.status);
+            }
+        }))
+        .catch((e) => answer(0, false, null, timedOut ? 'timed out'
+                                             : controller.signal.aborted ? 'cancelled'
+                                             : String((e && e.message) || e)));
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, panipuri_fetch_abort, (void* ticket), {
     const controller = Module.panipuriFetches && Module.panipuriFetches.get(ticket);
     if (controller) controller.abort();
 });
+// clang-format on
 
 }  // namespace
 

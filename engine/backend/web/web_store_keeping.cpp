@@ -16,6 +16,7 @@ namespace {
 constexpr size_t kMaxKeptBytes = 1 << 20;
 
 // The kept text, malloc'd (the caller frees it), or null when there is none or storage is off.
+// clang-format off
 EM_JS(char*, panipuri_kept_read, (const char* key), {
     let text = null;
     try {
@@ -23,14 +24,16 @@ EM_JS(char*, panipuri_kept_read, (const char* key), {
     } catch (e) {
         console.warn('store: the browser keeps no storage for this page: ' + e);
     }
-    if (text == = null) return 0;
+    if (text === null) return 0;
     const size = lengthBytesUTF8(text) + 1;
     const out = _malloc(size);
     stringToUTF8(text, out, size);
     return out;
 });
+// clang-format on
 
 // Answers 1 when the browser took the text.
+// clang-format off
 EM_JS(int, panipuri_kept_write, (const char* key, const char* text), {
     try {
         window.localStorage.setItem(UTF8ToString(key), UTF8ToString(text));
@@ -39,6 +42,7 @@ EM_JS(int, panipuri_kept_write, (const char* key, const char* text), {
         return 0;
     }
 });
+// clang-format on
 
 void makeFolders(const std::string& path) {
     for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
