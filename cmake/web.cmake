@@ -1,0 +1,81 @@
+# The web build (the `web` preset, emscripten): the engine and the game compiled to WebAssembly with the
+# browser backend of engine/backend/web, and the page in build/web/web. No libcurl, SDL or JVM: the browser
+# gives the HTTP client (fetch), the sound (Web Audio), the store's keeping (localStorage), the input and
+# the canvas. The asset pack is built by the native build (its picture tool is a native program) and
+# preloaded into the page's file system.
+#
+# Included by the top-level CMakeLists.txt only when EMSCRIPTEN is set; the native build never reads it.
+
+set(PANIPURI_NATIVE_BUILD "${CMAKE_SOURCE_DIR}/build/default" CACHE PATH
+    "The native build whose asset pack the page preloads")
+set(PANIPURI_PUGIXML_SOURCE "${CMAKE_SOURCE_DIR}/build/web-deps/pugixml" CACHE PATH
+    "pugixml's source (web/deps.sh unpacks Debian's source package there)")
+set(PANIPURI_WEB_ASSETS "${PANIPURI_NATIVE_BUILD}/assets")
+set(PANIPURI_WEB_OUT "${CMAKE_BINARY_DIR}/web")
+
+if(NOT EXISTS "${PANIPURI_PUGIXML_SOURCE}/src/pugixml.cpp")
+  message(FATAL_ERROR "no pugixml source in ${PANIPURI_PUGIXML_SOURCE}: run web/deps.sh first")
+endif()
+
+# Debian's emscripten has a libc++ without std::from_chars for double: every file gets it from this header.
+add_compile_options("SHELL:-include ${CMAKE_SOURCE_DIR}/engine/backend/web/float_from_chars.h")
+
+# stb's image reader and writer are header-only (Debian's libstb-dev): seen through a folder of their own,
+# so that no other native header comes into the WebAssembly build.
+find_path(PANIPURI_STB_DIR stb/stb_image.h PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/web-include")
+file(CREATE_LINK "${PANIPURI_STB_DIR}/stb" "${CMAKE_BINARY_DIR}/web-include/stb" SYMBOLIC)
+include_directories(SYSTEM "${CMAKE_BINARY_DIR}/web-include")
+
+# pugixml, compiled from its source for WebAssembly (the particle descriptions are XML).
+add_library(panipuri_pugixml STATIC "${PANIPURI_PUGIXML_SOURCE}/src/pugixml.cpp")
+target_include_directories(panipuri_pugixml SYSTEM PUBLIC "${PANIPURI_PUGIXML_SOURCE}/src")
+
+# --- the engine, with the browser's HTTP client in place of libcurl's ------------------------------------
+file(GLOB_RECURSE ENGINE_SOURCES CONFIGURE_DEPENDS engine/*.cpp)
+list(FILTER ENGINE_SOURCES EXCLUDE REGEX "/engine/backend/")
+list(FILTER ENGINE_SOURCES EXCLUDE REGEX "/engine/net/http\\.cpp$")
+file(GLOB WEB_BACKEND_SOURCES CONFIGURE_DEPENDS engine/backend/web/*.cpp)
+add_library(panipuri_engine STATIC ${ENGINE_SOURCES} ${WEB_BACKEND_SOURCES})
+target_include_directories(panipuri_engine PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(panipuri_engine PRIVATE panipuri_pugixml)
+# The page's file system holds the asset pack at /assets.
+target_compile_definitions(panipuri_engine PUBLIC PANIPURI_ASSETS_DIR="/assets" PANIPURI_WEB=1)
+
+# --- the game: its objects go into the page whole (the load hook is found through a weak symbol) ----------
+file(GLOB_RECURSE GAME_SOURCES CONFIGURE_DEPENDS app/*.cpp screens/*.cpp levels/*.cpp stages/*.cpp)
+add_library(panipuri_game OBJECT ${GAME_SOURCES})
+target_link_libraries(panipuri_game PUBLIC panipuri_engine)
+
+# --- the native asset pack --------------------------------------------------------------------------------
+# Built by the native build of this source tree (configured first when it is not yet).
+set(PANIPURI_WEB_ASSETS_STAMP "${PANIPURI_NATIVE_BUILD}/tools/panipuri_assets.stamp")
+add_custom_target(panipuri_native_assets
+  COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR} -DBUILD=${PANIPURI_NATIVE_BUILD}
+          -P ${CMAKE_SOURCE_DIR}/cmake/web_native_assets.cmake
+  BYPRODUCTS ${PANIPURI_WEB_ASSETS_STAMP}
+  COMMENT "Building the asset pack natively in ${PANIPURI_NATIVE_BUILD}"
+  VERBATIM)
+
+# --- the page ---------------------------------------------------------------------------------------------
+add_executable(panipuri web/main.cpp desktop/autoplay.cpp desktop/script.cpp desktop/options.cpp desktop/trace.cpp)
+target_link_libraries(panipuri PRIVATE panipuri_game panipuri_engine)
+add_dependencies(panipuri panipuri_native_assets)
+set_target_properties(panipuri PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PANIPURI_WEB_OUT}" SUFFIX ".js"
+                      LINK_DEPENDS "${PANIPURI_WEB_ASSETS_STAMP}")
+set(PANIPURI_WEB_EXPORTS
+    _main _malloc _free _panipuri_web_pointer _panipuri_web_key _panipuri_web_advance _panipuri_web_scene
+    _panipuri_web_time _panipuri_web_frames _panipuri_web_store _panipuri_web_http_done
+    _panipuri_web_visibility _panipuri_web_ended)
+list(JOIN PANIPURI_WEB_EXPORTS "," PANIPURI_WEB_EXPORT_LIST)
+target_link_options(panipuri PRIVATE
+  "SHELL:--preload-file ${PANIPURI_WEB_ASSETS}@/assets"
+  "-sEXPORTED_FUNCTIONS=${PANIPURI_WEB_EXPORT_LIST}"
+  "-sEXPORTED_RUNTIME_METHODS=FS,UTF8ToString,stringToUTF8,lengthBytesUTF8"
+  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sTOTAL_STACK=1MB -sENVIRONMENT=web
+  -sINVOKE_RUN=1 -sEXIT_RUNTIME=0)
+
+# The page's own files beside the program.
+foreach(page index.html page.js probe.txt)
+  configure_file(${CMAKE_SOURCE_DIR}/web/${page} ${PANIPURI_WEB_OUT}/${page} COPYONLY)
+endforeach()
