@@ -60,10 +60,11 @@ private:
                 if (n <= 0) break;
                 request.append(buf, static_cast<size_t>(n));
             }
+            // Counted before the reply goes out, so a test that has seen the reply sees the count.
+            ++requests_;
             const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
             ::send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
             ::close(client);
-            ++requests_;
         }
     }
 
