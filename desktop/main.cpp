@@ -178,10 +178,13 @@ int main(int argc, char** argv) {
     if (options.verbose) engine->setStderrPriority(eng::kLogDebug);
     eng::EventRecord& record = engine->record();
     record.setKeeping(false);
-    record.setListener([&trace, &recorder](const eng::RecordedEvent& e) {
-        if (trace.isOpen()) trace.write(e);
-        if (recorder && e.kind == eng::EventKind::Input) recorder->input(e);
-    });
+    trace.setLeaveOutRepeats(options.traceOnce);
+    // Only a run with a trace or a recording reads the events (a log line nobody reads is not formatted).
+    if (trace.isOpen() || recorder)
+        record.setListener([&trace, &recorder](const eng::RecordedEvent& e) {
+            if (trace.isOpen()) trace.write(e);
+            if (recorder && e.kind == eng::EventKind::Input) recorder->input(e);
+        });
 
     bool haveJvm = false;
     if (!options.noJvm) {

@@ -171,7 +171,8 @@ bool parseOptions(const std::vector<std::string>& args, Options& out, std::strin
             }
             continue;
         }
-        if (name == "--headless" || name == "--no-jvm" || name == "--verbose" || name == "--autoplay") {
+        if (name == "--headless" || name == "--no-jvm" || name == "--verbose" || name == "--autoplay" ||
+            name == "--trace-once") {
             if (eq != std::string::npos) {
                 error = name + ": takes no value";
                 return false;
@@ -180,6 +181,7 @@ bool parseOptions(const std::vector<std::string>& args, Options& out, std::strin
             if (name == "--no-jvm") out.noJvm = true;
             if (name == "--verbose") out.verbose = true;
             if (name == "--autoplay") out.autoplay = true;
+            if (name == "--trace-once") out.traceOnce = true;
             continue;
         }
         error = "unknown option \"" + name + "\"";
@@ -264,6 +266,9 @@ std::string usage() {
         "                        (without it a Java VM is tried, and the run goes on without one)\n"
         "  --trace FILE|-        write every event as a JSON line to FILE, or to stdout before the\n"
         "                        summary line\n"
+        "  --trace-once          the trace leaves out a debug line or an activity look-up that repeats\n"
+        "                        one written since the last other event (default: every line, so\n"
+        "                        traces stay comparable)\n"
         "  --verbose             log debug lines to stderr\n"
         "  -h, --help            show this text\n"
         "\n"

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "engine/platform/log.h"
+
 namespace desktop {
 namespace {
 
@@ -184,8 +186,27 @@ bool TraceWriter::open(const std::string& path, std::string& error) {
     return true;
 }
 
+// Answers whether e repeats a quiet line written since the last other event, and keeps track of them.
+bool TraceWriter::repeats(const eng::RecordedEvent& e) {
+    const bool quiet =
+        (e.kind == eng::EventKind::Log && e.priority <= eng::kLogDebug) || e.kind == eng::EventKind::Activity;
+    if (!quiet) {
+        quietCount_ = 0;
+        return false;
+    }
+    for (size_t i = 0; i < quietCount_; ++i)
+        if (quiet_[i].kind == e.kind && quiet_[i].text == e.text && quiet_[i].tag == e.tag) return true;
+    if (quietCount_ == quiet_.size()) quiet_.emplace_back();
+    Quiet& q = quiet_[quietCount_++];
+    q.kind = e.kind;
+    q.tag.assign(e.tag);
+    q.text.assign(e.text);
+    return false;
+}
+
 void TraceWriter::write(const eng::RecordedEvent& e) {
     if (!out_ || failed_) return;
+    if (leaveOutRepeats_ && repeats(e)) return;
     const std::string line = traceLine(e) + '\n';
     if (std::fwrite(line.data(), 1, line.size(), out_) != line.size()) {
         failed_ = true;

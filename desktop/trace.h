@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/platform/event_record.h"
 
@@ -36,6 +37,9 @@ public:
     bool open(const std::string& path, std::string& error);
     bool isOpen() const { return out_ != nullptr; }
     void write(const eng::RecordedEvent& e);
+    // Leaves out a debug log line or an activity look-up identical to one written since the last event of
+    // another kind (a game polling every frame writes its lines once); off by default.
+    void setLeaveOutRepeats(bool leaveOut) { leaveOutRepeats_ = leaveOut; }
     // Flushes (and, for a file, closes); answers false when any line was lost.
     bool finish(std::string& error);
     // Pushes what is buffered out, on the way out of a failed run.
@@ -46,6 +50,15 @@ private:
     bool ownsFile_ = false;
     bool failed_ = false;
     int errno_ = 0;
+    bool leaveOutRepeats_ = false;
+    // The quiet lines written since the last other event: kind and text, the room of each kept.
+    struct Quiet {
+        eng::EventKind kind;
+        std::string tag, text;
+    };
+    std::vector<Quiet> quiet_;
+    size_t quietCount_ = 0;
+    bool repeats(const eng::RecordedEvent& e);
     std::string path_;
 };
 

@@ -77,10 +77,22 @@ void InputRouter::collectInOrder(std::vector<Listener*>& out, bool touch) {
         const bool isTouch = dynamic_cast<TouchListener*>(l.get()) != nullptr;
         if (isTouch == touch) out.push_back(l.get());
     }
-    // The node drawn last is asked first; listeners of one node in the order they were added.
-    std::stable_sort(out.begin(), out.end(), [](const Listener* a, const Listener* b) {
-        return a->node_->eventOrder_ > b->node_->eventOrder_;
-    });
+    // The node drawn last is asked first; listeners of one node in the order they were added. An
+    // insertion sort: stable without a buffer (a stable sort allocates one per event), and the lists are
+    // short and mostly in order already.
+    for (size_t i = 1; i < out.size(); ++i) {
+        Listener* l = out[i];
+        size_t j = i;
+        for (; j > 0 && out[j - 1]->node_->eventOrder_ < l->node_->eventOrder_; --j)
+            out[j] = out[j - 1];
+        out[j] = l;
+    }
+}
+
+std::vector<Listener*>& InputRouter::askingList() {
+    while (asking_.size() < static_cast<size_t>(depth_))
+        asking_.emplace_back();
+    return asking_[static_cast<size_t>(depth_) - 1];
 }
 
 bool InputRouter::acceptsInput() const {
@@ -115,8 +127,8 @@ bool InputRouter::sendTouch(TouchPhase phase, const Touch& touch) {
     ++depth_;
     current_ = touch;
     if (phase == TouchPhase::Began) touchActive_ = true;
-    collectInOrder(ordered_, true);
-    std::vector<Listener*> asked = ordered_;
+    std::vector<Listener*>& asked = askingList();
+    collectInOrder(asked, true);
     for (Listener* base : asked) {
         auto* l = static_cast<TouchListener*>(base);
         if (l->removed_ || l->addedAt_ >= current) continue;
@@ -143,8 +155,8 @@ bool InputRouter::sendKey(KeyCode code) {
     if (!acceptsInput()) return false;
     const uint64_t current = ++dispatchCount_;
     ++depth_;
-    collectInOrder(ordered_, false);
-    std::vector<Listener*> asked = ordered_;
+    std::vector<Listener*>& asked = askingList();
+    collectInOrder(asked, false);
     for (Listener* base : asked) {
         auto* l = static_cast<KeyListener*>(base);
         if (l->removed_ || l->addedAt_ >= current) continue;
@@ -157,7 +169,6 @@ bool InputRouter::sendKey(KeyCode code) {
 
 void InputRouter::clear() {
     listeners_.clear();
-    ordered_.clear();
     drawOrder_.clear();
     enabled_ = true;
     blocked_ = false;

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -127,7 +128,10 @@ private:
     Engine& engine_;
     Point touchStart_;
     std::vector<std::unique_ptr<Listener>> listeners_;
-    std::vector<Listener*> ordered_;
+    // The listeners asked for the event being dispatched, one list per nesting depth (a handler may send
+    // another event); a deque keeps each list in place, and each keeps its room from event to event.
+    std::deque<std::vector<Listener*>> asking_;
+    std::vector<Listener*>& askingList();
     std::vector<Node*> drawOrder_;
     Touch current_;
     uint64_t dispatchCount_ = 0;

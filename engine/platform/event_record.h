@@ -25,7 +25,12 @@ struct RecordedEvent {
 
 class EventRecord {
 public:
-    void add(RecordedEvent e);
+    void add(RecordedEvent&& e);
+    // Hands the event on without taking it: it is copied only when the record keeps events (a caller
+    // that reuses one event for every line allocates nothing while the record only streams).
+    void add(const RecordedEvent& e);
+    // Whether anything reads the events: a listener, or keeping them.
+    bool listening() const { return keeping_ || static_cast<bool>(listener_); }
     const std::vector<RecordedEvent>& events() const { return events_; }
     void clear() { events_.clear(); }
     // Called for every event as it happens (the trace writer).

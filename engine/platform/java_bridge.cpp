@@ -1,6 +1,7 @@
 #include "engine/platform/java_bridge.h"
 
 #include <string>
+#include <vector>
 
 #include "engine/engine.h"
 #include "engine/platform/activity_double.h"
@@ -25,15 +26,17 @@ ActivityDouble* activityDouble() {
     return engine ? engine->activityDouble() : nullptr;
 }
 
+// Every look-up is an activity event; one event per thread is reused, so that a look-up made every frame
+// (the scale polling) allocates nothing.
 void recordLookUp(const char* method, bool found) {
     Engine* engine = Engine::runningOrNull();
-    if (!engine) return;
-    RecordedEvent e;
+    if (!engine || !engine->record().listening()) return;
+    thread_local RecordedEvent e;
     e.t = engine->director().runTime();
     e.kind = EventKind::Activity;
-    e.text = method ? method : "";
+    e.text.assign(method ? method : "");
     e.flag = found;
-    engine->record().add(std::move(e));
+    engine->record().add(static_cast<const RecordedEvent&>(e));
 }
 
 bool isDouble(const JavaMethod& info) {
@@ -41,6 +44,22 @@ bool isDouble(const JavaMethod& info) {
 }
 
 #ifdef PANIPURI_HAVE_JNI_HEADERS
+
+// Methods the JVM of this thread has answered "not found" for: a class does not gain methods, and the
+// class path does not change while a VM runs, so the answer stands and is given again without asking
+// (the game asks for an absent method every frame until it has a scale factor).
+struct AbsentMethod {
+    void* env;
+    std::string classPath, method, signature;
+};
+thread_local std::vector<AbsentMethod> absentMethods;
+
+bool knownAbsent(void* env, const char* classPath, const char* method, const char* signature) {
+    for (const AbsentMethod& a : absentMethods)
+        if (a.env == env && a.method == method && a.classPath == classPath && a.signature == signature)
+            return true;
+    return false;
+}
 
 bool resolveInJvm(JNIEnv* env, JavaMethod& info, const char* classPath, const char* method,
                   const char* signature) {
@@ -80,7 +99,10 @@ bool JavaBridge::findStatic(JavaMethod& info, const char* classPath, const char*
     if (classPath && method && signature) {
 #ifdef PANIPURI_HAVE_JNI_HEADERS
         if (auto* env = static_cast<JNIEnv*>(jvmEnv())) {
-            found = resolveInJvm(env, info, classPath, method, signature);
+            found = !knownAbsent(env, classPath, method, signature) &&
+                    resolveInJvm(env, info, classPath, method, signature);
+            if (!found && !knownAbsent(env, classPath, method, signature))
+                absentMethods.push_back({env, classPath, method, signature});
             recordLookUp(method, found);
             return found;
         }

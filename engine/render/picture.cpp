@@ -71,7 +71,7 @@ bool readPictureSize(const std::string& path, Size& size) {
 
 void Pictures::setFolders(std::vector<std::string> folders) {
     folders_ = std::move(folders);
-    pictures_.clear();
+    clear();
 }
 
 std::string Pictures::findFile(const std::string& name) const {
@@ -90,22 +90,31 @@ const Picture* Pictures::get(const std::string& name) {
     if (it != pictures_.end()) return it->second.get();
     auto picture = std::make_unique<Picture>();
     picture->name = name;
-    picture->path = findFile(name);
-    if (picture->path.empty()) {
-        logAt(kLogWarn, "assets", "missing picture \"%s\"", name.c_str());
-    } else if (readPictureSize(picture->path, picture->size)) {
-        picture->found = true;
-    } else {
-        logAt(kLogWarn, "assets", "unreadable picture \"%s\"", name.c_str());
-        picture->size = Size();
-    }
+    resolve(*picture, true);
     const Picture* p = picture.get();
     pictures_.emplace(name, std::move(picture));
     return p;
 }
 
+void Pictures::resolve(Picture& picture, bool log) const {
+    picture.path = findFile(picture.name);
+    picture.size = Size();
+    picture.found = false;
+    if (picture.path.empty()) {
+        if (log) logAt(kLogWarn, "assets", "missing picture \"%s\"", picture.name.c_str());
+    } else if (readPictureSize(picture.path, picture.size)) {
+        picture.found = true;
+    } else {
+        if (log) logAt(kLogWarn, "assets", "unreadable picture \"%s\"", picture.name.c_str());
+        picture.size = Size();
+    }
+}
+
+// Sprites hold their pictures by address: a picture is never destroyed while the engine lives, only looked
+// up again in place (the renderer sees its new path and decodes it afresh).
 void Pictures::clear() {
-    pictures_.clear();
+    for (auto& [name, picture] : pictures_)
+        resolve(*picture, false);
 }
 
 }  // namespace eng

@@ -24,13 +24,16 @@ public:
     // Folders searched in order; the asset folder of the program.
     void setFolders(std::vector<std::string> folders);
     const std::vector<std::string>& folders() const { return folders_; }
-    // Never null; the same object for the same name for the whole run.
+    // Never null; the same object for the same name for the whole run (new folders or a cleared cache
+    // look the file up again in the same object, so a sprite's picture stays valid).
     const Picture* get(const std::string& name);
     // The full path of an asset file of any kind, or empty when it is in none of the folders.
     std::string findFile(const std::string& name) const;
+    // Looks every known picture up again (their files may have changed); no picture goes away.
     void clear();
 
 private:
+    void resolve(Picture& picture, bool log) const;
     std::vector<std::string> folders_;
     std::unordered_map<std::string, std::unique_ptr<Picture>> pictures_;
 };

@@ -1,10 +1,34 @@
 #include "engine/render/screenshot.h"
 
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "engine/engine.h"
 #include "engine/platform/log.h"
 #include "engine/render/software_renderer.h"
+
+namespace {
+
+// Deflate at zlib's fastest level: a screenshot is written for a person or a contact sheet to look at, not
+// to be stored small, and the pictures are mostly flat colour, which compresses well even so.
+unsigned char* deflateFast(unsigned char* data, int length, int* outLength, int /*quality*/) {
+    uLongf size = compressBound(static_cast<uLong>(length));
+    auto* out = static_cast<unsigned char*>(std::malloc(size));
+    if (!out) return nullptr;
+    if (compress2(out, &size, data, static_cast<uLong>(length), 1) != Z_OK) {
+        std::free(out);
+        return nullptr;
+    }
+    *outLength = static_cast<int>(size);
+    return out;
+}
+
+}  // namespace
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
@@ -13,14 +37,55 @@
 #pragma GCC diagnostic ignored "-Wunused-parameter"
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STBIW_ZLIB_COMPRESS deflateFast
 #include <stb/stb_image_write.h>
 #pragma GCC diagnostic pop
 
 namespace eng {
+namespace {
+
+// Each row filtered by its left neighbour: one cheap filter instead of trying all five on every row. Set
+// once, before any thread writes.
+[[maybe_unused]] const bool subFilterChosen = (stbi_write_force_png_filter = 1, true);
+
+void toFile(void* context, void* data, int size) {
+    auto* out = static_cast<PngFile*>(context);
+    if (std::fwrite(data, 1, static_cast<size_t>(size), out->file) != static_cast<size_t>(size))
+        out->failed = true;
+}
+
+}  // namespace
+
+bool PngFile::open(const std::string& path) {
+    close();
+    failed = false;
+    file = path.empty() ? nullptr : std::fopen(path.c_str(), "wb");
+    return file != nullptr;
+}
+
+bool PngFile::write(int width, int height, const uint8_t* rgba) {
+    if (!file || width <= 0 || height <= 0 || !rgba) return false;
+    if (!stbi_write_png_to_func(toFile, this, width, height, 4, rgba, width * 4)) failed = true;
+    return !failed;
+}
+
+bool PngFile::close() {
+    if (!file) return !failed;
+    if (std::fclose(file) != 0) failed = true;
+    file = nullptr;
+    return !failed;
+}
+
+PngFile::~PngFile() {
+    close();
+}
 
 bool writePng(const std::string& path, int width, int height, const uint8_t* rgba) {
     if (path.empty() || width <= 0 || height <= 0 || !rgba) return false;
-    return stbi_write_png(path.c_str(), width, height, 4, rgba, width * 4) != 0;
+    PngFile png;
+    if (!png.open(path)) return false;
+    png.write(width, height, rgba);
+    return png.close();
 }
 
 bool saveScreenshot(Engine& engine, const std::string& path) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace eng {
@@ -12,7 +13,24 @@ class Engine;
 // view's frame size and writes it to `path`. Answers false, and logs why, when the file cannot be written.
 bool saveScreenshot(Engine& engine, const std::string& path);
 
-// Writes an RGBA8 image, top row first, as a PNG. Answers false when the file cannot be written.
+// Writes an RGBA8 image, top row first, as a PNG (fast compression). Answers false when the file cannot be
+// written.
 bool writePng(const std::string& path, int width, int height, const uint8_t* rgba);
+
+// A PNG file opened in one place and written in another: the program opens its screenshot files on the
+// game thread (so a bad path is logged in the frame it was asked for) and encodes them on a worker.
+struct PngFile {
+    std::FILE* file = nullptr;
+    bool failed = false;
+
+    PngFile() = default;
+    PngFile(const PngFile&) = delete;
+    PngFile& operator=(const PngFile&) = delete;
+    ~PngFile();
+    bool open(const std::string& path);
+    bool write(int width, int height, const uint8_t* rgba);
+    // Answers false when anything failed since the file was opened.
+    bool close();
+};
 
 }  // namespace eng

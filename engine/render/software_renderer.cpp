@@ -97,6 +97,7 @@ struct SoftwareRenderer::Image {
     int height = 0;
     std::vector<uint8_t> rgba;
     bool ok = false;
+    uint64_t drawnInFrame = 0;  // the last frame that drew it
 };
 
 void PixelBuffer::resize(int w, int h) {
@@ -164,19 +165,26 @@ void SoftwareRenderer::render() {
     const Director& director = engine_.director();
     const Node* running = director.currentScene();
     const Node* outgoing = director.inTransition() ? director.outgoingScene() : nullptr;
+    ++framesRendered_;
     if (outgoing && running && outgoing != running) {
         composeTransition(director.transitionKind(), director.transitionProgress(), outgoing, running);
     } else {
         drawScene(running, frame_);
     }
     target_ = &frame_;
-    ++framesRendered_;
+    // At a scene change the decoded pictures that the new frame did not draw are let go: the screen they
+    // belonged to is gone, and a picture drawn again later is decoded again.
+    if (running != lastScene_) {
+        lastScene_ = running;
+        std::erase_if(images_,
+                      [this](const auto& entry) { return entry.second->drawnInFrame != framesRendered_; });
+    }
 }
 
 void SoftwareRenderer::renderTree(const Node* root) {
+    ++framesRendered_;
     drawScene(root, frame_);
     target_ = &frame_;
-    ++framesRendered_;
 }
 
 void SoftwareRenderer::drawScene(const Node* scene, PixelBuffer& into) {
@@ -308,6 +316,7 @@ const SoftwareRenderer::Image* SoftwareRenderer::imageFor(const Picture* picture
         if (!image->ok) logAt(kLogWarn, "render", "cannot decode picture \"%s\"", picture->name.c_str());
         it = images_.insert_or_assign(picture, std::move(image)).first;
     }
+    it->second->drawnInFrame = framesRendered_;
     return it->second->ok ? it->second.get() : nullptr;
 }
 
@@ -324,11 +333,17 @@ void SoftwareRenderer::fillQuad(const Transform& world, double w, double h, cons
     if (det == 0 || !std::isfinite(det)) return;
     const Transform inv = m.inverse();
 
+    // The box is clamped to the framebuffer while still in double precision: a quad far off the frame or
+    // of an absurd size (a particle flung at 1e6 points a second) must not overflow an int.
     const Box box = m.mapBox(Box(0, 0, w, h));
-    const int x0 = std::max(0, static_cast<int>(std::floor(box.minX())));
-    const int x1 = std::min(buf->width, static_cast<int>(std::ceil(box.maxX())));
-    const int y0 = std::max(0, static_cast<int>(std::floor(box.minY())));
-    const int y1 = std::min(buf->height, static_cast<int>(std::ceil(box.maxY())));
+    const auto side = [](double v, int limit) {
+        return static_cast<int>(std::clamp(v, 0.0, static_cast<double>(limit)));
+    };
+    if (!(box.minX() < buf->width && box.maxX() > 0 && box.minY() < buf->height && box.maxY() > 0)) return;
+    const int x0 = side(std::floor(box.minX()), buf->width);
+    const int x1 = side(std::ceil(box.maxX()), buf->width);
+    const int y0 = side(std::floor(box.minY()), buf->height);
+    const int y1 = side(std::ceil(box.maxY()), buf->height);
     if (x0 >= x1 || y0 >= y1) return;
 
     int t[4];

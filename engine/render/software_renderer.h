@@ -2,8 +2,8 @@
 //
 // - The framebuffer has the drawing view's frame size in pixels (1024 x 768 by default), stored top row
 //   first, so it can be written to a PNG or uploaded to a window texture as it is.
-// - Pictures are decoded once, on first use, and kept by picture; a picture that is missing or cannot be
-//   decoded draws nothing.
+// - Pictures are decoded once, on first use, and kept by picture until a scene change whose first frame
+//   does not draw them; a picture that is missing or cannot be decoded draws nothing.
 // - Sampling is nearest-pixel under the inverse of the world transform; pictures blend over what is drawn
 //   (straight alpha) at the node's opacity. Particle effects draw each live particle as a small coloured
 //   quad, textured with the effect's picture when it has one.
@@ -73,8 +73,10 @@ public:
     bool savePng(const std::string& path) const;
     // Frames composed so far.
     uint64_t framesRendered() const { return framesRendered_; }
-    // Forgets the decoded pictures.
+    // Forgets the decoded pictures (a scene change forgets those its first frame does not draw).
     void clearPictureCache();
+    // Decoded pictures held now.
+    size_t cachedPictures() const { return images_.size(); }
 
 private:
     struct Image;
@@ -95,6 +97,7 @@ private:
     Size design_{1024, 768};
     std::unordered_map<const Picture*, std::unique_ptr<Image>> images_;
     uint64_t framesRendered_ = 0;
+    const Node* lastScene_ = nullptr;  // the running scene of the last frame drawn
 };
 
 }  // namespace eng

@@ -222,6 +222,67 @@ TEST_F(RenderTest, AMissingOrUndecodablePictureDrawsNothing) {
     EXPECT_EQ(lit(), 0);
 }
 
+// Quads far off the frame or of absurd sizes (a particle flung at 1e6 points a second) are culled or
+// clamped to the frame in double precision, never converted to an int that cannot hold them.
+TEST_F(RenderTest, QuadsFarOffOrHugeAreCulledOrClampedToTheFrame) {
+    struct Case {
+        double x, y, scale;
+        int lit;
+    };
+    const Case cases[] = {{1e300, 1e300, 1, 0},         {-1e300, 400, 1, 0},         {500, -1e18, 1, 0},
+                          {512, 384, 1e15, 1024 * 768}, {2e9, 2e9, 1e9, 1024 * 768}, {512, 384, 1e300, 0}};
+    eng::Sprite* s = sprite("white.png", 0, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.y) + " x" + std::to_string(c.scale));
+        s->setPosition(c.x, c.y);
+        s->setScale(c.scale);
+        render();
+        EXPECT_EQ(lit(), c.lit);
+    }
+}
+
+// A sprite keeps its picture when the search folders change or the picture cache is cleared: the picture
+// is looked up again in place and drawn from its new file.
+TEST_F(RenderTest, NewFoldersOrAClearedCacheKeepSpritesPicturesValid) {
+    eng::Sprite* s = sprite("red.png", 500, 400);
+    const eng::Picture* before = s->picture();
+    render();
+    EXPECT_TRUE(near(renderer_->pixel(500, 368), kRed));
+    const std::string other = dir_ + "/other";
+    std::filesystem::create_directory(other);
+    const std::string saved = dir_;
+    dir_ = other;
+    picture("red.png", 10, 10, [](int, int) { return kGreen; });
+    dir_ = saved;
+    engine().pictures().setFolders({other});
+    EXPECT_EQ(s->picture(), before);
+    EXPECT_EQ(engine().pictures().get("red.png"), before);
+    render();
+    EXPECT_TRUE(near(renderer_->pixel(500, 368), kGreen));
+    engine().pictures().setFolders({dir_ + "/nowhere"});
+    engine().pictures().clear();
+    EXPECT_FALSE(s->picture()->found);
+    render();
+    EXPECT_EQ(lit(), 0);
+}
+
+// At a scene change the decoded pictures of the screen that went are let go.
+TEST_F(RenderTest, ASceneChangeLetsGoOfPicturesTheNewSceneDoesNotDraw) {
+    sprite("red.png", 100, 100);
+    sprite("green.png", 300, 100);
+    render();
+    EXPECT_EQ(renderer_->cachedPictures(), 2u);
+    eng::Scene* next = eng::newScene();
+    eng::Sprite* kept = eng::newSprite("green.png");
+    kept->setPosition(500, 400);
+    next->add(kept);
+    engine().director().switchTo(next);
+    driver().step(2);
+    render();
+    EXPECT_EQ(renderer_->cachedPictures(), 1u);
+    EXPECT_TRUE(near(renderer_->pixel(500, 368), kGreen));
+}
+
 TEST_F(RenderTest, TheDirectorDrawsThroughAnAttachedRendererEveryFrame) {
     sprite("quad.png", 100, 200);
     engine().director().setRenderer(renderer_.get());
