@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the tests and the program need, when they are missing.
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libcurl4-openssl-dev libpugixml-dev libstb-dev openjdk-17-jdk-headless openssl
+          libbenchmark-dev libcurl4-openssl-dev libpugixml-dev libstb-dev zlib1g-dev openjdk-17-jdk-headless openssl
           clang-format libsdl2-dev libsdl2-mixer-dev xvfb librsvg2-dev libcairo2-dev libfontconfig-dev
           fonts-noto-core fonts-noto-cjk)
 missing=()
