@@ -222,6 +222,23 @@ bool parseScreenshot(const std::string& text, ScreenshotRequest& out, std::strin
     return true;
 }
 
+eng::Settings runSettings(const Options& o) {
+    eng::Settings s;
+    s.dataDir = o.dataDir;
+    s.assetsDir = o.assetsDir;
+    s.language = o.lang;
+    s.probeUrl = o.probeUrl;
+    s.scaleFactor = o.scaleFactor;
+    s.scaleFactorAt = o.scaleFactorAt;
+    s.seed = o.seed;
+    // A window run takes HTTP replies when they come, unless it is recorded: a replay must see them at
+    // the same frames. Whether someone is there to answer the exit dialog is another matter: in a window
+    // there is, recorded or not.
+    s.fixedClock = o.headless || !o.record.empty();
+    s.playerPresent = !o.headless;
+    return s;
+}
+
 std::string usage() {
     std::string text =
         "Usage: panipuri [--headless] [options]\n"

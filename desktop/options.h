@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/platform/settings.h"
+
 namespace desktop {
 
 // A headless run with neither a script nor --seconds plays this long.
@@ -56,6 +58,9 @@ bool checkOutputFile(const std::string& file, bool png, std::string& why);
 
 // "T:FILE" of --screenshot.
 bool parseScreenshot(const std::string& text, ScreenshotRequest& out, std::string& why);
+
+// The engine's settings for a run with these options.
+eng::Settings runSettings(const Options& o);
 
 // The text of --help.
 std::string usage();
