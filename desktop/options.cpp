@@ -199,27 +199,58 @@ bool parseOptions(const std::vector<std::string>& args, Options& out, std::strin
 
 bool checkOutputFile(const std::string& file, bool png, std::string& why) {
     if (file.empty()) return fail(why, "expects a file name");
-    if (png && !endsWithPng(file)) return fail(why, "the file \"" + file + "\" does not end in .png");
-    if (isDirectory(file) || file.back() == '/') return fail(why, "\"" + file + "\" is a folder");
+    if (png && !endsWithPng(file))
+        return fail(why, "the file " + quoteForMessage(file, kQuotedPathCap) + " does not end in .png");
+    if (isDirectory(file) || file.back() == '/')
+        return fail(why, quoteForMessage(file, kQuotedPathCap) + " is a folder");
     const std::filesystem::path folder = std::filesystem::path(file).parent_path();
     if (!folder.empty() && !isDirectory(folder.string()))
-        return fail(why, "no folder \"" + folder.string() + "\" for \"" + file + "\"");
+        return fail(why, "no folder " + quoteForMessage(folder.string(), kQuotedPathCap) + " for " +
+                             quoteForMessage(file, kQuotedPathCap));
     return true;
 }
 
 bool parseScreenshot(const std::string& text, ScreenshotRequest& out, std::string& why) {
     const size_t colon = text.find(':');
     if (colon == std::string::npos)
-        return fail(why, "expects TIME:FILE (\"12.5:main.png\"), not \"" + text + "\"");
+        return fail(why, "expects TIME:FILE (\"12.5:main.png\"), not " + quoteForMessage(text));
     double t = 0;
     const std::string time = text.substr(0, colon);
     if (!parseNumber(time, t) || t < 0)
-        return fail(why, "expects a time of 0 or more before ':', not \"" + time + "\"");
+        return fail(why, "expects a time of 0 or more before ':', not " + quoteForMessage(time));
     std::string file = text.substr(colon + 1);
     if (!checkOutputFile(file, true, why)) return false;
     out.t = t;
     out.file = std::move(file);
     return true;
+}
+
+std::string quoteForMessage(std::string_view text, size_t cap) {
+    const size_t shown = std::min(text.size(), cap);
+    std::string out = "\"" + escapeForMessage(text.substr(0, shown), shown) + "\"";
+    if (shown < text.size()) out += "... (" + std::to_string(text.size()) + " bytes)";
+    return out;
+}
+
+std::string escapeForMessage(std::string_view text, size_t cap) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    const size_t shown = std::min(text.size(), cap);
+    for (size_t i = 0; i < shown; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c >= 0x7f) {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    if (shown < text.size()) out += "... (" + std::to_string(text.size()) + " bytes)";
+    return out;
 }
 
 eng::Settings runSettings(const Options& o) {
