@@ -1,6 +1,7 @@
 #include "desktop/script.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -210,10 +211,18 @@ bool parseScript(const std::string& text, Script& out, std::string& error) {
 }
 
 bool loadScript(const std::string& path, Script& out, std::string& error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without waiting: a FIFO opened for reading would wait for a writer that may never come.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         error =
             "cannot read the script " + quoteForMessage(path, kQuotedPathCap) + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = "the script " + quoteForMessage(path, kQuotedPathCap) +
+                " is not a regular file (a pipe, a device or a folder): give the script as a file";
+        ::close(fd);
         return false;
     }
     std::string text;
