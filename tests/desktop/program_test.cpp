@@ -195,6 +195,8 @@ TEST_F(Program, HelpSaysWhatThisBuildDoes) {
     EXPECT_NE(r.out.find("--record FILE"), std::string::npos);
     EXPECT_NE(r.out.find("it plays 30 s"), std::string::npos);
     EXPECT_NE(r.out.find("--scale-factor F[@T]"), std::string::npos);
+    EXPECT_NE(r.out.find("audio (call[, volume])"), std::string::npos);
+    EXPECT_NE(r.out.find("before what it causes"), std::string::npos);
 }
 
 TEST_F(Program, RefusesBadCommandLinesBeforeTouchingAnything) {
