@@ -23,12 +23,17 @@ bool GameApplication::launched(eng::Engine& engine) {
     eng::Director& director = engine.director();
     if (!director.view()) director.setView(std::make_unique<eng::View>("Quillwort"));
 
-    // The first run seeds the progress: only the first stage is unlocked.
+    // The first run seeds the progress: only the first stage is unlocked. A store that lost only its
+    // marker (a garbled line) but still holds the unlocked stage is no first run: its progress is kept.
     eng::Store& store = engine.store();
     if (store.integer(kKeyFirstRun) != 1) {
+        const auto& stored = store.values();
+        const bool onlyMarkerLost = !stored.count(kKeyFirstRun) && stored.count(kKeyUnlockedStage) &&
+                                    store.integer(kKeyUnlockedStage) >= kStageShopping;
+        const bool lvlKept = onlyMarkerLost && stored.count(kKeyLvl);
         storeInteger(store, kKeyFirstRun, 1);
-        storeInteger(store, kKeyUnlockedStage, 1);
-        storeInteger(store, kKeyLvl, 1);
+        if (!onlyMarkerLost) storeInteger(store, kKeyUnlockedStage, 1);
+        if (!lvlKept) storeInteger(store, kKeyLvl, 1);
     }
 
     director.showFrameStats(false);

@@ -58,21 +58,6 @@ bool startJavaVm(std::string& why) {
 #endif
 }
 
-eng::Settings runSettings(const desktop::Options& o) {
-    eng::Settings s;
-    s.dataDir = o.dataDir;
-    s.assetsDir = o.assetsDir;
-    s.language = o.lang;
-    s.probeUrl = o.probeUrl;
-    s.scaleFactor = o.scaleFactor;
-    s.scaleFactorAt = o.scaleFactorAt;
-    s.seed = o.seed;
-    // A window run takes HTTP replies when they come, unless it is recorded: a replay must see them at
-    // the same frames.
-    s.headless = o.headless || !o.record.empty();
-    return s;
-}
-
 // The options a replay of a recording needs to play the same.
 std::vector<std::string> recordingHeader(const desktop::Options& o) {
     std::string replay = "panipuri --headless --script FILE --seed " + std::to_string(o.seed);
@@ -156,7 +141,7 @@ int main(int argc, char** argv) {
         return kExitFailed;
     }
 
-    eng::Settings settings = runSettings(options);
+    eng::Settings settings = desktop::runSettings(options);
     OwnFolder autoplayFolder;
     if (options.autoplay) {
         if (!autoplayFolder.make(error) || !desktop::prepareAutoplayStore(autoplayFolder.path, error)) {

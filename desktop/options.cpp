@@ -201,27 +201,75 @@ bool parseOptions(const std::vector<std::string>& args, Options& out, std::strin
 
 bool checkOutputFile(const std::string& file, bool png, std::string& why) {
     if (file.empty()) return fail(why, "expects a file name");
-    if (png && !endsWithPng(file)) return fail(why, "the file \"" + file + "\" does not end in .png");
-    if (isDirectory(file) || file.back() == '/') return fail(why, "\"" + file + "\" is a folder");
+    if (png && !endsWithPng(file))
+        return fail(why, "the file " + quoteForMessage(file, kQuotedPathCap) + " does not end in .png");
+    if (isDirectory(file) || file.back() == '/')
+        return fail(why, quoteForMessage(file, kQuotedPathCap) + " is a folder");
     const std::filesystem::path folder = std::filesystem::path(file).parent_path();
     if (!folder.empty() && !isDirectory(folder.string()))
-        return fail(why, "no folder \"" + folder.string() + "\" for \"" + file + "\"");
+        return fail(why, "no folder " + quoteForMessage(folder.string(), kQuotedPathCap) + " for " +
+                             quoteForMessage(file, kQuotedPathCap));
     return true;
 }
 
 bool parseScreenshot(const std::string& text, ScreenshotRequest& out, std::string& why) {
     const size_t colon = text.find(':');
     if (colon == std::string::npos)
-        return fail(why, "expects TIME:FILE (\"12.5:main.png\"), not \"" + text + "\"");
+        return fail(why, "expects TIME:FILE (\"12.5:main.png\"), not " + quoteForMessage(text));
     double t = 0;
     const std::string time = text.substr(0, colon);
     if (!parseNumber(time, t) || t < 0)
-        return fail(why, "expects a time of 0 or more before ':', not \"" + time + "\"");
+        return fail(why, "expects a time of 0 or more before ':', not " + quoteForMessage(time));
     std::string file = text.substr(colon + 1);
     if (!checkOutputFile(file, true, why)) return false;
     out.t = t;
     out.file = std::move(file);
     return true;
+}
+
+std::string quoteForMessage(std::string_view text, size_t cap) {
+    const size_t shown = std::min(text.size(), cap);
+    std::string out = "\"" + escapeForMessage(text.substr(0, shown), shown) + "\"";
+    if (shown < text.size()) out += "... (" + std::to_string(text.size()) + " bytes)";
+    return out;
+}
+
+std::string escapeForMessage(std::string_view text, size_t cap) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    const size_t shown = std::min(text.size(), cap);
+    for (size_t i = 0; i < shown; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c >= 0x7f) {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    if (shown < text.size()) out += "... (" + std::to_string(text.size()) + " bytes)";
+    return out;
+}
+
+eng::Settings runSettings(const Options& o) {
+    eng::Settings s;
+    s.dataDir = o.dataDir;
+    s.assetsDir = o.assetsDir;
+    s.language = o.lang;
+    s.probeUrl = o.probeUrl;
+    s.scaleFactor = o.scaleFactor;
+    s.scaleFactorAt = o.scaleFactorAt;
+    s.seed = o.seed;
+    // A window run takes HTTP replies when they come, unless it is recorded: a replay must see them at
+    // the same frames. Whether someone is there to answer the exit dialog is another matter: in a window
+    // there is, recorded or not.
+    s.fixedClock = o.headless || !o.record.empty();
+    s.playerPresent = !o.headless;
+    return s;
 }
 
 std::string usage() {
@@ -289,6 +337,15 @@ std::string usage() {
         "--seconds (or a script without events) it plays 30 s. A run that ends by itself is made long\n"
         "enough for its screenshots; one past --seconds or a quit line is refused. A window run ends when\n"
         "the window is closed, the game ends itself, at a quit line or after --seconds.\n"
+        "\n"
+        "The trace (--trace) is one JSON line per event, with the game time \"t\" and the kind \"ev\":\n"
+        "  scene (name)  a screen enters          log (text)      a log line\n"
+        "  sound (file, volume)  an effect played, with the effects volume in force\n"
+        "  audio (call[, volume])  any other audio call: pause-music, resume-music, pause-effects,\n"
+        "                resume-effects, music-volume, effects-volume (with the volume set)\n"
+        "  store (key, value), flush (ok)         activity (method, found)\n"
+        "  http (url, ok)  a reply; why a failed one failed is a log line just after it\n"
+        "  input (kind, x, y[, code], delivered)  a touch or key, before what it causes\n"
         "\n"
         "At the end one JSON line goes to stdout:\n"
         "  {\"time\":T,\"frames\":N,\"scene\":NAME,\"ended\":BOOL,\"store\":{KEY:VALUE,...}}\n"

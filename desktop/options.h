@@ -3,7 +3,10 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "engine/platform/settings.h"
 
 namespace desktop {
 
@@ -57,6 +60,18 @@ bool checkOutputFile(const std::string& file, bool png, std::string& why);
 
 // "T:FILE" of --screenshot.
 bool parseScreenshot(const std::string& text, ScreenshotRequest& out, std::string& why);
+
+// Bad text as a message quotes it, in double quotes: at most `cap` bytes of it (then how long it was), and
+// every byte that is not printable ASCII, the quote and the backslash escaped, so that nothing a file or
+// argument holds can flood or drive the terminal.
+inline constexpr size_t kQuotedCap = 64;
+inline constexpr size_t kQuotedPathCap = 256;
+std::string quoteForMessage(std::string_view text, size_t cap = kQuotedCap);
+// The same without the quotes (a number, a file name that starts a message).
+std::string escapeForMessage(std::string_view text, size_t cap = kQuotedCap);
+
+// The engine's settings for a run with these options.
+eng::Settings runSettings(const Options& o);
 
 // The text of --help.
 std::string usage();

@@ -1,6 +1,7 @@
 #include "desktop/script.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -61,7 +62,7 @@ std::string plural(int n, const char* one, const char* many) {
 // Parses one line that holds an event; `previous` is the time of the event before it.
 bool parseLine(const std::vector<std::string>& words, double previous, ScriptEvent& e, std::string& why) {
     if (words[0] != "at") {
-        why = "expected \"at TIME EVENT\", not \"" + words[0] + "\"";
+        why = "expected \"at TIME EVENT\", not " + quoteForMessage(words[0]);
         return false;
     }
     if (words.size() < 2) {
@@ -69,15 +70,15 @@ bool parseLine(const std::vector<std::string>& words, double previous, ScriptEve
         return false;
     }
     if (!parseNumber(words[1], e.t)) {
-        why = "the time \"" + words[1] + "\" is not a number";
+        why = "the time " + quoteForMessage(words[1]) + " is not a number";
         return false;
     }
     if (e.t < 0) {
-        why = "the time " + words[1] + " is negative";
+        why = "the time " + escapeForMessage(words[1]) + " is negative";
         return false;
     }
     if (e.t < previous) {
-        why = "the time " + words[1] + " is before the previous event's";
+        why = "the time " + escapeForMessage(words[1]) + " is before the previous event's";
         return false;
     }
     if (words.size() < 3) {
@@ -88,7 +89,7 @@ bool parseLine(const std::vector<std::string>& words, double previous, ScriptEve
     for (const Shape& s : kShapes)
         if (words[2] == s.name) shape = &s;
     if (!shape) {
-        why = "unknown event \"" + words[2] + "\"";
+        why = "unknown event " + quoteForMessage(words[2]);
         return false;
     }
     e.kind = shape->kind;
@@ -116,7 +117,7 @@ bool parseLine(const std::vector<std::string>& words, double previous, ScriptEve
         } else if (parseUnsigned(words[3], INT_MAX, code)) {
             e.code = static_cast<int>(code);
         } else {
-            why = "the key \"" + words[3] + "\" is neither back nor a key code";
+            why = "the key " + quoteForMessage(words[3]) + " is neither back nor a key code";
             return false;
         }
         return true;
@@ -124,7 +125,7 @@ bool parseLine(const std::vector<std::string>& words, double previous, ScriptEve
     double v[5] = {};
     for (int i = 0; i < shape->values; ++i) {
         if (!parseNumber(words[3 + i], v[i])) {
-            why = "\"" + words[3 + i] + "\" is not a number";
+            why = quoteForMessage(words[3 + i]) + " is not a number";
             return false;
         }
     }
@@ -135,7 +136,7 @@ bool parseLine(const std::vector<std::string>& words, double previous, ScriptEve
         e.y2 = v[3];
         e.duration = v[4];
         if (e.duration < 0) {
-            why = "the drag's duration " + words[7] + " is negative";
+            why = "the drag's duration " + escapeForMessage(words[7]) + " is negative";
             return false;
         }
     }
@@ -157,7 +158,7 @@ void deliver(eng::Driver& driver, const ScriptEvent& e) {
             driver.up(e.x1, e.y1);
             break;
         case ScriptEventKind::Cancel:
-            driver.cancel();
+            driver.cancelAtLastPosition();
             break;
         case ScriptEventKind::Drag:
             driver.drag(e.x1, e.y1, e.x2, e.y2, e.duration);
@@ -165,11 +166,12 @@ void deliver(eng::Driver& driver, const ScriptEvent& e) {
         case ScriptEventKind::Key:
             driver.key(e.code);
             break;
+        // In step 1 of the frame, after the input of the lines before: the file's order holds.
         case ScriptEventKind::Background:
-            driver.background();
+            driver.queueBackground();
             break;
         case ScriptEventKind::Foreground:
-            driver.foreground();
+            driver.queueForeground();
             break;
         // Screenshots are taken after frames, by the run; quit is the runner's own.
         case ScriptEventKind::Screenshot:
@@ -209,9 +211,18 @@ bool parseScript(const std::string& text, Script& out, std::string& error) {
 }
 
 bool loadScript(const std::string& path, Script& out, std::string& error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without waiting: a FIFO opened for reading would wait for a writer that may never come.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        error = "cannot read the script \"" + path + "\": " + std::strerror(errno);
+        error =
+            "cannot read the script " + quoteForMessage(path, kQuotedPathCap) + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = "the script " + quoteForMessage(path, kQuotedPathCap) +
+                " is not a regular file (a pipe, a device or a folder): give the script as a file";
+        ::close(fd);
         return false;
     }
     std::string text;
@@ -220,21 +231,22 @@ bool loadScript(const std::string& path, Script& out, std::string& error) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            error = "cannot read the script \"" + path + "\": " + std::strerror(errno);
+            error = "cannot read the script " + quoteForMessage(path, kQuotedPathCap) + ": " +
+                    std::strerror(errno);
             ::close(fd);
             return false;
         }
         if (n == 0) break;
         text.append(buffer, static_cast<size_t>(n));
         if (text.size() > kMaxScriptBytes) {
-            error = "the script \"" + path + "\" is too large to be a script";
+            error = "the script " + quoteForMessage(path, kQuotedPathCap) + " is too large to be a script";
             ::close(fd);
             return false;
         }
     }
     ::close(fd);
     if (!parseScript(text, out, error)) {
-        error = path + ": " + error;
+        error = escapeForMessage(path, kQuotedPathCap) + ": " + error;
         return false;
     }
     return true;

@@ -59,9 +59,9 @@ enum class RunEnd { Quit, DirectorEnded, TimeUp, WindowClosed };
 class ScriptPlayer {
 public:
     explicit ScriptPlayer(const Script& script) : script_(script) {}
-    // Queues on the driver every event due at the start of the frame about to run (background and
-    // foreground act at once and are told to `onAppSwitch`). Answers false at a quit line: that frame and
-    // everything after it do not run.
+    // Queues on the driver every event due at the start of the frame about to run, in the file's order
+    // (background and foreground too, acting in step 1 after the input before them; they are told to
+    // `onAppSwitch` now). Answers false at a quit line: that frame and everything after it do not run.
     bool deliverDue(eng::Driver& driver, const std::function<void(const ScriptEvent&)>& onAppSwitch = {});
 
 private:

@@ -127,6 +127,10 @@ std::string traceLine(const eng::RecordedEvent& e) {
         case eng::EventKind::Sound:
             line += "\"sound\",\"file\":" + jsonString(e.text) + ",\"volume\":" + shortFloat(e.volume);
             break;
+        case eng::EventKind::Audio:
+            line += "\"audio\",\"call\":" + jsonString(e.text);
+            if (e.text.ends_with("-volume")) line += ",\"volume\":" + shortFloat(e.volume);
+            break;
         case eng::EventKind::Store:
             line += "\"store\",\"key\":" + jsonString(e.text) + ",\"value\":" + std::to_string(e.value);
             break;

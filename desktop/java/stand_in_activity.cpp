@@ -27,9 +27,9 @@ double hostScaleFactorAt(void*, void*) {
     eng::Engine* engine = eng::Engine::runningOrNull();
     return engine ? engine->settings().scaleFactorAt : 0;
 }
-uint8_t hostHeadless(void*, void*) {
+uint8_t hostPlayerPresent(void*, void*) {
     eng::Engine* engine = eng::Engine::runningOrNull();
-    return !engine || engine->settings().headless ? 1 : 0;
+    return engine && engine->settings().playerPresent ? 1 : 0;
 }
 void hostQuit(void*, void*) {
     eng::requestQuit();
@@ -61,7 +61,7 @@ bool startStandInActivity(std::string* error, const std::vector<std::string>& ex
         {"runClock", "()D", reinterpret_cast<void*>(&hostRunClock)},
         {"scaleFactor", "()D", reinterpret_cast<void*>(&hostScaleFactor)},
         {"scaleFactorAt", "()D", reinterpret_cast<void*>(&hostScaleFactorAt)},
-        {"headless", "()Z", reinterpret_cast<void*>(&hostHeadless)},
+        {"playerPresent", "()Z", reinterpret_cast<void*>(&hostPlayerPresent)},
         {"quit", "()V", reinterpret_cast<void*>(&hostQuit)},
     };
     config.activityClass = AppActivityClassName;

@@ -59,29 +59,44 @@ unsigned Audio::play(const char* file, bool loop, float pitch, float pan, float 
     return id;
 }
 
+void Audio::record(const char* call, float volume) {
+    RecordedEvent e;
+    e.t = engine_.director().runTime();
+    e.kind = EventKind::Audio;
+    e.text = call;
+    e.volume = volume;
+    engine_.record().add(std::move(e));
+}
+
 void Audio::setEffectVolume(float volume) {
     effectsVolume_ = clampVolume(volume, effectsVolume_);
+    record("effects-volume", effectsVolume_);
     if (backend_) backend_->setEffectVolume(effectsVolume_);
 }
 
 void Audio::setMusicVolume(float volume) {
     musicVolume_ = clampVolume(volume, musicVolume_);
+    record("music-volume", musicVolume_);
     if (backend_) backend_->setMusicVolume(musicVolume_);
 }
 
 void Audio::pauseMusic() {
+    record("pause-music");
     if (backend_) backend_->pauseMusic();
 }
 
 void Audio::resumeMusic() {
+    record("resume-music");
     if (backend_) backend_->resumeMusic();
 }
 
 void Audio::pauseEffects() {
+    record("pause-effects");
     if (backend_) backend_->pauseEffects();
 }
 
 void Audio::resumeEffects() {
+    record("resume-effects");
     if (backend_) backend_->resumeEffects();
 }
 

@@ -32,6 +32,7 @@ public:
     // Plays the file once (or looping) and answers its id. Every call is recorded with the effects volume.
     unsigned play(const char* file, bool loop = false, float pitch = 1.0f, float pan = 0.0f,
                   float gain = 1.0f);
+    // Every call below is recorded too (an audio event naming the call, with the volume it set).
     // Also applies to effects already playing.
     void setEffectVolume(float volume);
     float effectVolume() const { return effectsVolume_; }
@@ -47,6 +48,8 @@ public:
     void setBackend(std::unique_ptr<AudioBackend> backend);
 
 private:
+    void record(const char* call, float volume = 0);
+
     Engine& engine_;
     std::unique_ptr<AudioBackend> backend_;
     std::set<std::string> missing_;  // sounds reported missing, so each is logged once

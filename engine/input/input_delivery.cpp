@@ -21,17 +21,28 @@ const char* phaseName(TouchPhase phase) {
     return "cancel";
 }
 
-void record(Engine& engine, const char* kind, Point point, int code, bool delivered) {
-    RecordedEvent e;
-    e.t = engine.director().runTime();
-    e.kind = EventKind::Input;
-    e.text = kind;
-    e.x = point.x;
-    e.y = point.y;
-    e.value = code;
-    e.flag = delivered;
-    engine.record().add(std::move(e));
-}
+// The input event of one touch or key, recorded before what its delivery causes (log lines, sounds, scene
+// changes), with whether it was delivered; also when a handler throws.
+class InputRecord {
+public:
+    InputRecord(Engine& engine, const char* kind, Point point, int code) : engine_(engine) {
+        e_.t = engine.director().runTime();
+        e_.kind = EventKind::Input;
+        e_.text = kind;
+        e_.x = point.x;
+        e_.y = point.y;
+        e_.value = code;
+        engine.record().holdBack();
+    }
+    ~InputRecord() { engine_.record().addBefore(std::move(e_)); }
+    InputRecord(const InputRecord&) = delete;
+    InputRecord& operator=(const InputRecord&) = delete;
+    void delivered(bool d) { e_.flag = d; }
+
+private:
+    Engine& engine_;
+    RecordedEvent e_;
+};
 
 }  // namespace
 
@@ -39,6 +50,7 @@ bool deliverTouch(Engine& engine, TouchPhase phase, Point pixel, Point* designOu
     Director& director = engine.director();
     const Point design = director.viewToDesign(pixel);
     if (designOut) *designOut = design;
+    InputRecord record(engine, phaseName(phase), design, 0);
     bool delivered = false;
     if (director.paused()) {
         if (phase == TouchPhase::Began) engine.input().forgetTouch();
@@ -49,14 +61,15 @@ bool deliverTouch(Engine& engine, TouchPhase phase, Point pixel, Point* designOu
         touch.setStart(engine.input().touchStart());
         delivered = engine.input().sendTouch(phase, touch);
     }
-    record(engine, phaseName(phase), design, 0, delivered);
+    record.delivered(delivered);
     return delivered;
 }
 
 bool deliverKey(Engine& engine, int code) {
     Director& director = engine.director();
+    InputRecord record(engine, "key", {}, code);
     const bool delivered = !director.paused() && engine.input().sendKey(keyFromCode(code));
-    record(engine, "key", {}, code, delivered);
+    record.delivered(delivered);
     return delivered;
 }
 

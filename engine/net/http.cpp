@@ -3,15 +3,18 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <thread>
 
 #include "engine/engine.h"
 #include "engine/platform/event_record.h"
+#include "engine/platform/log.h"
 #include "engine/platform/settings.h"
 #include "engine/scene/director.h"
 #include "engine/scene/layer.h"
@@ -33,7 +36,8 @@ long toMilliseconds(double seconds) {
 // One transfer. The main thread creates it and waits for it; the worker runs it and fills in the reply.
 struct Transfer {
     std::string url;
-    std::string caFile;
+    bool https = false;  // an https request never follows a redirect to plain http
+    std::string caBundle;
     long connectMs = 0;
     long totalMs = 0;
 
@@ -58,6 +62,23 @@ size_t writeBody(char* data, size_t size, size_t count, void* user) {
     }
     t->body.insert(t->body.end(), data, data + n);
     return n;
+}
+
+bool startsWithNoCase(const std::string& text, const char* prefix) {
+    const size_t n = std::strlen(prefix);
+    if (text.size() < n) return false;
+    for (size_t i = 0; i < n; ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+    return true;
+}
+
+// Where a refused redirect went: libcurl has moved on to it (the effective address), or names it.
+bool redirectsToPlainHttp(CURL* easy) {
+    char* reached = nullptr;
+    char* next = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &reached);
+    curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &next);
+    return (reached && startsWithNoCase(reached, "http:")) || (next && startsWithNoCase(next, "http:"));
 }
 
 // Whether a reply may still reach its handler: the target lives and its scene is not being replaced.
@@ -149,10 +170,11 @@ struct Http::Impl {
         curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
         curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, t.https ? "https" : "http,https");
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-        if (!t.caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, t.caFile.c_str());
+        // The bundle replaces the system's certificates: only what it holds is trusted.
+        if (!t.caBundle.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, t.caBundle.c_str());
         curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, t.connectMs);
         curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, t.totalMs);
         curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxBodyBytes));
@@ -179,6 +201,11 @@ struct Http::Impl {
             r.body_ = std::move(t.body);
         } else if (t.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
             r.error_ = "reply body larger than " + std::to_string(kMaxBodyBytes) + " bytes";
+        } else if (result == CURLE_UNSUPPORTED_PROTOCOL && t.https && redirectsToPlainHttp(t.easy)) {
+            r.error_ = "refused the redirect from https to plain http";
+        } else if (result == CURLE_COULDNT_CONNECT) {
+            r.error_ = std::string("connection refused or unreachable: ") +
+                       (t.errorText[0] ? t.errorText : curl_easy_strerror(result));
         } else {
             r.error_ = t.errorText[0] ? t.errorText : curl_easy_strerror(result);
         }
@@ -270,7 +297,8 @@ void Http::get(std::string url, Node* target, HttpGet::Handler handler) {
     Impl& im = *impl_;
     auto t = std::make_shared<Transfer>();
     t->url = request->url;
-    t->caFile = engine_.settings().caFile;
+    t->https = startsWithNoCase(t->url, "https:");
+    t->caBundle = engine_.settings().caBundle;
     t->connectMs = toMilliseconds(im.connectTimeout);
     t->totalMs = toMilliseconds(im.totalTimeout);
     {
@@ -291,7 +319,7 @@ void Http::get(std::string url, Node* target, HttpGet::Handler handler) {
 void Http::deliverReplies() {
     Impl& im = *impl_;
     const double now = engine_.director().runTime();
-    const bool headless = engine_.settings().headless;
+    const bool fixedClock = engine_.settings().fixedClock;
     std::vector<Impl::Outstanding> ready;
     for (auto it = im.outstanding.begin(); it != im.outstanding.end();) {
         if (now + kTimeEpsilon < std::max(it->due, im.holdUntil)) {
@@ -303,8 +331,9 @@ void Http::deliverReplies() {
             it = im.outstanding.erase(it);
             continue;
         }
-        // Headless runs wait for a due transfer so that they replay the same whatever the network does.
-        if (headless) {
+        // Runs on the fixed clock wait for a due transfer so that they replay the same whatever the network
+        // does.
+        if (fixedClock) {
             im.waitFor(*it->transfer);
         } else if (!im.isDone(*it->transfer)) {
             ++it;
@@ -327,6 +356,10 @@ void Http::deliverReplies() {
         e.text = r.request->url;
         e.flag = response.ok();
         engine_.record().add(std::move(e));
+        // Why it failed, for whoever reads the log: the game itself only hears "not ok". Below the
+        // default stderr level, like the game's own line about it.
+        if (!response.ok())
+            logAt(kLogDebug, "http", "GET %s failed: %s", r.request->url.c_str(), response.error().c_str());
         if (r.request->handler) r.request->handler(this, &response);
     }
 }

@@ -23,7 +23,7 @@ namespace eng {
 namespace {
 constexpr double kTimeEpsilon = 1e-9;
 
-enum Kind { kDown, kMove, kUp, kCancel, kKey };
+enum Kind { kDown, kMove, kUp, kCancel, kCancelAtLast, kKey, kBackground, kForeground };
 
 std::string makeTempDataDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "panipuri-XXXXXX").string();
@@ -107,7 +107,12 @@ void Driver::deliver() {
         Director& director = engine_->director();
         if (q.kind == kKey) {
             deliverKey(*engine_, q.code);
+        } else if (q.kind == kBackground) {
+            background();
+        } else if (q.kind == kForeground) {
+            foreground();
         } else {
+            if (q.kind == kCancelAtLast) q.point = touchLast_;
             const Point pixel =
                 director.view() ? director.view()->toPixels(q.point) : Point(q.point.x, 768 - q.point.y);
             const TouchPhase phase = q.kind == kDown   ? TouchPhase::Began
@@ -117,6 +122,7 @@ void Driver::deliver() {
             Point design;
             deliverTouch(*engine_, phase, pixel, &design);
             if (q.kind == kDown && !director.paused()) touchStart_ = design;
+            if ((q.kind == kDown || q.kind == kMove) && !director.paused()) touchLast_ = design;
         }
     }
     queue_.resize(kept);
@@ -137,6 +143,9 @@ void Driver::up(double x, double y) {
 }
 void Driver::cancel() {
     queue({nextFrame(), kCancel, touchStart_, 0});
+}
+void Driver::cancelAtLastPosition() {
+    queue({nextFrame(), kCancelAtLast, {}, 0});
 }
 void Driver::key(int code) {
     queue({nextFrame(), kKey, {}, code});
@@ -165,6 +174,14 @@ void Driver::background() {
 
 void Driver::foreground() {
     if (Application* app = engine_->application()) app->cameToForeground(*engine_);
+}
+
+void Driver::queueBackground() {
+    queue({nextFrame(), kBackground, {}, 0});
+}
+
+void Driver::queueForeground() {
+    queue({nextFrame(), kForeground, {}, 0});
 }
 
 Scene* Driver::runningScene() const {

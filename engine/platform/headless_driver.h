@@ -46,15 +46,24 @@ public:
     void down(double x, double y);
     void move(double x, double y);
     void up(double x, double y);
+    // A cancel at the point where the touch began.
     void cancel();
+    // A cancel where the finger is when it is delivered: the touch's last position (its down or its
+    // latest move), as a script's cancel.
+    void cancelAtLastPosition();
     // Down now, up one frame later at the same point.
     void tap(double x, double y);
     // Down at (x1, y1), a move every frame along the line (the last at (x2, y2)), up there after `seconds`.
     void drag(double x1, double y1, double x2, double y2, double seconds);
     void key(int code);
     void back() { key(6); }
+    // The app going to the background or coming back, at once.
     void background();
     void foreground();
+    // The same in step 1 of the next frame, after the input queued before it (a script's lines of one
+    // time act in their order).
+    void queueBackground();
+    void queueForeground();
 
     Engine& engine() const { return *engine_; }
     Scene* runningScene() const;
@@ -72,7 +81,7 @@ public:
 private:
     struct Queued {
         uint64_t frame;  // the frame in whose step 1 it is delivered
-        int kind;        // down, move, up, cancel, key
+        int kind;        // down, move, up, cancel (at the start or the last position), key, app switch
         Point point;
         int code;
     };
@@ -85,6 +94,7 @@ private:
     std::string dataDir_;
     bool ownsDataDir_ = false;
     Point touchStart_;
+    Point touchLast_;
 };
 
 }  // namespace eng

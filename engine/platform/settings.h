@@ -7,16 +7,22 @@
 namespace eng {
 
 struct Settings {
-    std::string dataDir;       // where the key-value store lives; empty: the user's data folder
-    std::string assetsDir;     // where pictures, sounds and particle descriptions are found
-    std::string language;      // two-letter device language; empty: from the environment
-    std::string probeUrl;      // the Loading screen's connectivity probe; empty: the game's default
-    std::string caFile;        // an extra trusted certificate bundle for HTTPS (tests)
+    std::string dataDir;    // where the key-value store lives; empty: the user's data folder
+    std::string assetsDir;  // where pictures, sounds and particle descriptions are found
+    std::string language;   // two-letter device language; empty: from the environment
+    std::string probeUrl;   // the Loading screen's connectivity probe; empty: the game's default
+    std::string
+        caBundle;  // the certificates HTTPS trusts instead of the system's (tests); empty: the system's
     double scaleFactor = 1.0;  // what the stand-in activity's "getScaleLevel" reports from scaleFactorAt on
     double scaleFactorAt = 0;
     uint32_t seed = 1;
-    double httpLatency = 0;  // headless: a reply is delivered this long after its request
-    bool headless = true;
+    double httpLatency = 0;  // on the fixed clock: a reply is delivered this long after its request
+    // HTTP replies come at fixed run-clock times (a headless run, and a recorded window run, whose replay
+    // must see them at the same frames); otherwise when the transfer ends.
+    bool fixedClock = true;
+    // A person is at the window to answer the activity's questions (the exit dialog); nobody is there in
+    // a headless run.
+    bool playerPresent = false;
 };
 
 }  // namespace eng

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -102,24 +103,39 @@ void recordFlush(Engine& engine, bool ok) {
     engine.record().add(std::move(e));
 }
 
-// Reads at most limit bytes; truncated is set when the file holds more.
-bool readCapped(const std::string& path, std::string& out, bool& truncated, bool& missing) {
+struct ReadResult {
+    bool missing = false;
+    bool notRegular = false;  // a FIFO, a folder, a device: not read at all
+    bool truncated = false;   // the file holds more than the cap
+    bool failed = false;      // err tells why
+    int err = 0;
+};
+
+// Reads at most the cap of a regular file. A FIFO is opened without waiting for a writer and refused.
+ReadResult readCapped(const std::string& path, std::string& out) {
+    ReadResult r;
     out.clear();
-    truncated = false;
-    missing = false;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        missing = errno == ENOENT;
-        return false;
+        r.missing = errno == ENOENT;
+        r.failed = !r.missing;
+        r.err = errno;
+        return r;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        r.notRegular = true;
+        ::close(fd);
+        return r;
     }
     out.resize(kMaxFileBytes + 1);
     size_t got = 0;
-    bool ok = true;
     while (got < out.size()) {
         ssize_t n = ::read(fd, out.data() + got, out.size() - got);
         if (n < 0) {
             if (errno == EINTR) continue;
-            ok = false;
+            r.failed = true;
+            r.err = errno;
             break;
         }
         if (n == 0) break;
@@ -127,16 +143,83 @@ bool readCapped(const std::string& path, std::string& out, bool& truncated, bool
     }
     ::close(fd);
     if (got > kMaxFileBytes) {
-        truncated = true;
+        r.truncated = true;
         got = kMaxFileBytes;
     }
     out.resize(got);
+    return r;
+}
+
+std::string folderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Where a store path really is: a symlink (or a chain of them) is followed to its target, which need not
+// exist yet.
+std::string followLinks(const std::string& path) {
+    std::string p = path;
+    for (int hops = 0; hops < 16; ++hops) {
+        struct stat st;
+        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+        char buffer[4096];
+        const ssize_t n = ::readlink(p.c_str(), buffer, sizeof buffer);
+        if (n <= 0 || static_cast<size_t>(n) >= sizeof buffer) return p;
+        std::string target(buffer, static_cast<size_t>(n));
+        if (target[0] != '/') target = folderOf(p) + "/" + target;
+        p = std::move(target);
+    }
+    return p;
+}
+
+// The format number of a "panipuri-store N" line; 0 when the line is not one.
+int headerVersion(std::string_view line) {
+    constexpr std::string_view kPrefix = "panipuri-store ";
+    if (line.substr(0, kPrefix.size()) != kPrefix) return 0;
+    int version = 0;
+    return parseValue(line.substr(kPrefix.size()), version) && version > 0 ? version : 0;
+}
+
+// Writes a whole file under a fresh temporary name beside `target`, syncs it and renames it over `target`.
+// On failure `step` names what failed and errno tells why.
+bool replaceFile(const std::string& target, const std::string& data, const char*& step,
+                 struct stat* written) {
+    std::string tmp = target + ".tmp-XXXXXX";
+    step = "create a temporary file beside";
+    int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = ::fchmod(fd, 0644) == 0;
+    step = "write";
+    ok = ok && writeAll(fd, data);
+    if (ok) {
+        ok = ::fsync(fd) == 0;
+        step = "sync";
+    }
+    if (ok && written) ok = ::fstat(fd, written) == 0;
+    int err = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        step = "close";
+        err = errno;
+    }
+    if (ok) {
+        ok = ::rename(tmp.c_str(), target.c_str()) == 0;
+        step = "replace";
+        err = errno;
+    }
+    if (!ok) ::unlink(tmp.c_str());
+    errno = err;
     return ok;
 }
 
 }  // namespace
 
 Store::Store(Engine& engine) : engine_(engine) {}
+
+Store::~Store() {
+    releaseLock();
+}
 
 int Store::integer(const char* key) const {
     return integer(key, 0);
@@ -163,9 +246,83 @@ void Store::setInteger(const char* key, int value) {
     engine_.record().add(std::move(e));
 }
 
+Store::FileIdentity Store::identityOf(const char* path) {
+    FileIdentity id;
+    struct stat st;
+    if (::stat(path, &st) != 0) return id;
+    id.exists = true;
+    id.device = st.st_dev;
+    id.inode = st.st_ino;
+    id.size = static_cast<unsigned long long>(st.st_size);
+    id.mtimeSec = st.st_mtim.tv_sec;
+    id.mtimeNsec = st.st_mtim.tv_nsec;
+    return id;
+}
+
+void Store::stopSaving(std::string why) {
+    notSaving_ = std::move(why);
+    logAt(kLogWarn, kTag, "%s", notSaving_.c_str());
+}
+
+// The folder's lock, taken at the first flush and kept: a second game on the folder plays without saving.
+// Answers false when this store must not save; a lock file that cannot be made is no reason not to try.
+bool Store::takeLock() {
+    const std::string lockPath = dir_ + "/" + kStoreLockFileName;
+    int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return true;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        ::close(fd);
+        if (err != EWOULDBLOCK) return true;
+        stopSaving("another panipuri is saving its progress in " + dir_ +
+                   ": this one plays on without saving");
+        return false;
+    }
+    // A game that saved and quit since this one read the file: its progress stays.
+    if (identityOf(path_.c_str()) != loaded_) {
+        ::close(fd);
+        stopSaving("another panipuri saved its progress in " + path_ +
+                   " since this one read it: this one plays on without saving");
+        return false;
+    }
+    lockFd_ = fd;
+    return true;
+}
+
+void Store::releaseLock() {
+    if (lockFd_ < 0) return;
+    ::close(lockFd_);  // closing the only descriptor releases the lock
+    lockFd_ = -1;
+}
+
+// Keeps the garbled store as panipuri.store.bad (a second name for the same file where the file system
+// allows, else a copy of what was read), replacing an older copy.
+bool Store::keepBadCopy(const std::string& target) {
+    const std::string bad = dir_ + "/" + kStoreBadFileName;
+    const std::string fresh = bad + ".new";
+    ::unlink(fresh.c_str());
+    bool ok = ::link(target.c_str(), fresh.c_str()) == 0 && ::rename(fresh.c_str(), bad.c_str()) == 0;
+    if (!ok) {
+        ::unlink(fresh.c_str());
+        const char* step = nullptr;
+        ok = replaceFile(bad, badBytes_, step, nullptr);
+    }
+    if (ok) {
+        logAt(kLogInfo, kTag, "kept the unreadable %s as %s", path_.c_str(), bad.c_str());
+    } else {
+        logAt(kLogWarn, kTag, "could not keep the unreadable %s as %s: %s", path_.c_str(), bad.c_str(),
+              std::strerror(errno));
+    }
+    return ok;
+}
+
 bool Store::flush() {
     if (path_.empty()) {
         logAt(kLogWarn, kTag, "flush before the store was opened");
+        recordFlush(engine_, false);
+        return false;
+    }
+    if (!saving()) {
         recordFlush(engine_, false);
         return false;
     }
@@ -178,51 +335,44 @@ bool Store::flush() {
         data += '\n';
     }
 
-    const std::string tmp = path_ + ".tmp";
     bool ok = false;
     const char* step = "create the folder";
-    const std::string* what = &dir_;
+    std::string what = dir_;
     if (makeDirectories(dir_)) {
-        step = "create";
-        what = &tmp;
-        int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd >= 0) {
-            bool written = writeAll(fd, data);
-            step = "write";
-            if (written) {
-                written = ::fsync(fd) == 0;
-                step = "sync";
-            }
-            int err = errno;
-            if (::close(fd) != 0 && written) {
-                written = false;
-                step = "close";
-                err = errno;
-            }
-            if (written) {
-                written = ::rename(tmp.c_str(), path_.c_str()) == 0;
-                step = "replace";
-                what = &path_;
-                err = errno;
-            }
-            if (!written) ::unlink(tmp.c_str());
-            errno = err;
-            if (written) {
-                ok = syncDirectory(dir_);
-                step = "sync the folder";
-                what = &dir_;
-            }
+        if (lockFd_ < 0 && !takeLock()) {
+            recordFlush(engine_, false);
+            return false;
+        }
+        // A symlinked store is written where it points, so the link stays.
+        const std::string target = followLinks(path_);
+        const std::string targetDir = folderOf(target);
+        what = target;
+        struct stat written;
+        if ((!keepBad_ || keepBadCopy(target)) && replaceFile(target, data, step, &written)) {
+            keepBad_ = false;
+            badBytes_.clear();
+            loaded_ = identityOf(target.c_str());
+            ok = syncDirectory(targetDir);
+            step = "sync the folder";
+            what = targetDir;
+        } else if (keepBad_) {
+            step = "keep a copy of";
         }
     }
     if (!ok) {
         logAt(kLogWarn, kTag, "flush failed: could not %s %s: %s; the values stay in memory", step,
-              what->c_str(), std::strerror(errno));
+              what.c_str(), std::strerror(errno));
     }
     recordFlush(engine_, ok);
     return ok;
 }
 
 void Store::open(const std::string& dataDir) {
+    releaseLock();
+    notSaving_.clear();
+    keepBad_ = false;
+    badBytes_.clear();
+    loaded_ = {};
     dir_ = dataDir.empty() ? defaultDataDir() : dataDir;
     while (dir_.size() > 1 && dir_.back() == '/')
         dir_.pop_back();
@@ -234,12 +384,18 @@ void Store::open(const std::string& dataDir) {
     }
 
     std::string data;
-    bool truncated = false, missing = false;
-    if (!readCapped(path_, data, truncated, missing)) {
-        if (!missing) logAt(kLogWarn, kTag, "could not read %s: %s", path_.c_str(), std::strerror(errno));
+    const ReadResult read = readCapped(path_, data);
+    if (read.notRegular) {
+        stopSaving(path_ + " is not a regular file: it is left as it is and this run does not save");
+        return;
+    }
+    if (!read.missing) loaded_ = identityOf(path_.c_str());
+    if (read.failed) {
+        logAt(kLogWarn, kTag, "could not read %s: %s", path_.c_str(), std::strerror(read.err));
         if (data.empty()) return;
     }
-    if (truncated) {
+    if (read.missing) return;
+    if (read.truncated) {
         logAt(kLogWarn, kTag, "%s is larger than %zu bytes; the rest is ignored", path_.c_str(),
               kMaxFileBytes);
     }
@@ -263,9 +419,18 @@ void Store::open(const std::string& dataDir) {
         }
         std::string_view line = rest.substr(0, nl);
         rest.remove_prefix(nl + 1);
-        if (lineNo == 1 && line == kHeader) {
-            sawHeader = true;
-            continue;
+        // A file that went through a Windows editor ends its lines with "\r\n".
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (lineNo == 1) {
+            const int version = headerVersion(line);
+            if (version > 1) {
+                stopSaving(path_ + " was written by a newer panipuri (\"" + std::string(line) +
+                           "\"): it is left as it is and this run does not save");
+            }
+            if (version > 0) {
+                sawHeader = true;
+                continue;
+            }
         }
         size_t eq = line.find('=');
         if (eq == std::string_view::npos) {
@@ -287,6 +452,10 @@ void Store::open(const std::string& dataDir) {
     if (!sawHeader) logAt(kLogWarn, kTag, "%s has no store header", path_.c_str());
     if (ignored > kMaxReportedLines) {
         logAt(kLogWarn, kTag, "%s: %d lines ignored in all", path_.c_str(), ignored);
+    }
+    if (saving() && !data.empty() && (ignored > 0 || !sawHeader || read.truncated)) {
+        keepBad_ = true;
+        badBytes_ = std::move(data);
     }
 }
 

@@ -1,8 +1,15 @@
 // The persistent key-value store of integers: read from memory, written to memory, persisted by flush.
 //
-// A flush writes a new file beside the old one, syncs it and renames it over the old one, so a crash at
-// any moment leaves either the old or the new contents. Loading tolerates a missing, empty, truncated or
-// garbled file: every well-formed entry is kept, the rest is logged and ignored.
+// A flush writes a new file beside the old one (a fresh name each time), syncs it and renames it over the
+// old one, so a crash at any moment leaves either the old or the new contents; a symlinked store is written
+// through to its target. Loading tolerates a missing, empty, truncated or garbled file: every well-formed
+// entry is kept, the rest is logged and ignored, and the first flush keeps the garbled file beside the new
+// one as panipuri.store.bad.
+//
+// Two games on one data folder: the first to flush takes the folder's lock (panipuri.store.lock) and
+// keeps it; another one plays on without saving, so neither undoes the other's progress. A store of a
+// newer format, or a store path that is not a regular file (a FIFO, a folder), is left as it is and the
+// run does not save either. Each of these is said once in the log.
 #pragma once
 
 #include <map>
@@ -16,6 +23,7 @@ class Store {
 public:
     // The engine's one store; its address stays valid as long as the engine.
     explicit Store(Engine& engine);
+    ~Store();
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
 
@@ -24,8 +32,11 @@ public:
     int integer(const char* key, int fallback) const;
     void setInteger(const char* key, int value);
     // Answers false (and logs) when the file could not be written; the values stay in memory and the
-    // next flush tries again.
+    // next flush tries again. A store that does not save answers false at once.
     bool flush();
+    // Whether flushes may write the file; when not, notSavingWhy() says why.
+    bool saving() const { return notSaving_.empty(); }
+    const std::string& notSavingWhy() const { return notSaving_; }
 
     // Points the store at a data folder and loads its file; called at boot.
     void open(const std::string& dataDir);
@@ -34,14 +45,37 @@ public:
     void clear();
 
 private:
+    // What the file was when it was read: a flush that takes the lock refuses to replace a file that
+    // another game wrote in the meantime.
+    struct FileIdentity {
+        bool exists = false;
+        unsigned long long device = 0, inode = 0, size = 0;
+        long long mtimeSec = 0, mtimeNsec = 0;
+        bool operator==(const FileIdentity&) const = default;
+    };
+    static FileIdentity identityOf(const char* path);
+    bool takeLock();
+    void releaseLock();
+    void stopSaving(std::string why);
+    bool keepBadCopy(const std::string& target);
+
     Engine& engine_;
     std::map<std::string, int> values_;
     std::string dir_;
     std::string path_;
+    int lockFd_ = -1;
+    FileIdentity loaded_;
+    std::string notSaving_;
+    // The file read held lines that were ignored: it is kept beside the first file written.
+    bool keepBad_ = false;
+    std::string badBytes_;
 };
 
 // The store's file name inside the data folder.
 inline constexpr const char* kStoreFileName = "panipuri.store";
+// Beside it: the lock of the game that writes the folder, and the copy of a garbled store.
+inline constexpr const char* kStoreLockFileName = "panipuri.store.lock";
+inline constexpr const char* kStoreBadFileName = "panipuri.store.bad";
 
 // The default data folder: $XDG_DATA_HOME/panipuri or ~/.local/share/panipuri.
 std::string defaultDataDir();

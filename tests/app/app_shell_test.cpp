@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -75,6 +76,48 @@ TEST_P(FirstRunMarker, OnlyAStoredOneCountsAsSeeded) {
 INSTANTIATE_TEST_SUITE_P(StoredTemp, FirstRunMarker,
                          ::testing::Values(std::make_pair(1, false), std::make_pair(0, true),
                                            std::make_pair(2, true)));
+
+// A store whose first-run marker line is garbled (or lost) but whose progress is readable keeps the
+// progress; a store with nothing readable starts afresh.
+struct DamagedStore {
+    const char* name;
+    const char* lines;  // after the header
+    int level;          // "panipuri_level" after the launch
+    int lvl;
+};
+
+class FirstRunDamagedStore : public GameTest, public ::testing::WithParamInterface<DamagedStore> {};
+
+TEST_P(FirstRunDamagedStore, KeepsTheReadableProgress) {
+    const DamagedStore& c = GetParam();
+    settings.dataDir =
+        (std::filesystem::temp_directory_path() / ("panipuri-damaged-" + std::string(c.name))).string();
+    std::filesystem::remove_all(settings.dataDir);
+    std::filesystem::create_directories(settings.dataDir);
+    {
+        std::ofstream out(settings.dataDir + "/panipuri.store", std::ios::binary);
+        out << "panipuri-store 1\n" << c.lines;
+    }
+    boot();
+    EXPECT_EQ(storedInteger("temp"), 1);
+    EXPECT_EQ(storedInteger("panipuri_level"), c.level);
+    EXPECT_EQ(storedInteger("lvl"), c.lvl);
+    // What was saved is what the next launch finds.
+    driver_.reset();
+    boot();
+    EXPECT_TRUE(storeWrites().empty());
+    EXPECT_EQ(storedInteger("panipuri_level"), c.level);
+    std::filesystem::remove_all(settings.dataDir);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stores, FirstRunDamagedStore,
+    ::testing::Values(DamagedStore{"GarbledMarker", "te\x01mp=1\npanipuri_level=4\nlvl=1\n", 4, 1},
+                      DamagedStore{"MarkerValueCut", "temp=\npanipuri_level=3\n", 3, 1},
+                      DamagedStore{"OnlyTheLevelLeft", "panipuri_level=2\n", 2, 1},
+                      DamagedStore{"NothingReadable", "\xff\xfe\x01\n", 1, 1},
+                      DamagedStore{"LevelGarbledToo", "temp=x\npanipuri_level=four\n", 1, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- background and foreground -------------------------------------------------------------------------
 

@@ -91,7 +91,9 @@ bool quitRequestedWithin(double seconds) {
 
 TEST_F(ActivityTest, TheExitDialogQuitsOnlyWhenConfirmed) {
     eng::takeQuitRequest();
-    eng::Engine::running().settings().headless = false;
+    // A recorded window run: HTTP on the fixed clock, and a player to ask.
+    eng::Engine::running().settings().fixedClock = true;
+    eng::Engine::running().settings().playerPresent = true;
     ASSERT_TRUE(callVoid(kProbe, "answerExitNo"));
     ASSERT_TRUE(callVoid(kActivity, "extiDialog"));
     EXPECT_FALSE(quitRequestedWithin(0.5));

@@ -18,7 +18,7 @@ struct VmStart {
 const VmStart& vm() {
     static const VmStart start = [] {
         VmStart s;
-        eng::Engine::running().settings().headless = true;
+        eng::Engine::running().settings().playerPresent = false;
         s.ok = desktop::startStandInActivity(&s.error, {PANIPURI_BRIDGE_PROBE_JAR}, {"-Xcheck:jni"});
         s.output = eng::takeJvmOutput();
         s.hookLines = countLogged(kHookLine);

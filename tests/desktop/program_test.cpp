@@ -2,11 +2,13 @@
 // the summary, and the data folder from run to run.
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -193,11 +195,15 @@ TEST_F(Program, HelpSaysWhatThisBuildDoes) {
     EXPECT_NE(r.out.find("--record FILE"), std::string::npos);
     EXPECT_NE(r.out.find("it plays 30 s"), std::string::npos);
     EXPECT_NE(r.out.find("--scale-factor F[@T]"), std::string::npos);
+    EXPECT_NE(r.out.find("audio (call[, volume])"), std::string::npos);
+    EXPECT_NE(r.out.find("before what it causes"), std::string::npos);
 }
 
 TEST_F(Program, RefusesBadCommandLinesBeforeTouchingAnything) {
     std::ofstream(dir / "a-file") << "x";
     const std::string file = (dir / "a-file").string();
+    // A FIFO with no writer: opening it to read would wait for ever.
+    ASSERT_EQ(::mkfifo((dir / "a-fifo").c_str(), 0644), 0);
     struct Case {
         std::vector<std::string> args;
         std::string message;
@@ -248,7 +254,8 @@ TEST_F(Program, RefusesBadCommandLinesBeforeTouchingAnything) {
         // No display for the window: refused before the data folder is made.
         {{"--seconds", "1"}, "no display: use --headless", 2},
         {{"--headless", "--script", (dir / "missing.script").string()}, "cannot read the script", 2},
-        {{"--headless", "--script", dir.string()}, "Is a directory", 2},
+        {{"--headless", "--script", dir.string()}, "is not a regular file", 2},
+        {{"--headless", "--script", (dir / "a-fifo").string()}, "is not a regular file", 2},
         {{"--headless", "--trace", (dir / "no" / "t.jsonl").string()}, "cannot write the trace", 1},
     };
     for (const Case& c : cases) {
@@ -453,6 +460,115 @@ TEST_F(Program, ChoosingALanguageIsTracedAndStored) {
     EXPECT_EQ(s.at("ended"), "false");
     EXPECT_EQ(s.at("store"), R"({"lvl":1,"panipuri_level":1,"set_language":1,"temp":1})");
     EXPECT_NEAR(std::stod(s.at("time")), frameAt(16), 0.0005);
+}
+
+// A touch's input line comes before what it causes: here the sound, the log line and the store write of
+// the first language's button.
+TEST_F(Program, ATouchComesBeforeWhatItCausesInTheTrace) {
+    const fs::path script = writeScript("language.script", kLanguageScript);
+    const fs::path trace = dir / "trace.jsonl";
+    const Outcome r = play({"--script", script.string(), "--trace", trace.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<Event> all = events(readFile(trace));
+    size_t up = all.size();
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (all[i].at("ev") == "input" && all[i].at("kind") == "up" && all[i].at("x") == "310.000") up = i;
+    }
+    ASSERT_LT(up, all.size());
+    std::vector<std::string> after;
+    for (size_t i = up + 1; i < all.size() && all[i].at("t") == all[up].at("t"); ++i)
+        after.push_back(all[i].at("ev") + " " +
+                        (all[i].count("file")   ? all[i].at("file")
+                         : all[i].count("text") ? all[i].at("text")
+                         : all[i].count("key")  ? all[i].at("key")
+                         : all[i].count("name") ? all[i].at("name")
+                                                : ""));
+    const std::vector<std::string> caused = {"sound Tap.mp3", "log lang_id0", "store set_language"};
+    ASSERT_GE(after.size(), caused.size());
+    EXPECT_EQ(std::vector<std::string>(after.begin(), after.begin() + caused.size()), caused);
+}
+
+// Script lines of one time act in the file's order, app switches included; a cancel carries where the
+// finger is; audio calls reach the trace.
+TEST_F(Program, ScriptLinesOfOneTimeKeepTheirOrder) {
+    struct Case {
+        const char* name;
+        const char* script;
+        const char* kind;       // of the input line looked at
+        const char* delivered;  // empty: not looked at
+        const char* x;
+        const char* y;
+    };
+    const Case cases[] = {
+        {"tap then background", "at 12 tap 50.54 710.27\nat 12 background\nat 13 foreground\n", "down",
+         "true", "50.540", "710.270"},
+        {"background then tap", "at 12 background\nat 12 tap 50.54 710.27\nat 13 foreground\n", "down",
+         "false", "50.540", "710.270"},
+        {"cancel after a move", "at 12 down 100 100\nat 12.5 move 200 300\nat 13 cancel\n", "cancel", "",
+         "200.000", "300.000"},
+        {"cancel in the frame of a move", "at 12 down 100 100\nat 13 move 150 120\nat 13 cancel\n", "cancel",
+         "", "150.000", "120.000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path script = writeScript("order.script", c.script);
+        const fs::path trace = dir / "trace.jsonl";
+        const Outcome r = play({"--script", script.string(), "--trace", trace.string()});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::vector<Event> inputs = only(events(readFile(trace)), "input");
+        const auto it = std::find_if(inputs.begin(), inputs.end(),
+                                     [&](const Event& e) { return e.at("kind") == c.kind; });
+        ASSERT_NE(it, inputs.end());
+        if (*c.delivered) {
+            EXPECT_EQ(it->at("delivered"), c.delivered);
+        }
+        EXPECT_EQ(it->at("x"), c.x);
+        EXPECT_EQ(it->at("y"), c.y);
+    }
+}
+
+TEST_F(Program, AudioCallsAreTraced) {
+    const fs::path script = writeScript("switch.script", "at 12 background\nat 13 foreground\n");
+    const fs::path trace = dir / "trace.jsonl";
+    const Outcome r = play({"--script", script.string(), "--trace", trace.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> calls;
+    for (const Event& e : only(events(readFile(trace)), "audio")) {
+        std::string call = e.at("t") + " " + e.at("call");
+        if (e.count("volume")) call += " " + e.at("volume");
+        calls.push_back(call);
+    }
+    // The Main screen sets the volumes and the music as it is built; the app switches pause and resume.
+    const std::vector<std::string> expected = {
+        "10.000 music-volume 0.3", "10.000 effects-volume 1", "10.000 resume-music",  "12.000 pause-music",
+        "12.000 pause-effects",    "13.000 resume-music",     "13.000 resume-effects"};
+    EXPECT_EQ(calls, expected);
+}
+
+// What a script quotes of a bad line is capped and escaped: a huge token gives a short message and no
+// byte of the file drives the terminal.
+TEST_F(Program, BadTextInAScriptIsCappedAndEscaped) {
+    struct Case {
+        std::string text;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"at 1 \x1b]0;title\x07 1 2\n", "line 1: unknown event \"\\x1b]0;title\\x07\""},
+        {"at 1 " + std::string(5 << 20, 'z') + "\n",
+         "line 1: unknown event \"" + std::string(64, 'z') + "\"... (5242880 bytes)"},
+        {"at 1 tap \"\\ 2\n", "line 1: \"\\\"\\\\\" is not a number"},
+        {"at 1 key caf\xc3\xa9\n", "line 1: the key \"caf\\xc3\\xa9\" is neither back nor a key code"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        const fs::path script = writeScript("bad.script", c.text);
+        const Outcome r = play({"--script", script.string()});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err.substr(0, 400);
+        EXPECT_LT(r.err.size(), 1000u);
+        EXPECT_EQ(r.err.find('\x1b'), std::string::npos);
+        EXPECT_EQ(r.err.find('\x07'), std::string::npos);
+    }
 }
 
 TEST_F(Program, SameScriptAndSeedGiveTheSameBytes) {

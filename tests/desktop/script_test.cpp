@@ -115,6 +115,30 @@ TEST(Options, KeepsEveryScreenshotInOrderAndTheWindowOptions) {
     EXPECT_EQ(o.screenshots[1].file, "a.png");
 }
 
+// A recorded window run keeps HTTP on the fixed clock for its replay, and still has a player at the window
+// to answer the exit dialog.
+TEST(Options, TheClockAndThePlayerAreSeparateSettings) {
+    struct Case {
+        std::vector<std::string> args;
+        bool fixedClock;
+        bool playerPresent;
+    };
+    const Case cases[] = {
+        {{"--headless"}, true, false},
+        {{"--headless", "--record", "r.script"}, true, false},
+        {{}, false, true},
+        {{"--record", "r.script"}, true, true},
+    };
+    for (const Case& c : cases) {
+        desktop::Options o;
+        std::string error;
+        ASSERT_TRUE(desktop::parseOptions(c.args, o, error)) << error;
+        const eng::Settings s = desktop::runSettings(o);
+        EXPECT_EQ(s.fixedClock, c.fixedClock) << c.args.size();
+        EXPECT_EQ(s.playerPresent, c.playerPresent) << c.args.size();
+    }
+}
+
 TEST(Script, ReadsEveryEventWithItsFields) {
     const std::string text =
         "# the demo\n"

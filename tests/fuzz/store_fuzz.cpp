@@ -50,6 +50,11 @@ eng::Engine& engine() {
 void checkRoundTrip(eng::Store& store) {
     for (const auto& [key, value] : store.values())
         check(keyCanBeStored(key), "a key the file cannot hold");
+    // A store of a newer format is read but never written.
+    if (!store.saving()) {
+        check(!store.flush(), "a store that does not save wrote its file");
+        return;
+    }
     check(store.flush(), "flush failed");
     eng::Store again(engine());
     again.open(dataDir);
@@ -57,6 +62,8 @@ void checkRoundTrip(eng::Store& store) {
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::error_code ec;
@@ -67,6 +74,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::atexit(removeDataDir);
     engine().setStderrPriority(100);
     engine().record().setKeeping(false);
+    // Inputs that once went wrong run on every start, whatever the fuzzer then tries.
+    static const uint8_t kWriteOfIntMax[] = {1, 1, 'a', 0xff, 0xff, 0xff, 0x7f};
+    static const uint8_t kNewerStore[] = {0,   'p', 'a', 'n', 'i', 'p', 'u',  'r', 'i', '-', 's',
+                                          't', 'o', 'r', 'e', ' ', '2', '\n', 'a', '=', '1', '\n'};
+    LLVMFuzzerTestOneInput(kWriteOfIntMax, sizeof kWriteOfIntMax);
+    LLVMFuzzerTestOneInput(kNewerStore, sizeof kNewerStore);
     return 0;
 }
 
@@ -101,7 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // A key cut at a NUL is a different key; only the C string reaches the store.
         const std::string stored(key.c_str());
         if (keyCanBeStored(stored)) {
-            check(store.integer(stored.c_str(), value + 1) == value, "a write was lost");
+            // A fallback that differs from the value at every value, INT_MAX included.
+            check(store.integer(stored.c_str(), ~value) == value, "a write was lost");
         } else {
             check(store.values().count(stored) == 0, "a bad key was stored");
         }

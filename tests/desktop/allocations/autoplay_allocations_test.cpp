@@ -123,7 +123,7 @@ TEST(AutoplayAllocations, SteadyFramesAllocateNothing) {
 
     eng::Settings settings;
     settings.dataDir = pattern;
-    settings.headless = true;
+    settings.fixedClock = true;
     auto engine = std::make_unique<eng::Engine>(settings);
     // As the program runs it: the record streams every event to the trace.
     desktop::TraceWriter trace;

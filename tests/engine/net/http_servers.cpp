@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 
 extern char** environ;
@@ -177,11 +178,18 @@ Certificate makeCertificate(const std::string& dir, const std::string& name) {
     return c;
 }
 
-TlsServer::TlsServer(const Certificate& cert) {
+TlsServer::TlsServer(const Certificate& cert, const std::string& folder, const std::string& redirectTo) {
     port_ = closedPort();
     std::string accept = "127.0.0.1:" + std::to_string(port_);
-    std::vector<std::string> args = {"openssl", "s_server", "-quiet",      "-www", "-accept",
-                                     accept,    "-cert",    cert.certFile, "-key", cert.keyFile};
+    const bool redirects = !folder.empty();
+    if (redirects) {
+        // -HTTP serves files that hold the whole response, status line and headers included.
+        std::ofstream page(folder + "/redirect", std::ios::binary);
+        page << "HTTP/1.0 302 Found\r\nLocation: " << redirectTo << "\r\nContent-Length: 0\r\n\r\n";
+    }
+    std::vector<std::string> args = {"openssl", "s_server",  "-quiet", redirects ? "-HTTP" : "-www",
+                                     "-accept", accept,      "-cert",  cert.certFile,
+                                     "-key",    cert.keyFile};
     std::vector<char*> argv;
     for (auto& a : args)
         argv.push_back(a.data());
@@ -192,6 +200,7 @@ TlsServer::TlsServer(const Certificate& cert) {
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (redirects) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     pid_t pid = -1;
     int rc = ::posix_spawnp(&pid, "openssl", &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);

@@ -52,10 +52,12 @@ struct Certificate {
 // Makes a certificate with the openssl command line; `name` tells apart several of one run.
 Certificate makeCertificate(const std::string& dir, const std::string& name);
 
-// `openssl s_server -www` on a free port: answers every GET with a 200 status page.
+// `openssl s_server -www` on a free port: answers every GET with a 200 status page. Given a folder and an
+// address, it is `openssl s_server -HTTP` in that folder instead, and answers /redirect with a 302 there.
 class TlsServer {
 public:
-    explicit TlsServer(const Certificate& cert);
+    explicit TlsServer(const Certificate& cert, const std::string& folder = {},
+                       const std::string& redirectTo = {});
     ~TlsServer();
     TlsServer(const TlsServer&) = delete;
     TlsServer& operator=(const TlsServer&) = delete;

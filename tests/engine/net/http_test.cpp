@@ -10,6 +10,7 @@
 
 #include "engine/net/http.h"
 #include "engine/platform/event_record.h"
+#include "engine/platform/log.h"
 #include "engine/platform/settings.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/engine/net/http_servers.h"
@@ -39,7 +40,7 @@ struct Reply {
     std::thread::id thread;
 };
 
-enum class Server { Plain, Tls, Closed };
+enum class Server { Plain, Tls, TlsToPlain, Closed };
 
 class HttpTest : public EngineTest {
 protected:
@@ -51,15 +52,18 @@ protected:
         other_ = httptest::makeCertificate(dir_, "other");
         plain_ = new httptest::PlainServer();
         tls_ = new httptest::TlsServer(served_);
+        std::filesystem::create_directory(dir_ + "/www");
+        downgrading_ = new httptest::TlsServer(served_, dir_ + "/www", plain_->url("/ok"));
     }
     static void TearDownTestSuite() {
+        delete downgrading_;
         delete tls_;
         delete plain_;
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
     }
     void SetUp() override {
-        ASSERT_TRUE(tls_->started()) << "openssl s_server did not start";
+        ASSERT_TRUE(tls_->started() && downgrading_->started()) << "openssl s_server did not start";
         boot();
     }
 
@@ -69,6 +73,8 @@ protected:
                 return plain_->url(path);
             case Server::Tls:
                 return tls_->url(path);
+            case Server::TlsToPlain:
+                return downgrading_->url(path);
             case Server::Closed:
                 return "http://127.0.0.1:" + std::to_string(httptest::closedPort()) + path;
         }
@@ -110,6 +116,7 @@ protected:
     static inline httptest::Certificate served_, other_;
     static inline httptest::PlainServer* plain_ = nullptr;
     static inline httptest::TlsServer* tls_ = nullptr;
+    static inline httptest::TlsServer* downgrading_ = nullptr;
 };
 
 // --- Failures: every one ends as a failed reply, within the timeouts ------------------------------------
@@ -118,8 +125,9 @@ struct FailureCase {
     const char* name;
     Server server;
     const char* path;
-    const char* errorPart;  // expected in the error text, any case
+    const char* errorPart;  // expected in the error text and in the log line of the failure, any case
     long code;              // expected status code
+    bool trusted = false;   // the TLS server's certificate is trusted
 };
 
 class HttpFailureTest : public HttpTest, public ::testing::WithParamInterface<FailureCase> {};
@@ -128,8 +136,8 @@ TEST_P(HttpFailureTest, EndsAsFailedReplyWithinTimeouts) {
     const FailureCase& c = GetParam();
     constexpr double kConnect = 1, kTotal = 1.5;
     client()->setTimeouts(kConnect, kTotal);
-    engine().settings().caFile =
-        other_.certFile;  // trusts a certificate, but not the one the TLS server shows
+    // Trusts a certificate, but not the one the TLS server shows, unless the case is about something else.
+    engine().settings().caBundle = c.trusted ? served_.certFile : other_.certFile;
     const std::string address = url(c.server, c.path);
 
     auto start = Clock::now();
@@ -146,6 +154,17 @@ TEST_P(HttpFailureTest, EndsAsFailedReplyWithinTimeouts) {
     EXPECT_EQ(events[0].text, address);
     EXPECT_FALSE(events[0].flag);
     EXPECT_EQ(client()->pending(), 0u);
+    // The reason is logged, naming the address, before the handler hears of it.
+    int reasons = 0;
+    for (const auto& e : engine().record().events()) {
+        if (e.kind == eng::EventKind::Log && e.tag == "http") {
+            ++reasons;
+            EXPECT_NE(e.text.find(address), std::string::npos) << e.text;
+            EXPECT_NE(lower(e.text).find(c.errorPart), std::string::npos) << e.text << " / " << reply->error;
+            EXPECT_LE(e.priority, eng::kLogDebug);
+        }
+    }
+    EXPECT_EQ(reasons, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -158,7 +177,9 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"HugeAnnouncedBody", Server::Plain, "/bytes/2097152", "larger than", 200},
                       FailureCase{"HugeStreamedBody", Server::Plain, "/stream/2097152", "larger than", 200},
                       FailureCase{"TooManyRedirects", Server::Plain, "/redirect/6", "redirect", 302},
-                      FailureCase{"RedirectToFile", Server::Plain, "/to-file", "file", 302}),
+                      FailureCase{"RedirectToFile", Server::Plain, "/to-file", "file", 302},
+                      FailureCase{"HttpsRedirectedToPlainHttp", Server::TlsToPlain, "/redirect",
+                                  "from https to plain http", 302, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- Successes ------------------------------------------------------------------------------------------
@@ -175,7 +196,7 @@ class HttpSuccessTest : public HttpTest, public ::testing::WithParamInterface<Su
 
 TEST_P(HttpSuccessTest, DeliversBodyOnMainThread) {
     const SuccessCase& c = GetParam();
-    engine().settings().caFile = served_.certFile;
+    engine().settings().caBundle = served_.certFile;
     const std::string address = url(c.server, c.path);
 
     auto reply = get(address, layer());
@@ -295,7 +316,7 @@ TEST_F(HttpTest, HeadlessWaitsForDueTransferWindowDoesNot) {
     EXPECT_EQ(reply->body, "late");
 
     // In a window the loop goes on and the reply comes in a later frame.
-    engine().settings().headless = false;
+    engine().settings().fixedClock = false;
     reply = get(url(Server::Plain, "/slow"), layer());
     auto start = Clock::now();
     driver().step();

@@ -8,6 +8,13 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "engine/platform/event_record.h"
 #include "engine/platform/log.h"
@@ -56,6 +63,22 @@ protected:
         return out;
     }
 
+    // The temporary files a flush left behind.
+    std::vector<std::string> temporaries() const {
+        std::vector<std::string> out;
+        for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
+            const std::string name = entry.path().filename().string();
+            if (name.find(".tmp") != std::string::npos || name.find(".new") != std::string::npos)
+                out.push_back(name);
+        }
+        return out;
+    }
+    bool logged(const std::string& part) const {
+        for (const auto& e : engine().record().events())
+            if (e.kind == EventKind::Log && e.text.find(part) != std::string::npos) return true;
+        return false;
+    }
+
     static constexpr int kQuiet = 100;
     mutable eng::Engine engine_;
     fs::path dir_;
@@ -90,8 +113,11 @@ TEST_F(StoreTest, ValuesSurviveFlushAndReopen) {
     EXPECT_EQ(again.values(),
               (Values{{"panipuri_level", 3}, {"temp", 2}, {"max", INT_MAX}, {"min", INT_MIN}}));
     EXPECT_EQ(warnings(), 0);
-    // Nothing but the store file is left in the folder.
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+    // Nothing but the store file and its lock is left in the folder.
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"panipuri.store", "panipuri.store.lock"}));
 }
 
 TEST_F(StoreTest, OpenCreatesNestedFolderAndReloadsTheOneStore) {
@@ -155,8 +181,14 @@ TEST_P(StoreBadFileTest, LoadsTheWellFormedEntries) {
     EXPECT_EQ(store.values(), c.expected);
     EXPECT_EQ(warnings() > 0, c.warns);
 
-    // The next flush writes a clean file holding exactly what was kept.
+    // The next flush writes a clean file holding exactly what was kept, and keeps a garbled file beside.
     ASSERT_TRUE(store.flush());
+    const bool garbled = c.content && !c.content->empty() && c.warns;
+    ASSERT_EQ(fs::exists(dir_ / "panipuri.store.bad"), garbled);
+    if (garbled) {
+        EXPECT_EQ(readFile(dir_ / "panipuri.store.bad"), *c.content);
+    }
+    EXPECT_EQ(temporaries(), std::vector<std::string>{});
     engine().record().clear();
     Store again(engine());
     again.open(dir_.string());
@@ -181,12 +213,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"OutOfRangeAndMalformedNumbers",
                 kHead + "max=2147483647\nmin=-2147483648\nbig=2147483648\nsmall=-2147483649\nhuge="
                         "99999999999999999999\n"
-                        "plus=+5\nspace= 5\ntrail=5 \nhex=0x10\nempty=\nminus=-\ncr=5\r\n",
-                {{"max", INT_MAX}, {"min", INT_MIN}},
+                        "plus=+5\nspace= 5\ntrail=5 \nhex=0x10\nempty=\nminus=-\ncr=5\r\nlonecr=5\r\r\n",
+                {{"max", INT_MAX}, {"min", INT_MIN}, {"cr", 5}},
                 true},
         BadFile{"BadKeysAndLines", kHead + "=5\nno equals here\n\nok=1\nx=1=2\n", {{"ok", 1}}, true},
         BadFile{"NoHeaderKeepsEntries", "a=1\nb=2\n", {{"a", 1}, {"b", 2}}, true},
-        BadFile{"OtherHeader", "panipuri-store 9\na=1\n", {{"a", 1}}, true},
+        BadFile{"UnknownHeader", "panipuri-store x\na=1\n", {{"a", 1}}, true},
+        BadFile{"WindowsLineEndings", "panipuri-store 1\r\na=1\r\nb=-2\r\n", {{"a", 1}, {"b", -2}}, false},
         BadFile{"HugeFileIsCapped", hugeFile(), {{"first", 1}, {"filler_key_that_is_long", 123456789}}, true},
         BadFile{"HugeLineWithoutEnd", kHead + "a=1\n" + std::string(2u << 20, 'z'), {{"a", 1}}, true},
         BadFile{"OverlongKey", kHead + std::string(5000, 'k') + "=1\nb=2\n", {{"b", 2}}, true}),
@@ -198,6 +231,176 @@ TEST_F(StoreTest, UnreadableStorePathLoadsNothing) {
     store.open(dir_.string());
     EXPECT_TRUE(store.values().empty());
     EXPECT_GT(warnings(), 0);
+}
+
+class StoreNotAFileTest : public StoreTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(StoreNotAFileTest, IsRefusedAtOnceAndLeftAsItIs) {
+    const fs::path path = dir_ / "panipuri.store";
+    const std::string kind = GetParam();
+    if (kind == "fifo") {
+        ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+    } else {
+        fs::create_directory(path);
+    }
+    // Opening a FIFO for reading waits for a writer that never comes: the alarm ends a hung test.
+    ::alarm(20);
+    Store store(engine());
+    store.open(dir_.string());
+    ::alarm(0);
+    EXPECT_TRUE(store.values().empty());
+    EXPECT_FALSE(store.saving());
+    EXPECT_TRUE(logged("is not a regular file")) << kind;
+    store.setInteger("temp", 1);
+    EXPECT_FALSE(store.flush());
+    EXPECT_FALSE(store.flush());
+    EXPECT_EQ(warnings(), 1);
+    struct stat st;
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+    EXPECT_EQ(kind == "fifo" ? S_ISFIFO(st.st_mode) : S_ISDIR(st.st_mode), true);
+    EXPECT_EQ(store.integer("temp"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(StorePaths, StoreNotAFileTest, ::testing::Values("fifo", "folder"));
+
+TEST_F(StoreTest, ANewerStoreIsReadButNeverOverwritten) {
+    const std::string newer = "panipuri-store 2\npanipuri_level=4\nfresh_key=7\n";
+    writeFile(dir_ / "panipuri.store", newer);
+    Store store(engine());
+    store.open(dir_.string());
+    EXPECT_EQ(store.values(), (Values{{"panipuri_level", 4}, {"fresh_key", 7}}));
+    EXPECT_FALSE(store.saving());
+    store.setInteger("temp", 1);
+    EXPECT_FALSE(store.flush());
+    EXPECT_FALSE(store.flush());
+    EXPECT_EQ(warnings(), 1);  // said once
+    EXPECT_TRUE(logged("newer panipuri"));
+    EXPECT_EQ(readFile(dir_ / "panipuri.store"), newer);
+    EXPECT_FALSE(fs::exists(dir_ / "panipuri.store.bad"));
+}
+
+TEST_F(StoreTest, ASymlinkedStoreIsWrittenThroughToItsTarget) {
+    struct Case {
+        const char* name;
+        const char* link;  // what the store's symlink holds, relative to the data folder
+        bool targetExists;
+    };
+    const Case cases[] = {{"absolute", nullptr, true},
+                          {"relative", "saves/real.store", true},
+                          {"dangling", "saves/real.store", false},
+                          {"chain", "second.link", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "saves");
+        const fs::path real = dir_ / "saves" / "real.store";
+        if (c.targetExists) writeFile(real, kHead + "a=1\n");
+        const fs::path link = dir_ / "panipuri.store";
+        if (std::string(c.name) == "chain") {
+            fs::create_symlink("saves/real.store", dir_ / "second.link");
+        }
+        fs::create_symlink(c.link ? fs::path(c.link) : real, link);
+
+        Store store(engine());
+        store.open(dir_.string());
+        EXPECT_EQ(store.integer("a"), c.targetExists ? 1 : 0);
+        store.setInteger("a", 2);
+        ASSERT_TRUE(store.flush());
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(readFile(real), kHead + "a=2\n");
+        EXPECT_EQ(temporaries(), std::vector<std::string>{});
+    }
+}
+
+// Two games on one data folder (two windows): the first to save keeps the folder; the other plays on
+// without saving, so that neither undoes the other's progress.
+TEST_F(StoreTest, ASecondGameOnTheFolderPlaysOnWithoutSaving) {
+    Store first(engine());
+    first.open(dir_.string());
+    Store second(engine());
+    second.open(dir_.string());
+    first.setInteger("panipuri_level", 4);
+    ASSERT_TRUE(first.flush());
+    engine().record().clear();
+
+    second.setInteger("lvl", 2);
+    EXPECT_FALSE(second.flush());
+    EXPECT_FALSE(second.flush());
+    EXPECT_FALSE(second.saving());
+    EXPECT_EQ(warnings(), 1);
+    EXPECT_TRUE(logged("another panipuri"));
+    EXPECT_EQ(second.integer("lvl"), 2);
+
+    first.setInteger("temp", 1);
+    EXPECT_TRUE(first.flush());
+    Store reader(engine());
+    reader.open(dir_.string());
+    EXPECT_EQ(reader.values(), (Values{{"panipuri_level", 4}, {"temp", 1}}));
+}
+
+TEST_F(StoreTest, AStoreReadBeforeAnotherGameSavedAndQuitDoesNotUndoIt) {
+    auto stale = std::make_unique<Store>(engine());
+    stale->open(dir_.string());
+    {
+        Store quitter(engine());
+        quitter.open(dir_.string());
+        quitter.setInteger("panipuri_level", 4);
+        ASSERT_TRUE(quitter.flush());
+    }
+    stale->setInteger("panipuri_level", 1);
+    EXPECT_FALSE(stale->flush());
+    EXPECT_TRUE(logged("since this one read it"));
+
+    // A game started after that one saves as usual.
+    stale.reset();
+    Store next(engine());
+    next.open(dir_.string());
+    EXPECT_EQ(next.integer("panipuri_level"), 4);
+    next.setInteger("lvl", 1);
+    EXPECT_TRUE(next.flush());
+}
+
+TEST_F(StoreTest, AnotherProcessHoldingTheFolderKeepsThisOneFromSaving) {
+    int ready[2], done[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const std::string lock = (dir_ / "panipuri.store.lock").string();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT, 0644);
+        const bool locked = fd >= 0 && ::flock(fd, LOCK_EX) == 0;
+        char c = locked ? 'y' : 'n';
+        (void)!::write(ready[1], &c, 1);
+        (void)!::read(done[0], &c, 1);
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    EXPECT_EQ(c, 'y');
+    Store store(engine());
+    store.open(dir_.string());
+    store.setInteger("temp", 1);
+    EXPECT_FALSE(store.flush());
+    EXPECT_FALSE(fs::exists(dir_ / "panipuri.store"));
+    (void)!::write(done[1], &c, 1);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    for (int fd : {ready[0], ready[1], done[0], done[1]})
+        ::close(fd);
+}
+
+TEST_F(StoreTest, EveryFlushTakesAFreshTemporaryName) {
+    // What squats the one name every flush used to write through does not stop a flush.
+    fs::create_directory(dir_ / "panipuri.store.tmp");
+    Store store(engine());
+    store.open(dir_.string());
+    for (int i = 1; i <= 3; ++i) {
+        store.setInteger("a", i);
+        ASSERT_TRUE(store.flush());
+    }
+    EXPECT_EQ(readFile(dir_ / "panipuri.store"), kHead + "a=3\n");
+    EXPECT_EQ(temporaries(), std::vector<std::string>{"panipuri.store.tmp"});
 }
 
 TEST_F(StoreTest, FailedFlushKeepsValuesAndTheNextFlushRetries) {
@@ -235,7 +438,7 @@ TEST_F(StoreTest, FlushOverAFolderFailsAndKeepsNoTemporaryFile) {
     fs::create_directory(dir_ / "panipuri.store");
     store.setInteger("a", 2);
     EXPECT_FALSE(store.flush());
-    EXPECT_FALSE(fs::exists(dir_ / "panipuri.store.tmp"));
+    EXPECT_EQ(temporaries(), std::vector<std::string>{});
 
     fs::remove(dir_ / "panipuri.store");
     EXPECT_TRUE(store.flush());

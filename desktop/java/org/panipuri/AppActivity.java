@@ -39,7 +39,7 @@ public final class AppActivity {
 
     /** Asks whether to quit, on a thread of its own, and ends the program when the player says yes. */
     public static void extiDialog() {
-        if (Host.headless()) {
+        if (!Host.playerPresent()) {
             say("exit dialog: a headless run has no one to ask, staying");
             return;
         }

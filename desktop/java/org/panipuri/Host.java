@@ -2,7 +2,7 @@ package org.panipuri;
 
 /**
  * What the desktop program tells its stand-in activity: the run clock, the scale-factor setting, whether
- * the run is headless, and a way to ask the program to quit. The program binds these natives before the
+ * a person is at the window, and a way to ask the program to quit. The program binds these natives before the
  * activity loads.
  */
 final class Host {
@@ -16,8 +16,8 @@ final class Host {
 
     static native double scaleFactorAt();
 
-    /** Whether the program runs without a window (no one to ask anything). */
-    static native boolean headless();
+    /** Whether a person is at the window to answer a question (never in a headless run). */
+    static native boolean playerPresent();
 
     /** Asks the program to end at its next frame; callable from any thread. */
     static native void quit();
