@@ -21,6 +21,7 @@
 namespace eng {
 
 class Node;
+class Scene;
 struct Picture;
 
 class Action {
@@ -117,6 +118,9 @@ public:
     // Whether a callback stopped every action of the node being stepped: composite actions then go no
     // further in that frame.
     bool stoppedWhileStepping() const { return steppingStopped_; }
+    // The scene of the node whose actions are being stepped now, or null outside action stepping. A scene
+    // being replaced may finish its animations there, but not change what the next scene starts with.
+    const Scene* steppingScene() const;
     Action* add(Node* target, ActionPtr action);
     void removeAll(Node* target);
     size_t count(const Node* target) const;

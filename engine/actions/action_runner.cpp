@@ -33,6 +33,10 @@ Action* ActionRunner::add(Node* target, ActionPtr action) {
     return raw;
 }
 
+const Scene* ActionRunner::steppingScene() const {
+    return stepping_ ? stepping_->owningScene() : nullptr;
+}
+
 void ActionRunner::removeAll(Node* target) {
     auto it = index_.find(target);
     if (it == index_.end()) return;
