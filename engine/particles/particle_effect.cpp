@@ -20,7 +20,7 @@ constexpr const char* kTag = "particle";
 // A description file larger than this is not one.
 constexpr std::streamoff kMaxFileSize = 4 << 20;
 
-// Uniform in [-1, 1), from the engine's random source.
+// Uniform in [-1, 1), from the effects' own random stream.
 double spread(Random& random) {
     return random.next() / 4294967296.0 * 2 - 1;
 }
@@ -154,7 +154,7 @@ Point ParticleEffect::particlePosition(size_t i) const {
 void ParticleEffect::emitOne(const ParticleDescription& d) {
     // Never beyond the capacity reserved at creation: emission allocates nothing.
     if (particles_.size() >= static_cast<size_t>(d.maxParticles)) return;
-    Random& random = engine().random();
+    Random& random = engine().effectRandom();
     Particle& p = particles_.emplace_back();
     p.timeToLive = std::max(0.0, d.life + d.lifeVar * spread(random));
     p.pos = {d.sourcePositionVar.x * spread(random), d.sourcePositionVar.y * spread(random)};
