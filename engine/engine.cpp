@@ -21,7 +21,7 @@ namespace {
 thread_local Engine* runningEngine = nullptr;
 // The random stream of the particle effects.
 constexpr uint32_t kEffectStream = 0x70617274;
-}
+}  // namespace
 
 Engine::Engine(Settings settings) : settings_(std::move(settings)), previous_(runningEngine) {
     // Services are built with this engine running, so that whatever they make belongs to it.

@@ -275,8 +275,11 @@ std::shared_ptr<const ParticleDescription> ParticleLibrary::get(const std::strin
     } else {
         std::ifstream in(path, std::ios::binary | std::ios::ate);
         std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
-        if (size < 0 || size > kMaxFileSize) {
+        if (size < 0) {
             logAt(kLogWarn, kTag, "particle description %s cannot be read", name.c_str());
+        } else if (size > kMaxFileSize) {
+            logAt(kLogWarn, kTag, "particle description %s is too large: %lld bytes (at most %lld)",
+                  name.c_str(), static_cast<long long>(size), static_cast<long long>(kMaxFileSize));
         } else {
             std::string bytes(static_cast<size_t>(size), '\0');
             in.seekg(0);

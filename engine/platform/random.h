@@ -9,7 +9,9 @@ namespace eng {
 class Random {
 public:
     // Streams of one seed are independent sequences; stream 0 is the game's.
-    explicit Random(uint32_t seed = 1, uint32_t stream = 0) : increment_(incrementOf(stream)) { reseed(seed); }
+    explicit Random(uint32_t seed = 1, uint32_t stream = 0) : increment_(incrementOf(stream)) {
+        reseed(seed);
+    }
     uint32_t next();
     void reseed(uint32_t seed);
 

@@ -94,7 +94,13 @@ const Picture* Pictures::get(const std::string& name) {
     if (picture->path.empty()) {
         logAt(kLogWarn, "assets", "missing picture \"%s\"", name.c_str());
     } else if (readPictureSize(picture->path, picture->size)) {
-        picture->found = true;
+        if (pictureSizeAllowed(picture->size.width, picture->size.height)) {
+            picture->found = true;
+        } else {
+            logAt(kLogWarn, "assets", "picture \"%s\" is too large: %.0f x %.0f (at most %d x %d)",
+                  name.c_str(), picture->size.width, picture->size.height, kMaxPictureSide, kMaxPictureSide);
+            picture->size = Size();
+        }
     } else {
         logAt(kLogWarn, "assets", "unreadable picture \"%s\"", name.c_str());
         picture->size = Size();

@@ -284,6 +284,18 @@ TEST_F(ParticleFileTest, AMissingFileGivesAFinishedEffectAndOneLogLine) {
     EXPECT_EQ(engine().record().events()[0].text, "particle description ToolComParti.plist not found");
 }
 
+// A huge file is refused unread, saying why.
+TEST_F(ParticleFileTest, AFiftyMegabyteFileIsTooLargeNotUnreadable) {
+    write("huge.plist", kGravity);
+    std::filesystem::resize_file(dir_ / "huge.plist", 50u << 20);
+    ParticleEffect* effect = newParticleEffect("huge.plist");
+    ASSERT_NE(effect, nullptr);
+    EXPECT_TRUE(effect->isFinished());
+    ASSERT_EQ(logLines(), 1);
+    EXPECT_EQ(engine().record().events()[0].text,
+              "particle description huge.plist is too large: 52428800 bytes (at most 4194304)");
+}
+
 TEST_F(ParticleFileTest, AGoodFileIsReadSilently) {
     write("fountain.plist", kGravity);
     ParticleEffect* effect = newParticleEffect("fountain.plist");
