@@ -421,6 +421,8 @@ void cooking_view::pourOil() {
     hideHint(hint_sprite_1);
     hint_sprite_1->stopActions();
     hint_sprite_1->setPosition(873, 280);
+    // Tapped while it still slides in: the slide stops first, or it would carry the bottle off the pan.
+    oil_bottle->stopActions();
     oil_bottle->setPosition(595, 414);
     inputOff();
     oil_bottle->run(eng::flipbook(frames("oli_anim_", {1, 2, 3, 4, 5, 6, 7, 8, 9, 8, 5, 3, 1}), 0.2));

@@ -557,6 +557,22 @@ TEST_F(CookingTest, OilThenKnobStartTheBubbling) {
     EXPECT_NEAR(s->hint_sprite_1->scale(), 1, kNear);
 }
 
+// Tapped while it still slides in, the bottle pours at its place over the pan, not beside it.
+TEST_F(CookingTest, TheOilBottleTappedWhileSlidingInPoursOverThePan) {
+    cooking_view* s = openCooking();
+    makeDough();
+    for (int k = 1; k <= 4; ++k)
+        rollBall(k);
+    untilInputOn();  // `boilling`: the bottle slides in from 2 s to 3 s
+    game().advance(2.5);
+    ASSERT_GT(s->oil_bottle->x(), 697 + 1);
+    const double pour = tapNow(s->oil_bottle->position());
+    EXPECT_FALSE(input());
+    expectAt(s->oil_bottle, {595, 414}, "over the pan");
+    game().advanceTo(pour + 2.9);
+    expectAt(s->oil_bottle, {595, 414}, "still over the pan");
+}
+
 TEST_F(CookingTest, APuriIsTurnedInTheOilAndLiftedBackAsAPuffedPuri) {
     cooking_view* s = openCooking();
     makeDough();
