@@ -4,7 +4,7 @@
 #
 #   tools/soak.sh [--hours H] [--seed S] [--run-seconds T] [--jobs N] [--keep DIR]
 #
-# Each run plays T seconds of game time (default 600) from its own seed (S, S+1, ...; default 1) with a
+# Each run plays up to T seconds of game time (default 600) from its own seed (S, S+1, ...; default 1) with a
 # random script: taps, mostly on or near the buttons and items of every screen, drags, fingers left down
 # or cancelled, the back key and other keys, trips to the background. Every other run starts from a store
 # with every stage unlocked and the serving stage's gate open, so the stages are reached as often as the
@@ -35,7 +35,6 @@ command -v python3 >/dev/null || { echo "soak: python3 is needed to write the sc
 cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize --target panipuri >/dev/null
 program=$PWD/build/sanitize/desktop/panipuri
-runs=$(python3 -c "import math; print(max(1, math.ceil($hours * 3600 / $run_seconds)))")
 rm -rf "$keep"
 mkdir -p "$keep"
 keep=$(cd "$keep" && pwd)
@@ -63,6 +62,8 @@ targets = [
     (100, 222), (185, 223), (82, 173), (178, 174), (829, 231), (917, 231), (814, 183), (910, 184),
     (194, 289), (792, 226), (683, 393), (423, 283), (533, 288), (427, 228), (533, 225),  # serving
 ]
+# The Level screen's next page and stage buttons come up more often, so the later stages are reached too.
+targets += [(956, 75), (670, 382)] * 8
 def point():
     if dice.random() < 0.7:
         x, y = dice.choice(targets)
@@ -89,7 +90,7 @@ while True:
         out.append("at %.3f move %.1f %.1f" % ((t,) + point()))
         if dice.random() < 0.5:
             out.append("at %.3f cancel" % t)
-    elif roll < 0.82:
+    elif roll < 0.78:
         out.append("at %.3f key back" % t)
     elif roll < 0.84:
         out.append("at %.3f key %d" % (t, dice.randrange(200)))
@@ -104,7 +105,7 @@ while True:
         t += dice.uniform(0, 4)
 print("# soak seed %d, %g s" % (seed, seconds))
 print("\n".join(out))
-print("at %.3f quit" % seconds)
+print("at %.3f quit" % max(seconds, t + 2))
 PY
 }
 
@@ -129,19 +130,28 @@ one_run() {
 export -f one_run write_script
 export keep program run_seconds
 
-echo "soak: $runs runs of ${run_seconds} s from seed $seed on $jobs cores, under ASan+UBSan" >&2
-results=$(seq "$seed" $((seed + runs - 1)) | xargs -P "$jobs" -I{} bash -c 'one_run {}')
+echo "soak: ${hours} game hours in runs of up to ${run_seconds} s from seed $seed on $jobs cores, under ASan+UBSan" >&2
+# Batches of one run a core, until the game time played reaches the hours asked for (a run ends early
+# when the game ends itself, as on the back key of the Main screen without an activity).
+results=""
+next=$seed
+target=$(python3 -c "print($hours * 3600)")
+while python3 -c "import sys; sys.exit(0 if sum(float(l.split()[2]) for l in sys.argv[1].splitlines() if l) < $target else 1)" "$results"; do
+  batch=$(seq "$next" $((next + jobs - 1)) | xargs -P "$jobs" -I{} bash -c 'one_run {}')
+  results=$(printf '%s\n%s' "$results" "$batch" | sed '/^$/d')
+  next=$((next + jobs))
+done
 
-echo "$results" | awk -v keep="$keep" -v program="$program" '
+echo "$results" | awk -v keep="$keep" -v program="$program" -v supp="$PWD/tests/lsan.supp" '
   { played += $3; n += 1; if ($2 != 0) { failed[$1] = $2; nf += 1 } }
   END {
     printf "game hours played: %.2f\nruns: %d\nfailures: %d\n", played / 3600, n, nf
     for (s in failed) {
       dir = keep "/seed-" s
-      printf "  seed %s: exit %s (%s/stderr)\n    reproduce: rm -rf %s/data && mkdir %s/data && cp -r %s/start/. %s/data/ && ", \
-             s, failed[s], dir, dir, dir, dir, dir
-      printf "LSAN_OPTIONS=suppressions=tests/lsan.supp %s --headless --no-jvm --seed %s --script %s/script.txt --data-dir %s/data\n", \
-             program, s, dir, dir
+      printf "  seed %s: exit %s, see %s/stderr\n", s, failed[s], dir
+      printf "    reproduce: rm -rf /tmp/again && cp -r %s/start /tmp/again && LSAN_OPTIONS=suppressions=%s %s", \
+             dir, supp, program
+      printf " --headless --no-jvm --seed %s --script %s/script.txt --data-dir /tmp/again\n", s, dir
     }
     exit nf > 0
   }'
