@@ -19,13 +19,16 @@
 namespace eng {
 namespace {
 thread_local Engine* runningEngine = nullptr;
-}
+// The random stream of the particle effects.
+constexpr uint32_t kEffectStream = 0x70617274;
+}  // namespace
 
 Engine::Engine(Settings settings) : settings_(std::move(settings)), previous_(runningEngine) {
     // Services are built with this engine running, so that whatever they make belongs to it.
     runningEngine = this;
     record_ = std::make_unique<EventRecord>();
     random_ = std::make_unique<Random>(settings_.seed);
+    effectRandom_ = std::make_unique<Random>(settings_.seed, kEffectStream);
     store_ = std::make_unique<Store>(*this);
     audio_ = std::make_unique<Audio>(*this);
     pictures_ = std::make_unique<Pictures>();

@@ -57,6 +57,9 @@ public:
     Store& store() const { return *store_; }
     // The game's random source (the platform's 32-bit generator), seeded from the settings.
     Random& random() const { return *random_; }
+    // The particle effects' own stream of the same seed: what an effect file asks for never shifts the
+    // game's draws.
+    Random& effectRandom() const { return *effectRandom_; }
     // The offscreen renderer of screenshots and the window, made on first use.
     SoftwareRenderer& offscreen();
 
@@ -80,6 +83,7 @@ private:
     // actions and listeners) with it while the services they use still stand.
     std::unique_ptr<EventRecord> record_;
     std::unique_ptr<Random> random_;
+    std::unique_ptr<Random> effectRandom_;
     std::unique_ptr<Store> store_;
     std::unique_ptr<Audio> audio_;
     std::unique_ptr<Pictures> pictures_;

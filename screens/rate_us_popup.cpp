@@ -88,6 +88,7 @@ void Rate_Us_Popup_screen::rate_TouchMethod(eng::Counted*) {
     eng::Node* shown[] = {rate_bg_menu, rate_popup_sprite, rate_title_sprite, rate_item, rate_close_item};
     for (eng::Node* node : shown)
         node->run(eng::sequence(eng::wait(1), eng::moveTo(0, {3000, 3000})));
+    run(eng::sequence(eng::wait(1), eng::call([this] { stopListening(); })));
 }
 
 void Rate_Us_Popup_screen::cancel_TouchMethod(eng::Counted*) {
@@ -95,4 +96,10 @@ void Rate_Us_Popup_screen::cancel_TouchMethod(eng::Counted*) {
     eng::Node* shown[] = {rate_bg_menu, rate_popup_sprite, rate_title_sprite, rate_item, rate_close_item};
     for (eng::Node* node : shown)
         node->setPosition(2000, 2000);
+    stopListening();
+}
+
+void Rate_Us_Popup_screen::stopListening() {
+    // A hidden popup stays a child of the Level screen, but its back key and touch log are done.
+    engine().input().unlistenNode(this);
 }

@@ -19,6 +19,8 @@ public:
     void rate_TouchMethod(eng::Counted* sender);
     // Close: leaves the window at once, the gate stays shut.
     void cancel_TouchMethod(eng::Counted* sender);
+    // Once hidden, the popup's key and touch listeners go: it stays in the Level screen, listening no more.
+    void stopListening();
 
     eng::Size win_size;
     float x_scale = 0;

@@ -21,6 +21,7 @@
 namespace eng {
 
 class Node;
+class Scene;
 struct Picture;
 
 class Action {
@@ -33,10 +34,17 @@ public:
     bool isDone() const { return done_; }
     virtual double duration() const = 0;
     Node* target() const { return target_; }
+    // Given when a node runs it, never reused in a run (0: not run on a node itself); a handle that stays
+    // safe to use after the action is gone.
+    uint64_t id() const { return id_; }
 
 protected:
     Node* target_ = nullptr;
     bool done_ = false;
+
+private:
+    uint64_t id_ = 0;
+    friend class ActionRunner;
 };
 
 // An action with a duration whose effect is a function of its progress.
@@ -117,8 +125,13 @@ public:
     // Whether a callback stopped every action of the node being stepped: composite actions then go no
     // further in that frame.
     bool stoppedWhileStepping() const { return steppingStopped_; }
+    // The scene of the node whose actions are being stepped now, or null outside action stepping. A scene
+    // being replaced may finish its animations there, but not change what the next scene starts with.
+    const Scene* steppingScene() const;
     Action* add(Node* target, ActionPtr action);
     void removeAll(Node* target);
+    // Stops the action with this id if it still runs on the node; anything else is left alone.
+    void remove(const Node* target, uint64_t id);
     size_t count(const Node* target) const;
     // Nodes whose `tick` runs with the actions (particle effects).
     void addTicker(Node* target);
@@ -150,6 +163,7 @@ private:
     std::vector<Ticker> tickers_;
     std::vector<ActionPtr> finished_;  // reused between frames
     uint64_t currentFrame_ = 0;
+    uint64_t lastId_ = 0;
     const Node* stepping_ = nullptr;  // the node whose actions are being stepped
     bool steppingStopped_ = false;    // a callback stopped them all meanwhile
     bool updating_ = false;

@@ -25,12 +25,27 @@ const ActionRunner::Target* ActionRunner::find(const Node* node) const {
 Action* ActionRunner::add(Node* target, ActionPtr action) {
     if (!target || !action) return nullptr;
     Action* raw = action.get();
+    raw->id_ = ++lastId_;
     const uint64_t frame = updating_ ? currentFrame_ : target->engine().director().frames();
     auto [it, fresh] = index_.try_emplace(target, targets_.size());
     if (fresh) targets_.push_back(Target{target, {}});
     targets_[it->second].actions.push_back(Running{std::move(action), frame, false});
     raw->start(target);
     return raw;
+}
+
+const Scene* ActionRunner::steppingScene() const {
+    return stepping_ ? stepping_->owningScene() : nullptr;
+}
+
+void ActionRunner::remove(const Node* target, uint64_t id) {
+    Target* t = find(target);
+    if (!t || id == 0) return;
+    for (Running& r : t->actions)
+        if (!r.stopped && r.action->id() == id) {
+            r.stopped = true;  // destroyed at the next clean-up, as a finished one
+            dirty_ = true;
+        }
 }
 
 void ActionRunner::removeAll(Node* target) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/actions/action.h"
+#include "engine/platform/log.h"
 #include "engine/scene/director.h"
 #include "engine/scene/layer.h"
 #include "engine/scene/node.h"
@@ -10,10 +12,20 @@ namespace eng {
 
 InputRouter::InputRouter(Engine& engine) : engine_(engine) {}
 
+void InputRouter::setEnabled(bool on) {
+    const Scene* stepping = engine_.actions().steppingScene();
+    if (!on && enabled_ && stepping && stepping->isLeaving()) {
+        logAt(kLogWarn, "input", "a screen being replaced cannot switch input off");
+        return;
+    }
+    enabled_ = on;
+}
+
 Listener* InputRouter::listen(std::unique_ptr<Listener> listener, Node* node) {
     if (!listener || !node) return nullptr;
     listener->node_ = node;
     listener->addedAt_ = dispatchCount_;
+    listener->id_ = ++lastId_;
     Listener* raw = listener.get();
     listeners_.push_back(std::move(listener));
     return raw;
@@ -40,6 +52,13 @@ void InputRouter::unlistenNode(const Node* node) {
 
 size_t InputRouter::listenerCount() const {
     return std::count_if(listeners_.begin(), listeners_.end(), [](const auto& l) { return !l->removed_; });
+}
+
+Listener* InputRouter::listener(uint64_t id) const {
+    if (id == 0) return nullptr;
+    for (const auto& l : listeners_)
+        if (l->id_ == id) return l->removed_ ? nullptr : l.get();
+    return nullptr;
 }
 
 void InputRouter::purge() {

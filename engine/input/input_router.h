@@ -7,6 +7,7 @@
 //   been asked for (the event being delivered still reaches all its listeners).
 // - A touch "began" answers whether the listener claims the touch; later phases go only to the
 //   listeners that claimed it. A swallowing listener that claims hides the touch from lower ones.
+// - The actions of a scene whose replacement was asked for cannot switch input off (logged, ignored).
 // - One touch at a time: every new touch starts afresh, so a touch whose end was dropped blocks nothing.
 // - Keyboard listeners get every key release in priority order, without swallowing.
 #pragma once
@@ -58,9 +59,12 @@ public:
     virtual ~Listener() = default;
     Node* node() const { return node_; }
     bool isRegistered() const { return node_ != nullptr; }
+    // Given at registration, never reused in a run: a handle that outlives the listener safely.
+    uint64_t id() const { return id_; }
 
 protected:
     Node* node_ = nullptr;
+    uint64_t id_ = 0;
     uint64_t addedAt_ = 0;  // dispatch count when registered
     bool removed_ = false;
     friend class InputRouter;
@@ -100,7 +104,9 @@ public:
     void setTouchStart(Point p) { touchStart_ = p; }
     Point touchStart() const { return touchStart_; }
 
-    void setEnabled(bool on) { enabled_ = on; }
+    // A scene being replaced cannot switch input off from its running actions: it has no timer left to
+    // switch it on again, and the next scene would start with input off for good.
+    void setEnabled(bool on);
     bool enabled() const { return enabled_; }
 
     // The dispatcher owns the listener; it goes with its node. Answers the listener for reference.
@@ -108,6 +114,8 @@ public:
     void unlisten(Listener* listener);
     void unlistenNode(const Node* node);
     size_t listenerCount() const;
+    // The registered listener with this id, or null once it is gone (whoever removed it).
+    Listener* listener(uint64_t id) const;
 
     // Delivers one event now; answers whether any listener was asked (false: dropped).
     bool sendTouch(TouchPhase phase, const Touch& touch);
@@ -135,6 +143,7 @@ private:
     std::vector<Node*> drawOrder_;
     Touch current_;
     uint64_t dispatchCount_ = 0;
+    uint64_t lastId_ = 0;
     int depth_ = 0;
     bool enabled_ = true;
     bool blocked_ = false;

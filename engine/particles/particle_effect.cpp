@@ -20,7 +20,7 @@ constexpr const char* kTag = "particle";
 // A description file larger than this is not one.
 constexpr std::streamoff kMaxFileSize = 4 << 20;
 
-// Uniform in [-1, 1), from the engine's random source.
+// Uniform in [-1, 1), from the effects' own random stream.
 double spread(Random& random) {
     return random.next() / 4294967296.0 * 2 - 1;
 }
@@ -154,7 +154,7 @@ Point ParticleEffect::particlePosition(size_t i) const {
 void ParticleEffect::emitOne(const ParticleDescription& d) {
     // Never beyond the capacity reserved at creation: emission allocates nothing.
     if (particles_.size() >= static_cast<size_t>(d.maxParticles)) return;
-    Random& random = engine().random();
+    Random& random = engine().effectRandom();
     Particle& p = particles_.emplace_back();
     p.timeToLive = std::max(0.0, d.life + d.lifeVar * spread(random));
     p.pos = {d.sourcePositionVar.x * spread(random), d.sourcePositionVar.y * spread(random)};
@@ -275,8 +275,11 @@ std::shared_ptr<const ParticleDescription> ParticleLibrary::get(const std::strin
     } else {
         std::ifstream in(path, std::ios::binary | std::ios::ate);
         std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
-        if (size < 0 || size > kMaxFileSize) {
+        if (size < 0) {
             logAt(kLogWarn, kTag, "particle description %s cannot be read", name.c_str());
+        } else if (size > kMaxFileSize) {
+            logAt(kLogWarn, kTag, "particle description %s is too large: %lld bytes (at most %lld)",
+                  name.c_str(), static_cast<long long>(size), static_cast<long long>(kMaxFileSize));
         } else {
             std::string bytes(static_cast<size_t>(size), '\0');
             in.seekg(0);

@@ -171,8 +171,14 @@ bool startJvm(const JvmConfig& config, std::string* error) {
         const char* why = ::dlerror();
         return fail(error, "cannot open " + libjvm + ": " + (why ? why : "unknown error"));
     }
+    ::dlerror();  // clears any earlier failure, so that the one read below is this look-up's
     auto create = reinterpret_cast<CreateJavaVm>(::dlsym(handle, "JNI_CreateJavaVM"));
-    if (!create) return fail(error, libjvm + " has no JNI_CreateJavaVM");
+    if (!create) {
+        // Taken so no later dlerror() reports it; the library is not a VM, so it is let go.
+        ::dlerror();
+        ::dlclose(handle);
+        return fail(error, libjvm + " has no JNI_CreateJavaVM");
+    }
 
     std::vector<std::string> strings = {
         "-Djava.class.path=" + joinClassPath(config.classPath), "-Dpanipuri.library=" + gameLibrary,

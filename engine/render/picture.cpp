@@ -103,7 +103,15 @@ void Pictures::resolve(Picture& picture, bool log) const {
     if (picture.path.empty()) {
         if (log) logAt(kLogWarn, "assets", "missing picture \"%s\"", picture.name.c_str());
     } else if (readPictureSize(picture.path, picture.size)) {
-        picture.found = true;
+        if (pictureSizeAllowed(picture.size.width, picture.size.height)) {
+            picture.found = true;
+        } else {
+            if (log)
+                logAt(kLogWarn, "assets", "picture \"%s\" is too large: %.0f x %.0f (at most %d x %d)",
+                      picture.name.c_str(), picture.size.width, picture.size.height, kMaxPictureSide,
+                      kMaxPictureSide);
+            picture.size = Size();
+        }
     } else {
         if (log) logAt(kLogWarn, "assets", "unreadable picture \"%s\"", picture.name.c_str());
         picture.size = Size();

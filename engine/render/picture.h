@@ -1,6 +1,7 @@
 // Pictures by file name: found in the asset folders, their size read from the PNG or JPEG header.
 //
-// Each name is looked up once and interned; a missing or unreadable picture is logged once and has size 0.
+// Each name is looked up once and interned; a missing, unreadable or too large picture is logged once and
+// has size 0.
 #pragma once
 
 #include <memory>
@@ -37,6 +38,13 @@ private:
     std::vector<std::string> folders_;
     std::unordered_map<std::string, std::unique_ptr<Picture>> pictures_;
 };
+
+// The largest picture the engine decodes, on either side: 4096 x 4096 is 64 MB of pixels once decoded.
+// Larger pictures are refused with a log line and count as unreadable (size 0).
+inline constexpr int kMaxPictureSide = 4096;
+inline bool pictureSizeAllowed(double width, double height) {
+    return width <= kMaxPictureSide && height <= kMaxPictureSide;
+}
 
 // Reads a PNG or JPEG header; answers false for anything else.
 bool readPictureSize(const std::string& path, Size& size);

@@ -306,14 +306,21 @@ const SoftwareRenderer::Image* SoftwareRenderer::imageFor(const Picture* picture
         auto image = std::make_unique<Image>();
         image->path = picture->path;
         int w = 0, h = 0, n = 0;
-        if (unsigned char* data = stbi_load(picture->path.c_str(), &w, &h, &n, 4)) {
+        bool tooLarge = false;
+        // The size is checked before decoding: the file may have changed since its header was read.
+        if (stbi_info(picture->path.c_str(), &w, &h, &n) && !pictureSizeAllowed(w, h)) {
+            logAt(kLogWarn, "render", "picture \"%s\" is too large to decode: %d x %d (at most %d x %d)",
+                  picture->name.c_str(), w, h, kMaxPictureSide, kMaxPictureSide);
+            tooLarge = true;
+        } else if (unsigned char* data = stbi_load(picture->path.c_str(), &w, &h, &n, 4)) {
             image->width = w;
             image->height = h;
             image->rgba.assign(data, data + static_cast<size_t>(w) * h * 4);
             image->ok = w > 0 && h > 0;
             stbi_image_free(data);
         }
-        if (!image->ok) logAt(kLogWarn, "render", "cannot decode picture \"%s\"", picture->name.c_str());
+        if (!image->ok && !tooLarge)
+            logAt(kLogWarn, "render", "cannot decode picture \"%s\"", picture->name.c_str());
         it = images_.insert_or_assign(picture, std::move(image)).first;
     }
     it->second->drawnInFrame = framesRendered_;

@@ -106,7 +106,10 @@ Button* ButtonRow::itemForTouch(const Touch* touch) const {
     const auto& items = children();
     for (auto it = items.rbegin(); it != items.rend(); ++it) {
         auto* item = dynamic_cast<Button*>(*it);
-        if (item && item->visible() && item->enabled() && item->rect().contains(local)) return item;
+        if (!item || !item->visible() || !item->enabled()) continue;
+        // An item with no area (its picture is missing) claims nothing, not even at its exact position.
+        const Box rect = item->rect();
+        if (!rect.isEmpty() && rect.contains(local)) return item;
     }
     return nullptr;
 }

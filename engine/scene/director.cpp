@@ -7,6 +7,7 @@
 #include "engine/input/input_router.h"
 #include "engine/net/http.h"
 #include "engine/platform/event_record.h"
+#include "engine/platform/log.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/counted.h"
 #include "engine/scene/layer.h"
@@ -75,6 +76,20 @@ void Director::switchTo(Scene* scene, TransitionKind kind, double duration) {
     if (!scene) return;
     if (!running_) {
         startWith(scene);
+        return;
+    }
+    // A scene cannot replace itself (it would be leaving for ever, with no timers and no input), nor
+    // come back while it is being replaced.
+    if (scene == running_ || scene->isLeaving()) {
+        logAt(kLogWarn, "director", "%s cannot replace itself", scene->typeName());
+        return;
+    }
+    // The outgoing scene of a transition may finish its animations, but its actions cannot ask for another
+    // replace: that would mark the incoming scene as leaving and stop its timers. (Within the frame of the
+    // request, before the change, a later request still wins.)
+    const Scene* stepping = engine().actions().steppingScene();
+    if (stepping && stepping->isLeaving() && stepping != running_) {
+        logAt(kLogWarn, "director", "a screen being replaced cannot ask for another replace");
         return;
     }
     scene->keep();

@@ -4,7 +4,9 @@
 // (4) finished HTTP replies, (5) a pending scene change, (6) the nursery, (7) drawing.
 // A replace asked for during a frame happens at its end; of several the last wins and the others are
 // destroyed without entering. The incoming scene enters when its transition starts; the outgoing one stops
-// its timers at the request, and exits and is destroyed when the transition ends.
+// its timers at the request, and exits and is destroyed when the transition ends. A scene cannot replace
+// itself, and the actions of a transition's outgoing scene cannot ask for another replace (both logged,
+// ignored).
 #pragma once
 
 #include <cstdint>

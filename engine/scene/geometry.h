@@ -51,6 +51,8 @@ struct Box {
     // The box of a node scaled to nothing: it contains and meets nothing.
     static constexpr Box null() { return {0, 0, -1, -1}; }
     constexpr bool isNull() const { return size.width < 0 || size.height < 0; }
+    // No area: null, or zero wide or high.
+    constexpr bool isEmpty() const { return !(size.width > 0 && size.height > 0); }
 
     constexpr bool contains(Point p) const {
         return !isNull() && p.x >= minX() && p.x <= maxX() && p.y >= minY() && p.y <= maxY();

@@ -29,30 +29,40 @@ bool Layer::init() {
     return true;
 }
 
+bool Layer::keySwitch() const {
+    return engine().input().listener(keyListener_) != nullptr;
+}
+
+bool Layer::touchSwitch() const {
+    return engine().input().listener(touchListener_) != nullptr;
+}
+
 void Layer::setKeySwitch(bool on) {
     auto& dispatcher = engine().input();
-    if (on && !keyListener_) {
+    Listener* current = dispatcher.listener(keyListener_);
+    if (on && !current) {
         auto listener = std::make_unique<KeyListener>();
         listener->keyUp = [this](KeyCode code) { keyUp(code); };
-        keyListener_ = dispatcher.listen(std::move(listener), this);
-    } else if (!on && keyListener_) {
-        dispatcher.unlisten(keyListener_);
-        keyListener_ = nullptr;
+        keyListener_ = dispatcher.listen(std::move(listener), this)->id();
+    } else if (!on) {
+        if (current) dispatcher.unlisten(current);
+        keyListener_ = 0;
     }
 }
 
 void Layer::setTouchSwitch(bool on) {
     auto& dispatcher = engine().input();
-    if (on && !touchListener_) {
+    Listener* current = dispatcher.listener(touchListener_);
+    if (on && !current) {
         auto listener = std::make_unique<TouchListener>();
         listener->touchDown = [this](Touch* t) { return touchDown(t); };
         listener->touchMove = [this](Touch* t) { touchMove(t); };
         listener->touchUp = [this](Touch* t) { touchUp(t); };
         listener->touchCancel = [this](Touch* t) { touchCancel(t); };
-        touchListener_ = dispatcher.listen(std::move(listener), this);
-    } else if (!on && touchListener_) {
-        dispatcher.unlisten(touchListener_);
-        touchListener_ = nullptr;
+        touchListener_ = dispatcher.listen(std::move(listener), this)->id();
+    } else if (!on) {
+        if (current) dispatcher.unlisten(current);
+        touchListener_ = 0;
     }
 }
 

@@ -26,10 +26,10 @@ public:
     // The built-in key switch (keypad and keyboard are one switch): one key listener calling keyUp.
     // Switching it on again changes nothing.
     void setKeySwitch(bool on);
-    bool keySwitch() const { return keyListener_ != nullptr; }
+    bool keySwitch() const;
     // The built-in touch switch: one single-touch listener calling the touch handlers below.
     void setTouchSwitch(bool on);
-    bool touchSwitch() const { return touchListener_ != nullptr; }
+    bool touchSwitch() const;
 
     virtual void keyUp(KeyCode /*code*/) {}
     virtual bool touchDown(Touch* /*touch*/) { return false; }
@@ -40,8 +40,9 @@ public:
     const char* typeName() const override { return "Layer"; }
 
 private:
-    Listener* keyListener_ = nullptr;
-    Listener* touchListener_ = nullptr;
+    // Ids, not pointers: whoever removes the node's listeners (the router's unlistenNode) frees them.
+    uint64_t keyListener_ = 0;
+    uint64_t touchListener_ = 0;
 };
 
 class ColourLayer : public Layer {

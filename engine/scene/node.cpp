@@ -186,6 +186,10 @@ void Node::stopActions() {
     engine().actions().removeAll(this);
 }
 
+void Node::stopAction(uint64_t actionId) {
+    engine().actions().remove(this, actionId);
+}
+
 size_t Node::actionCount() const {
     return engine().actions().count(this);
 }

@@ -87,6 +87,8 @@ public:
     // Actions, advanced every frame while the node is in the running scene.
     Action* run(ActionPtr action);
     void stopActions();
+    // Stops one action, by the id it was given when run; an action already finished is no matter.
+    void stopAction(uint64_t actionId);
     size_t actionCount() const;
 
     // Timers on member functions of this node, run while the node is in the running scene.

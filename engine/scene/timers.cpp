@@ -63,7 +63,10 @@ void Timers::update(double dt, uint64_t frame) {
             if (e->elapsed + kTimeEpsilon < e->delay) continue;
             e->dead = true;  // gone before it runs, so the callback may schedule it again
         }
-        e->fn(static_cast<float>(dt));
+        // The callback is given the time since it was scheduled or last ran, not the frame's.
+        const double since = e->elapsed;
+        e->elapsed = 0;
+        e->fn(static_cast<float>(since));
     }
     updating_ = false;
     entries_.erase(std::remove_if(entries_.begin(), entries_.end(), [](const auto& e) { return e->dead; }),

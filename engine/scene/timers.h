@@ -5,6 +5,8 @@
 // - Time accumulates only while the target node is running, so a delay set during creation counts from
 //   the moment the node's scene enters; a node that enters during a frame starts counting in the next
 //   one, as a timer scheduled then would.
+// - A callback is given the time its timer has counted since it was scheduled or last ran (a 2 s one-shot
+//   gets about 2 s; one run every frame gets the frame's interval).
 // - Scheduling a function that is still pending on the same target keeps the pending entry untouched.
 // - Timers due in one frame run in the order they were scheduled; unscheduling from inside a callback,
 //   or scheduling others, is safe.

@@ -157,6 +157,19 @@ bool cooking_view::isHit(const eng::Sprite* sprite) const {
     return sprite->opacity() == kTouchable && sprite->box().contains(touch_location);
 }
 
+// A hint pops up after `wait`, growing for `grow` seconds; hiding it stops a pop-up still to come, so a tap
+// in the frame the input comes back leaves no hint behind.
+void cooking_view::showHint(eng::Sprite* hint, double wait, double grow) {
+    uint64_t& pending = hint == hint_sprite_1 ? hint_1_show : hint_2_show;
+    hint->stopAction(pending);
+    pending = hint->run(after(wait, eng::scaleTo(grow, 1)))->id();
+}
+
+void cooking_view::hideHint(eng::Sprite* hint) {
+    hint->stopAction(hint == hint_sprite_1 ? hint_1_show : hint_2_show);
+    hint->setScale(0);
+}
+
 // ---- touches ------------------------------------------------------------------------------------------
 
 bool cooking_view::touchDown(eng::Touch* touch) {
@@ -329,12 +342,12 @@ void cooking_view::roll(float) {
     dough_plate->run(after(1, eng::scaleTo(0.01, 1)));
     for (int k = 1; k <= 4; ++k)
         dough_balls[k]->run(after(1, eng::scaleTo(0.01, 1)));
-    hint_sprite_1->run(after(1.5, eng::scaleTo(0.01, 1)));
+    showHint(hint_sprite_1, 1.5, 0.01);
 }
 
 void cooking_view::pickDoughBall(int k) {
     inputOff();
-    hint_sprite_1->setScale(0);
+    hideHint(hint_sprite_1);
     saved_position = dough_balls[k]->position();
     playEffect("click.mp3");
     dough_balls[k]->setZOrder(1);
@@ -346,13 +359,13 @@ void cooking_view::pickDoughBall(int k) {
         dough_balls[i]->setOpacity(kSpent);
     rolling_pin->setOpacity(kTouchable);
     rolling_pin->run(after(2, eng::moveTo(1, kPinOnBall)));
-    hint_sprite_2->run(after(3.5, eng::scaleTo(0.001, 1)));
+    showHint(hint_sprite_2, 3.5, 0.001);
     callAfter(3.5, &ScreenLayer::touch_on);
 }
 
 void cooking_view::rollDoughBall() {
     rolling_pin->stopActions();
-    hint_sprite_2->setScale(0);
+    hideHint(hint_sprite_2);
     playEffect("click.mp3");
     inputOff();
     active_item = kHoldPin;
@@ -371,7 +384,7 @@ void cooking_view::rollDoughBall() {
     }
     for (int k = 1; k <= 4; ++k)
         if (dough_balls[k]->tag() != kTaken) dough_balls[k]->setOpacity(kTouchable);
-    hint_sprite_1->run(after(5.5, eng::scaleTo(0.001, 1)));
+    showHint(hint_sprite_1, 5.5, 0.001);
     rolling_pin->run(after(3, eng::moveTo(1, kPinAside)));
     ball->run(after(4, eng::moveTo(1, saved_position)));
     callAfter(5.5, &ScreenLayer::touch_on);
@@ -399,15 +412,17 @@ void cooking_view::boilling(float) {
     pan_back->run(after(1, easedMoveTo(1, {547, 303})));
     pan_front->run(after(1, easedMoveTo(1, {488, 247})));
     hint_sprite_1->run(bounceAt({707, 530}, 10));
-    hint_sprite_1->run(after(3.5, eng::scaleTo(0.001, 1)));
+    showHint(hint_sprite_1, 3.5, 0.001);
     oil_bottle->run(after(2, easedMoveTo(1, {697, 335})));
 }
 
 void cooking_view::pourOil() {
     playEffect("water_dropping.mp3");
-    hint_sprite_1->setScale(0);
+    hideHint(hint_sprite_1);
     hint_sprite_1->stopActions();
     hint_sprite_1->setPosition(873, 280);
+    // Tapped while it still slides in: the slide stops first, or it would carry the bottle off the pan.
+    oil_bottle->stopActions();
     oil_bottle->setPosition(595, 414);
     inputOff();
     oil_bottle->run(eng::flipbook(frames("oli_anim_", {1, 2, 3, 4, 5, 6, 7, 8, 9, 8, 5, 3, 1}), 0.2));
@@ -417,13 +432,13 @@ void cooking_view::pourOil() {
     stove_knob->setOpacity(kTouchable);
     hint_sprite_2->setRotation(180);
     hint_sprite_2->run(bounceAt({490, 77}, -10));
-    hint_sprite_2->run(after(4.5, eng::scaleTo(0.01, 1)));
+    showHint(hint_sprite_2, 4.5, 0.01);
     callAfter(4, &ScreenLayer::touch_on);
 }
 
 void cooking_view::turnKnob() {
     playEffect("click.mp3");
-    hint_sprite_2->setScale(0);
+    hideHint(hint_sprite_2);
     hint_sprite_2->stopActions();
     stove_knob->setOpacity(kSpent);
     stove_knob->run(eng::rotateTo(0.5, 90));
@@ -443,7 +458,7 @@ void cooking_view::oil_boil(float) {
 
 void cooking_view::pickRolledPuri(int k) {
     inputOff();
-    hint_sprite_1->setScale(0);
+    hideHint(hint_sprite_1);
     spatula_sprite->setOpacity(kTouchable);
     playEffect("click.mp3");
     eng::Sprite* puri = rolled_puris[k];
@@ -456,7 +471,7 @@ void cooking_view::pickRolledPuri(int k) {
     for (int i = 1; i <= 4; ++i)
         rolled_puris[i]->setOpacity(kSpent);
     spatula_sprite->run(after(2, easedMoveTo(1, kSpatulaWaiting)));
-    hint_sprite_2->run(after(2.5, eng::scaleTo(0.01, 1)));
+    showHint(hint_sprite_2, 2.5, 0.01);
     if (fried_count == 1) {
         hint_sprite_2->setRotation(-180);
         hint_sprite_2->run(bounceAt({558, 408}, 10));
@@ -466,7 +481,7 @@ void cooking_view::pickRolledPuri(int k) {
 
 void cooking_view::tapSpatula() {
     playEffect("click.mp3");
-    hint_sprite_2->setScale(0);
+    hideHint(hint_sprite_2);
     spatula_sprite->setOpacity(kSpent);
     callAfter(0.1, &cooking_view::boil);
 }
@@ -506,7 +521,7 @@ void cooking_view::comp_puri(float) {
     for (int k = 1; k <= 4; ++k) {
         if (rolled_puris[k]->tag() == kTaken) continue;
         rolled_puris[k]->setOpacity(kTouchable);
-        hint_sprite_1->run(after(2, eng::scaleTo(0.001, 1)));
+        showHint(hint_sprite_1, 2, 0.001);
     }
     callAfter(2, &ScreenLayer::touch_on);
 }

@@ -34,6 +34,9 @@ public:
     // The fried puri is lifted back to the plate; after the fourth the stage is done.
     void comp_puri(float dt);
 
+    void showHint(eng::Sprite* hint, double wait, double grow);
+    void hideHint(eng::Sprite* hint);
+
     bool touchDown(eng::Touch* touch) override;
     void touchMove(eng::Touch* touch) override;
     void touchUp(eng::Touch* touch) override;
@@ -70,6 +73,9 @@ public:
     eng::Sprite* pan_oil = nullptr;
     eng::Sprite* hint_sprite_1 = nullptr;
     eng::Sprite* hint_sprite_2 = nullptr;
+    // The pop-ups of the two hints still to come (action ids).
+    uint64_t hint_1_show = 0;
+    uint64_t hint_2_show = 0;
     // The plate place of the dough ball or puri being worked on.
     eng::Point saved_position;
     // Where the spatula's centre goes when it sets fried puri k down; slots 1 to 4.

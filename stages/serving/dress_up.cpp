@@ -59,11 +59,6 @@ bool hit(const eng::Sprite* target, eng::Point p) {
     return target->opacity() == kArmed && target->box().contains(p);
 }
 
-// A hint pops up after `wait`.
-void showHintAfter(eng::Sprite* hint, double wait) {
-    hint->run(eng::sequence(eng::wait(wait), eng::scaleTo(0.01, 1)));
-}
-
 // The chewing mouth: shown twice for 0.4 s, 0.4 s apart.
 void chew(eng::Sprite* mouth) {
     mouth->run(eng::sequence(eng::show(), eng::wait(0.4), eng::hide(), eng::wait(0.4), eng::show(),
@@ -165,6 +160,18 @@ void dress_up::buildHints() {
     }
 }
 
+// A hint pops up after `wait`; hiding it stops a pop-up still to come, so a tap in the frame the input
+// comes back leaves no hint behind.
+void dress_up::showHintAfter(int k, double wait) {
+    hint_sprites[k]->stopAction(hint_shows[k]);
+    hint_shows[k] = hint_sprites[k]->run(eng::sequence(eng::wait(wait), eng::scaleTo(0.01, 1)))->id();
+}
+
+void dress_up::hideHint(int k) {
+    hint_sprites[k]->stopAction(hint_shows[k]);
+    hint_sprites[k]->setScale(0);
+}
+
 bool dress_up::touchDown(eng::Touch* touch) {
     touch_location = touchInLayer(touch);
 
@@ -197,11 +204,11 @@ void dress_up::mixBowlTapped() {
     inputOff();
     mix_deco_sprite->setScale(kMixDecoScale);
     playClick(engine());
-    hint_sprites[kHintMix]->setScale(0);
+    hideHint(kHintMix);
     mix_deco_sprite->run(eng::moveTo(1, deco_targets[current_puri]));
     sav_sprite->setOpacity(kArmed);
     mix_bowl_sprite->setOpacity(kUsed);
-    showHintAfter(hint_sprites[kHintTopping], 1.5);
+    showHintAfter(kHintTopping, 1.5);
     callAfter(1.5, &ScreenLayer::touch_on);
 }
 
@@ -209,18 +216,18 @@ void dress_up::toppingTapped() {
     inputOff();
     sav_deco_sprite->setScale(1);
     playClick(engine());
-    hint_sprites[kHintTopping]->setScale(0);
+    hideHint(kHintTopping);
     sav_deco_sprite->run(eng::moveTo(1, deco_targets[current_puri]));
     sav_sprite->setOpacity(kUsed);
     spatula_sprite->setOpacity(kArmed);
-    showHintAfter(hint_sprites[kHintSpatula], 1.5);
+    showHintAfter(kHintSpatula, 1.5);
     callAfter(1.5, &ScreenLayer::touch_on);
 }
 
 void dress_up::spatulaTapped() {
     inputOff();
     spatula_sprite->setPicture("spatula_2.png");
-    hint_sprites[kHintSpatula]->setScale(0);
+    hideHint(kHintSpatula);
     spatula_sprite->run(eng::moveTo(1, kPourAt[current_puri]));
     playClick(engine());
     spatula_sprite->run(eng::sequence(
@@ -240,7 +247,7 @@ void dress_up::delay(float) {
     sav_deco_sprite->setPosition(kSavDecoHome);
     mix_deco_sprite->setPosition(kMixDecoHome);
     puri->setOpacity(kArmed);
-    showHintAfter(hint_sprites[kHintPuri], 0.5);
+    showHintAfter(kHintPuri, 0.5);
     callAfter(1, &ScreenLayer::touch_on);
 }
 
@@ -251,7 +258,7 @@ void dress_up::puriTapped() {
     eng::Sprite** girl = current_puri % 2 == 1 ? girl2_parts : girl1_parts;
     const eng::Point mouth = girl[kMouthLayer]->position();
     puri->run(eng::together(eng::moveTo(1, mouth), eng::scaleTo(1, 0.3)));
-    hint_sprites[kHintPuri]->setScale(0);
+    hideHint(kHintPuri);
     callAfter(1, &dress_up::eat);
 }
 
@@ -263,7 +270,7 @@ void dress_up::eat(float) {
         chew(girl2_parts[kChewLayer]);
         current_puri += 1;
         mix_bowl_sprite->setOpacity(kArmed);
-        showHintAfter(hint_sprites[kHintMix], 1);
+        showHintAfter(kHintMix, 1);
         callAfter(1.5, &ScreenLayer::touch_on);
         return;
     }
@@ -277,6 +284,6 @@ void dress_up::eat(float) {
         return;
     }
     current_puri += 1;
-    showHintAfter(hint_sprites[kHintMix], 1);
+    showHintAfter(kHintMix, 1);
     callAfter(1.5, &ScreenLayer::touch_on);
 }

@@ -45,6 +45,8 @@ public:
     eng::Sprite* mix_deco_sprite = nullptr;
     // Hints 1 to 4: mix bowl, spatula, topping, puris.
     eng::Sprite* hint_sprites[1000] = {};
+    // The pop-ups of the hints still to come (action ids), by hint.
+    uint64_t hint_shows[5] = {};
     // Slot k: where the portions land on puri k.
     eng::Point deco_targets[1000];
     eng::Sprite* spatula_sprite = nullptr;
@@ -56,6 +58,8 @@ private:
     void buildGirls();
     void buildTable();
     void buildHints();
+    void showHintAfter(int k, double wait);
+    void hideHint(int k);
     void mixBowlTapped();
     void toppingTapped();
     void spatulaTapped();

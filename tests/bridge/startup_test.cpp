@@ -1,5 +1,6 @@
 // Starting the VM goes wrong in many ways; each leaves the program running with "not found" for every
 // look-up. Each case runs in a fresh process of its own, as a VM can be created only once in a process.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -63,6 +64,26 @@ TEST(JvmStartup, AFailedStartLeavesNoVmAndEveryLookUpNotFound) {
         SCOPED_TRACE(c.name);
         EXPECT_EXIT(startAndExit(c.config), ::testing::ExitedWithCode(0), c.reason);
     }
+}
+
+// A library that is not a VM is let go again, and leaves no failure behind for a later dlerror().
+TEST(JvmStartup, ALibraryWithoutTheVmEntryIsClosedAndLeavesNoDlError) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const char* library = "libBrokenLocale.so.1";  // loaded by nothing else here
+    EXPECT_EXIT(
+        {
+            eng::JvmConfig config;
+            config.classPath = {desktop::standInJar()};
+            config.libjvm = library;
+            std::string error;
+            const bool started = eng::startJvm(config, &error);
+            const bool stillOpen = ::dlopen(library, RTLD_NOW | RTLD_NOLOAD) != nullptr;
+            const char* left = ::dlerror();
+            std::fprintf(stderr, "error: %s; open: %d; dlerror: %s\n", error.c_str(), stillOpen,
+                         left ? left : "none");
+            ::_exit(!started && !stillOpen && !left ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "has no JNI_CreateJavaVM; open: 0; dlerror: none");
 }
 
 TEST(JvmStartup, LibjvmIsFoundThroughJavaHomeThenTheUsualFolders) {

@@ -172,6 +172,46 @@ TEST_F(RateUsTest, CloseHidesAtOnceAndTheNextGatedTapMakesANewPopup) {
     EXPECT_EQ(first->rate_popup_sprite->position(), eng::Point(2000, 2000));
 }
 
+// A closed popup stays in the Level screen but listens no more: after two closed popups the back key is
+// handled by the open popup, if any, and the Level screen, once each. (The Level screen's own back key
+// builds a Main screen of its own, so with a popup open two are built; only the last one asked enters.)
+TEST_F(RateUsTest, AClosedPopupListensNoMore) {
+    struct Case {
+        bool thirdOpen;
+        int backLines, mainScreens;
+    };
+    for (const Case& c : {Case{true, 1, 2}, Case{false, 0, 1}}) {
+        SCOPED_TRACE(c.thirdOpen ? "a third popup open" : "no popup open");
+        LevelScreen* level = openServingPage();
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_NE(openPopup(level), nullptr);
+            tapNow(kCloseX, kCloseY);
+        }
+        if (c.thirdOpen) {
+            ASSERT_NE(openPopup(level), nullptr);
+        }
+        const int moreGames = calls("moreGames");
+        game().back();
+        game().step(2);
+        EXPECT_EQ(countLogged("You pressed back button"), c.backLines);
+        EXPECT_EQ(calls("moreGames") - moreGames, c.mainScreens);  // one per Main screen built
+        EXPECT_EQ(sceneName(), "MainScreen");
+    }
+}
+
+// A rated popup listens no more once it has hidden itself, a second later.
+TEST_F(RateUsTest, ARatedPopupListensNoMoreOnceHidden) {
+    LevelScreen* level = openServingPage();
+    ASSERT_NE(openPopup(level), nullptr);
+    tapNow(kRateX, kRateY);
+    game().advance(1.1);
+    const int moreGames = calls("moreGames");
+    game().back();
+    game().step(2);
+    EXPECT_EQ(countLogged("You pressed back button"), 0);
+    EXPECT_EQ(calls("moreGames") - moreGames, 1);
+}
+
 TEST_F(RateUsTest, BackKeyEndsOnTheMainScreenThroughTheLevelScreensFade) {
     LevelScreen* level = openServingPage();
     openPopup(level);

@@ -557,6 +557,22 @@ TEST_F(CookingTest, OilThenKnobStartTheBubbling) {
     EXPECT_NEAR(s->hint_sprite_1->scale(), 1, kNear);
 }
 
+// Tapped while it still slides in, the bottle pours at its place over the pan, not beside it.
+TEST_F(CookingTest, TheOilBottleTappedWhileSlidingInPoursOverThePan) {
+    cooking_view* s = openCooking();
+    makeDough();
+    for (int k = 1; k <= 4; ++k)
+        rollBall(k);
+    untilInputOn();  // `boilling`: the bottle slides in from 2 s to 3 s
+    game().advance(2.5);
+    ASSERT_GT(s->oil_bottle->x(), 697 + 1);
+    const double pour = tapNow(s->oil_bottle->position());
+    EXPECT_FALSE(input());
+    expectAt(s->oil_bottle, {595, 414}, "over the pan");
+    game().advanceTo(pour + 2.9);
+    expectAt(s->oil_bottle, {595, 414}, "still over the pan");
+}
+
 TEST_F(CookingTest, APuriIsTurnedInTheOilAndLiftedBackAsAPuffedPuri) {
     cooking_view* s = openCooking();
     makeDough();
@@ -613,6 +629,45 @@ TEST_F(CookingTest, APuriIsTurnedInTheOilAndLiftedBackAsAPuffedPuri) {
     EXPECT_TRUE(input());
 }
 
+// Every hint and its target, each tapped in the first frame the input comes back (or as soon as the target
+// is there): the hint is hidden and stays hidden, however soon the tap came after its pop-up was set up.
+TEST_F(CookingTest, ATapInTheFirstFrameOfInputLeavesNoHintShowing) {
+    struct Step {
+        const char* what;
+        eng::Point target;
+        int hint;  // 1 or 2
+        // Seconds to wait before waiting for the input (the lock is still to come), and after it (the
+        // target is not there yet); both 0 for a tap in the first frame of input.
+        double before, after;
+    };
+    const Step steps[] = {
+        // `roll` + 1.1 s: the balls are up, the hint's pop-up is still 0.4 s away.
+        {"dough ball 1", kBallAt[1], 1, 0, 0},    {"pin on ball 1", kPinOnBall, 2, 0, 0},
+        {"dough ball 2", kBallAt[2], 1, 0, 0},    {"pin on ball 2", kPinOnBall, 2, 0, 0},
+        {"dough ball 3", kBallAt[3], 1, 0, 0},    {"pin on ball 3", kPinOnBall, 2, 0, 0},
+        {"dough ball 4", kBallAt[4], 1, 0, 0},    {"pin on ball 4", kPinOnBall, 2, 0, 0},
+        {"oil bottle", kOilBottle, 1, 0, 3.1},    {"stove knob", kKnob, 2, 0, 0},
+        {"rolled puri 1", kPuriAt[1], 1, 0, 3.1}, {"spatula 1", kSpatula, 2, 0, 0},
+        {"rolled puri 2", kPuriAt[2], 1, 6.2, 0}, {"spatula 2", kSpatula, 2, 0, 0},
+        {"rolled puri 3", kPuriAt[3], 1, 6.2, 0},
+    };
+    cooking_view* s = openCooking();
+    makeDough();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        game().advance(step.before);
+        untilInputOn();
+        game().advance(step.after);
+        tapNow(step.target);
+        eng::Sprite* hint = step.hint == 1 ? s->hint_sprite_1 : s->hint_sprite_2;
+        EXPECT_NEAR(hint->scale(), 0, kNear);
+        game().advance(0.7);  // past any pop-up that was on its way
+        EXPECT_NEAR(hint->scale(), 0, kNear);
+    }
+    EXPECT_EQ(s->rolled_count, 4);
+    EXPECT_EQ(s->fried_count, 3);
+}
+
 // ---- completion and leaving ---------------------------------------------------------------------------
 
 TEST_F(CookingTest, FryingTheFourthPuriStoresTheProgressOnlyOnTheFirstWinAndReturns) {
@@ -659,8 +714,7 @@ TEST_F(CookingTest, FryingTheFourthPuriStoresTheProgressOnlyOnTheFirstWinAndRetu
         EXPECT_TRUE(input());
         EXPECT_EQ(soundFiles().back(), "Particle_sound.mp3");
         EXPECT_EQ(engine().director().transitionKind(), eng::TransitionKind::Blend);
-        const double fade =
-            stepUntil([this] { return !engine().director().inTransition(); }, 3);
+        const double fade = stepUntil([this] { return !engine().director().inTransition(); }, 3);
         EXPECT_NEAR(fade, 1, kOneFrame);
         EXPECT_EQ(sceneName(), "LevelScreen");
         ASSERT_NE(screen<LevelScreen>(), nullptr);

@@ -320,6 +320,30 @@ TEST_F(ServingTest, FirstPuriOnItsTimeline) {
 
 // ---- order, arming and the girls ----------------------------------------------------------------------
 
+// Every hint and its target, each tapped in the first frame the input comes back: the hint is hidden and
+// stays hidden, though its pop-up was due in that very frame.
+TEST_F(ServingTest, ATapInTheFirstFrameOfInputLeavesNoHintShowing) {
+    struct Step {
+        const char* what;
+        eng::Point target;
+        int hint;
+    };
+    const Step steps[] = {{"mix bowl", kMixBowl, 1}, {"topping", kTopping, 3},  {"spatula", kSpatula, 2},
+                          {"puri 1", kPuri[1], 4},   {"mix bowl", kMixBowl, 1}, {"topping", kTopping, 3},
+                          {"spatula", kSpatula, 2},  {"puri 2", kPuri[2], 4}};
+    dress_up* s = enter();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        inputBackAfter(game().time());
+        const double t = tapAt(step.target);
+        EXPECT_FALSE(inputOn());
+        EXPECT_DOUBLE_EQ(s->hint_sprites[step.hint]->scale(), 0);
+        game().advanceTo(t + 0.4);  // past any pop-up that was on its way
+        EXPECT_DOUBLE_EQ(s->hint_sprites[step.hint]->scale(), 0);
+    }
+    EXPECT_EQ(s->current_puri, 2);
+}
+
 TEST_F(ServingTest, PurisAreServedInOrderToGirlTwoThenGirlOne) {
     dress_up* s = enter();
     for (int k = 1; k <= 4; ++k) {

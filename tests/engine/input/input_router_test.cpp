@@ -123,6 +123,32 @@ TEST_F(DispatcherTest, AListenerAddedDuringAnEventIsAskedFromTheNextOne) {
                                               "late:ended", "adder:ended"}));
 }
 
+// The router's public call frees a layer's listeners behind its back: the layer's switches read off, switch
+// off without touching freed memory, and switch on again to a working listener.
+TEST_F(DispatcherTest, ALayersSwitchesSurviveItsListenersBeingRemovedByTheRouter) {
+    boot();
+    Listener* l = addListener("l", 0);
+    engine().input().unlistenNode(l);
+    EXPECT_FALSE(l->touchSwitch());
+    EXPECT_FALSE(l->keySwitch());
+    l->setTouchSwitch(false);
+    l->setKeySwitch(false);
+    driver().tap(1, 1);
+    driver().key(6);
+    driver().step(3);
+    EXPECT_TRUE(log_.empty());
+
+    engine().input().unlistenNode(l);
+    l->setTouchSwitch(true);
+    l->setKeySwitch(true);
+    EXPECT_TRUE(l->touchSwitch());
+    EXPECT_EQ(engine().input().listenerCount(), 2u);
+    driver().tap(1, 1);
+    driver().key(6);
+    driver().step(3);
+    EXPECT_EQ(log_, (std::vector<std::string>{"l:began", "l:key6", "l:ended"}));
+}
+
 class MenuTest : public DispatcherTest {
 protected:
     eng::ImageButton* addItem(eng::ButtonRow* menu, eng::Point at, int tag) {
@@ -190,6 +216,26 @@ TEST_F(MenuTest, ClaimsNothingWhenAnAncestorIsHiddenOrScaledToNothingOrTheMenuIs
     driver().tap(500, 400);
     driver().step(3);
     EXPECT_EQ(fired_, std::vector<int>{7});
+}
+
+// An item of size 0 (its picture is missing) claims nothing, not even a touch at exactly its position, and
+// lets it through to the layer below.
+TEST_F(MenuTest, AnItemOfSizeZeroClaimsNothing) {
+    boot();
+    addListener("under", 0);
+    auto* menu = eng::newButtonRow();
+    menu->setPosition(500, 400);
+    layer()->add(menu, 1);
+    const eng::Size sizes[] = {{0, 0}, {0, 100}, {100, 0}};
+    for (eng::Size size : sizes) {
+        SCOPED_TRACE(size.width);
+        menu->removeChildren();
+        addItem(menu, {0, 0}, 5)->setSize(size);
+        driver().tap(500, 400);
+        driver().step(3);
+    }
+    EXPECT_TRUE(fired_.empty());
+    EXPECT_EQ(std::count(log_.begin(), log_.end(), "under:began"), 3);
 }
 
 TEST_F(MenuTest, ATouchEndingOffTheItemDoesNotFire) {

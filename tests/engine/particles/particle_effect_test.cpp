@@ -284,6 +284,18 @@ TEST_F(ParticleFileTest, AMissingFileGivesAFinishedEffectAndOneLogLine) {
     EXPECT_EQ(engine().record().events()[0].text, "particle description ToolComParti.plist not found");
 }
 
+// A huge file is refused unread, saying why.
+TEST_F(ParticleFileTest, AFiftyMegabyteFileIsTooLargeNotUnreadable) {
+    write("huge.plist", kGravity);
+    std::filesystem::resize_file(dir_ / "huge.plist", 50u << 20);
+    ParticleEffect* effect = newParticleEffect("huge.plist");
+    ASSERT_NE(effect, nullptr);
+    EXPECT_TRUE(effect->isFinished());
+    ASSERT_EQ(logLines(), 1);
+    EXPECT_EQ(engine().record().events()[0].text,
+              "particle description huge.plist is too large: 52428800 bytes (at most 4194304)");
+}
+
 TEST_F(ParticleFileTest, AGoodFileIsReadSilently) {
     write("fountain.plist", kGravity);
     ParticleEffect* effect = newParticleEffect("fountain.plist");
@@ -375,7 +387,7 @@ TEST_F(ParticleSimTest, TheSameSeedGivesTheSameParticles) {
     d.textureFileName.clear();
     d.duration = -1;
     auto positions = [&](uint32_t seed) {
-        engine().random().reseed(seed);
+        engine().effectRandom().reseed(seed);
         ParticleEffect* effect = make(d);
         run(effect, 45);
         std::vector<Point> out;
@@ -388,6 +400,32 @@ TEST_F(ParticleSimTest, TheSameSeedGivesTheSameParticles) {
     ASSERT_NEAR(a.size(), 30.0, 1.0);  // 40 a second for 0.75 s, none dead yet
     EXPECT_EQ(a, b);
     EXPECT_NE(a, c);
+}
+
+// Effects draw from a stream of their own: however many particles an effect file asks for, the game's draws
+// (the Serving stage's pauses) come out the same, and the effects' stream is not the game's sequence.
+TEST_F(ParticleSimTest, EffectsLeaveTheGamesRandomStreamAlone) {
+    ParticleDescription d;
+    ASSERT_TRUE(eng::parseParticleDescription(kGravity.data(), kGravity.size(), d, nullptr));
+    d.textureFileName.clear();
+    d.duration = -1;
+    for (int particles : {10, 400}) {
+        SCOPED_TRACE(particles);
+        eng::Engine engine(eng::Settings{});
+        d.maxParticles = particles;
+        d.emissionRate = particles / d.life;
+        eng::Node* holder = eng::newNode();
+        holder->keep();
+        ParticleEffect* effect = newParticleEffect(d);
+        holder->add(effect);
+        run(effect, 60);
+        EXPECT_GT(effect->particleCount(), 0u);
+        eng::Random game(engine.settings().seed);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(engine.random().next(), game.next());
+        holder->letGo();
+        engine.nursery().sweep();
+    }
 }
 
 TEST_F(ParticleSimTest, LiveParticlesFollowTheEffectByPositionType) {

@@ -283,6 +283,53 @@ TEST_F(RenderTest, ASceneChangeLetsGoOfPicturesTheNewSceneDoesNotDraw) {
     EXPECT_TRUE(near(renderer_->pixel(500, 368), kGreen));
 }
 
+// A PNG header promising w x h pixels, and nothing after it.
+void writePngHeader(const std::string& path, uint32_t w, uint32_t h) {
+    unsigned char header[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H',
+                              'D',  'R', 0,   0,   0,    0,    0,    0,    0, 0, 8, 6,  0,   0};
+    for (int i = 0; i < 4; ++i) {
+        header[16 + i] = static_cast<unsigned char>(w >> (24 - 8 * i));
+        header[20 + i] = static_cast<unsigned char>(h >> (24 - 8 * i));
+    }
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(header, 1, sizeof header, f);
+    std::fclose(f);
+}
+
+// Pictures beyond the stated limit are refused by their header, with one clear line and size 0; the
+// limit itself is allowed.
+TEST_F(RenderTest, PicturesBeyondTheSizeLimitAreRefusedByTheirHeader) {
+    struct Case {
+        uint32_t w, h;
+        bool allowed;
+    };
+    const Case cases[] = {{4096, 4096, true}, {4097, 10, false}, {10, 4097, false}, {16000, 16000, false}};
+    for (const Case& c : cases) {
+        const std::string name = std::to_string(c.w) + "x" + std::to_string(c.h) + ".png";
+        SCOPED_TRACE(name);
+        writePngHeader(dir_ + "/" + name, c.w, c.h);
+        const eng::Picture* p = engine().pictures().get(name);
+        EXPECT_EQ(p->found, c.allowed);
+        EXPECT_EQ(p->size.width, c.allowed ? c.w : 0);
+        const std::string line = "picture \"" + name + "\" is too large: " + std::to_string(c.w) + " x " +
+                                 std::to_string(c.h) + " (at most 4096 x 4096)";
+        EXPECT_EQ(driver().countLogged(line), c.allowed ? 0 : 1);
+    }
+}
+
+// A picture that grew past the limit after its header was read is not decoded either.
+TEST_F(RenderTest, APictureGrownPastTheLimitIsNotDecoded) {
+    sprite("red.png", 500, 400);
+    writePngHeader(dir_ + "/red.png", 16000, 16000);
+    render();
+    EXPECT_EQ(lit(), 0);
+    EXPECT_EQ(driver().countLogged(
+                  "picture \"red.png\" is too large to decode: 16000 x 16000 (at most 4096 x 4096)"),
+              1);
+    EXPECT_EQ(driver().countLogged("cannot decode picture \"red.png\""), 0);
+}
+
 TEST_F(RenderTest, TheDirectorDrawsThroughAnAttachedRendererEveryFrame) {
     sprite("quad.png", 100, 200);
     engine().director().setRenderer(renderer_.get());

@@ -125,6 +125,60 @@ TEST_F(DirectorTest, InputAfterAReplaceWasAskedForInTheSameFrameIsDropped) {
     EXPECT_EQ(std::count(log_.begin(), log_.end(), "b:touch"), 0);  // b entered after the frame's input
 }
 
+// During the transition away from it, a scene's running actions try to switch input off and to ask for
+// another replace: the incoming scene still gets its input, keeps its timers and is not replaced.
+TEST_F(DirectorTest, ALeavingScenesActionsCannotSwitchInputOffNorReplaceAgain) {
+    struct Case {
+        bool inputOff;  // else: ask for another replace
+        const char* logLine;
+    };
+    const Case cases[] = {{true, "a screen being replaced cannot switch input off"},
+                          {false, "a screen being replaced cannot ask for another replace"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.logLine);
+        driver_.reset();
+        log_.clear();
+        boot();
+        eng::Scene* a = makeScreen("a");
+        engine().director().switchTo(a);
+        driver().step(1);
+        const bool inputOff = c.inputOff;
+        a->run(eng::sequence(eng::wait(0.3), eng::call([this, inputOff] {
+                                 if (inputOff)
+                                     engine().input().setEnabled(false);
+                                 else
+                                     engine().director().switchTo(makeScreen("c"));
+                             })));
+        engine().director().switchTo(makeScreen("b", true), eng::TransitionKind::Blend, 1.0);
+        driver().advance(1.2);
+        EXPECT_EQ(driver().countLogged(c.logLine), 1);
+        EXPECT_TRUE(engine().input().enabled());
+        driver().tap(100, 100);
+        driver().step(2);
+        EXPECT_EQ(std::count(log_.begin(), log_.end(), "b:touch"), 1);
+        for (const std::string& line : log_)
+            EXPECT_NE(line.rfind("c:", 0), 0u) << line;
+        EXPECT_EQ(log_.back().rfind("b:tick", 0), 0u);  // b's timers still run
+    }
+}
+
+// Replacing the running scene with itself is refused: it stays running, with its timers and its input.
+TEST_F(DirectorTest, ReplacingTheRunningSceneWithItselfIsRefused) {
+    boot();
+    eng::Scene* a = makeScreen("a", true);
+    engine().director().switchTo(a);
+    driver().step(1);
+    engine().director().switchTo(a, eng::TransitionKind::Blend, 0.5);
+    driver().step(2);
+    EXPECT_EQ(driver().countLogged("Screen cannot replace itself"), 1);
+    EXPECT_FALSE(a->isLeaving());
+    EXPECT_FALSE(engine().director().inTransition());
+    driver().tap(100, 100);
+    driver().step(1);
+    EXPECT_EQ(std::count(log_.begin(), log_.end(), "a:touch"), 1);
+    EXPECT_EQ(log_.back(), "a:tick@4");
+}
+
 TEST_F(DirectorTest, PausedTheClockStandsStillAndInputIsDropped) {
     boot();
     engine().director().switchTo(makeScreen("a", true));

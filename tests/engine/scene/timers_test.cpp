@@ -12,15 +12,18 @@ using enginetest::EngineTest;
 class Probe : public eng::Node {
 public:
     std::vector<uint64_t> onceRuns, everyRuns, otherRuns;
+    std::vector<float> onceGiven, everyGiven;  // what each callback was handed
     bool unscheduleSelf = false;
     bool rearmSelf = false;
 
-    void once(float) {
+    void once(float since) {
         onceRuns.push_back(engine().director().frames());
+        onceGiven.push_back(since);
         if (rearmSelf) callAfter(0, &Probe::once);
     }
-    void every(float) {
+    void every(float since) {
         everyRuns.push_back(engine().director().frames());
+        everyGiven.push_back(since);
         if (unscheduleSelf) cancel(&Probe::every);
         if (everyRuns.size() == 1) callAfter(0, &Probe::other);
     }
@@ -57,6 +60,31 @@ TEST_F(SchedulerTest, OneShotFiresInTheFrameItsTimeIsReached) {
     driver().step(1);
     ASSERT_EQ(probe()->onceRuns.size(), 1u);
     EXPECT_EQ(probe()->onceRuns[0], 30u);  // 30 frames of 1/60 s
+}
+
+// A callback is handed the time since its timer was scheduled or last ran, not the frame's interval.
+TEST_F(SchedulerTest, CallbacksAreGivenTheTimeSinceScheduledOrLastRun) {
+    struct Case {
+        double delay;
+        double given;
+    };
+    const Case cases[] = {{2.0, 2.0}, {0.5, 0.5}, {0.0, 1.0 / 60}, {0.01, 1.0 / 60}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.delay);
+        driver_.reset();
+        boot();
+        probe_ = nullptr;
+        probe()->callAfter(c.delay, &Probe::once);
+        driver().advance(c.delay + 0.1);
+        ASSERT_EQ(probe()->onceGiven.size(), 1u);
+        EXPECT_NEAR(probe()->onceGiven[0], c.given, 1e-4);
+    }
+    // Run every frame: each run is handed one frame's time.
+    probe()->callEveryFrame(&Probe::every);
+    driver().step(3);
+    ASSERT_EQ(probe()->everyGiven.size(), 3u);
+    for (float given : probe()->everyGiven)
+        EXPECT_NEAR(given, 1.0 / 60, 1e-6);
 }
 
 TEST_F(SchedulerTest, RearmingAPendingOneShotAddsNoRunAndKeepsItsTime) {
@@ -101,6 +129,7 @@ TEST_F(SchedulerTest, DelayCountsFromTheMomentTheNodeEnters) {
     driver().advance(1.0);
     ASSERT_EQ(loose->onceRuns.size(), 1u);
     EXPECT_EQ(loose->onceRuns[0], entered + 30);
+    EXPECT_NEAR(loose->onceGiven[0], 0.5, 1e-4);  // the time it counted, from entering
 }
 
 TEST_F(SchedulerTest, ATimerGoesWithItsNode) {
