@@ -9,6 +9,7 @@
 #include "engine/engine.h"
 #include "engine/platform/fixed_step.h"
 #include "engine/platform/headless_driver.h"
+#include "engine/render/quad_renderer.h"
 #include "engine/scene/director.h"
 #ifdef PANIPURI_HAVE_SDL
 #include "engine/backend/sdl/sdl_audio.h"
@@ -70,6 +71,8 @@ RunEnd Window::run(eng::Driver& driver, const Script& script, double endAt, cons
     eng::Director& director = engine.director();
     eng::SdlWindow& window = impl_->window;
     window.attach(engine);
+    // The frame is drawn on the GPU: the quad renderer hands the window its quads.
+    eng::QuadRenderer renderer(engine, window);
     eng::FixedStep clock(director.frameInterval(), 5);
     ScriptPlayer player(script);
     std::vector<eng::WindowInput> pending;
@@ -107,7 +110,8 @@ RunEnd Window::run(eng::Driver& driver, const Script& script, double endAt, cons
         }
         if (driver.ended()) return RunEnd::DirectorEnded;
         if (steps > 0 || !shown) {
-            window.present();
+            renderer.renderFrame();
+            window.show();
             shown = true;
         } else {
             // Nothing due yet: sleep until the next frame rather than spin.

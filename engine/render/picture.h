@@ -42,3 +42,17 @@ private:
 bool readPictureSize(const std::string& path, Size& size);
 
 }  // namespace eng
+
+namespace eng {
+
+// A picture file decoded to RGBA8 pixels, top row first (what both renderers draw from).
+struct DecodedPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba;
+};
+
+// Decodes a PNG or JPEG file; answers false (and leaves `out` empty) when it cannot.
+bool decodePicture(const std::string& path, DecodedPicture& out);
+
+}  // namespace eng

@@ -91,6 +91,21 @@ int clampSide(double v) {
 
 }  // namespace
 
+// Pictures are decoded here, where the decoder is built.
+bool decodePicture(const std::string& path, DecodedPicture& out) {
+    out = DecodedPicture{};
+    int w = 0, h = 0, n = 0;
+    unsigned char* data = stbi_load(path.c_str(), &w, &h, &n, 4);
+    if (!data) return false;
+    if (w > 0 && h > 0) {
+        out.width = w;
+        out.height = h;
+        out.rgba.assign(data, data + static_cast<size_t>(w) * h * 4);
+    }
+    stbi_image_free(data);
+    return out.width > 0;
+}
+
 struct SoftwareRenderer::Image {
     std::string path;  // the file it was decoded from: a picture object may be replaced at the same address
     int width = 0;
@@ -305,13 +320,12 @@ const SoftwareRenderer::Image* SoftwareRenderer::imageFor(const Picture* picture
     if (it == images_.end() || it->second->path != picture->path) {
         auto image = std::make_unique<Image>();
         image->path = picture->path;
-        int w = 0, h = 0, n = 0;
-        if (unsigned char* data = stbi_load(picture->path.c_str(), &w, &h, &n, 4)) {
-            image->width = w;
-            image->height = h;
-            image->rgba.assign(data, data + static_cast<size_t>(w) * h * 4);
-            image->ok = w > 0 && h > 0;
-            stbi_image_free(data);
+        DecodedPicture decoded;
+        if (decodePicture(picture->path, decoded)) {
+            image->width = decoded.width;
+            image->height = decoded.height;
+            image->rgba = std::move(decoded.rgba);
+            image->ok = true;
         }
         if (!image->ok) logAt(kLogWarn, "render", "cannot decode picture \"%s\"", picture->name.c_str());
         it = images_.insert_or_assign(picture, std::move(image)).first;
@@ -351,9 +365,8 @@ void SoftwareRenderer::fillQuad(const Transform& world, double w, double h, cons
         t[c] = static_cast<int>(std::lround(std::clamp(tint[c], 0.0, 255.0)));
     const bool tinted = t[0] != 255 || t[1] != 255 || t[2] != 255 || t[3] != 255;
     const bool additive = blend == Blend::Additive;
-    // Without a picture every pixel takes the tint itself.
-    const uint8_t solid[4] = {static_cast<uint8_t>(t[0]), static_cast<uint8_t>(t[1]),
-                              static_cast<uint8_t>(t[2]), static_cast<uint8_t>(t[3])};
+    // Without a picture every pixel takes the tint itself: a white texel, tinted.
+    static constexpr uint8_t solid[4] = {255, 255, 255, 255};
     const double ux = image ? image->width / w : 0, vy = image ? image->height / h : 0;
     // Unturned: a row of the frame reads one row of the picture.
     const bool upright = inv.b == 0;
