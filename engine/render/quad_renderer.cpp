@@ -261,6 +261,7 @@ void QuadRenderer::addQuad(const Transform& world, double w, double h, TextureId
 }
 
 void QuadRenderer::drawPicture(const Picture* picture, const Transform& world, Size size, uint8_t opacity) {
+    opacity = faded(opacity);
     if (opacity == 0) return;
     const TextureId texture = textureFor(picture);
     if (texture == kNoTexture) return;
@@ -269,7 +270,7 @@ void QuadRenderer::drawPicture(const Picture* picture, const Transform& world, S
 }
 
 void QuadRenderer::drawRect(const Transform& world, Size size, Colour color) {
-    const uint8_t colour[4] = {color.r, color.g, color.b, color.a};
+    const uint8_t colour[4] = {color.r, color.g, color.b, faded(color.a)};
     addQuad(world, size.width, size.height, kNoTexture, QuadBlend::Normal, colour);
 }
 
@@ -303,9 +304,10 @@ void QuadRenderer::drawParticles(const ParticleEffect& effect, const Transform& 
         Transform local{cs, -sn, sn, cs, 0, 0};
         local.tx = c.x - (local.a * half + local.c * half);
         local.ty = c.y - (local.b * half + local.d * half);
-        const uint8_t colour[4] = {
-            channel(std::clamp(p.color.r, 0.0, 1.0) * 255), channel(std::clamp(p.color.g, 0.0, 1.0) * 255),
-            channel(std::clamp(p.color.b, 0.0, 1.0) * 255), channel(std::clamp(p.color.a, 0.0, 1.0) * 255)};
+        const uint8_t colour[4] = {channel(std::clamp(p.color.r, 0.0, 1.0) * 255),
+                                   channel(std::clamp(p.color.g, 0.0, 1.0) * 255),
+                                   channel(std::clamp(p.color.b, 0.0, 1.0) * 255),
+                                   channel(std::clamp(p.color.a, 0.0, 1.0) * faded(255))};
         addQuad(world * local, p.size, p.size, texture, blend, colour);
     }
 }

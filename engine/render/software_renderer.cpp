@@ -419,6 +419,7 @@ void SoftwareRenderer::fillQuad(const Transform& world, double w, double h, cons
 
 void SoftwareRenderer::drawPicture(const Picture* picture, const Transform& world, Size size,
                                    uint8_t opacity) {
+    opacity = faded(opacity);
     if (!target_ || opacity == 0) return;
     const Image* image = imageFor(picture);
     if (!image) return;
@@ -427,6 +428,7 @@ void SoftwareRenderer::drawPicture(const Picture* picture, const Transform& worl
 }
 
 void SoftwareRenderer::drawRect(const Transform& world, Size size, Colour color) {
+    color.a = faded(color.a);
     if (!target_ || color.a == 0) return;
     const double tint[4] = {static_cast<double>(color.r), static_cast<double>(color.g),
                             static_cast<double>(color.b), static_cast<double>(color.a)};
@@ -461,7 +463,8 @@ void SoftwareRenderer::drawParticles(const ParticleEffect& effect, const Transfo
         local.tx = c.x - (local.a * half + local.c * half);
         local.ty = c.y - (local.b * half + local.d * half);
         const double tint[4] = {std::clamp(p.color.r, 0.0, 1.0) * 255, std::clamp(p.color.g, 0.0, 1.0) * 255,
-                                std::clamp(p.color.b, 0.0, 1.0) * 255, std::clamp(p.color.a, 0.0, 1.0) * 255};
+                                std::clamp(p.color.b, 0.0, 1.0) * 255,
+                                std::clamp(p.color.a, 0.0, 1.0) * faded(255)};
         fillQuad(world * local, p.size, p.size, image, tint, blend);
     }
 }

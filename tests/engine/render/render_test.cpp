@@ -15,6 +15,7 @@
 #include "engine/render/quad_renderer.h"
 #include "engine/render/screenshot.h"
 #include "engine/render/software_renderer.h"
+#include "engine/scene/button.h"
 #include "engine/scene/director.h"
 #include "engine/scene/layer.h"
 #include "engine/scene/sprite.h"
@@ -463,6 +464,56 @@ TEST_F(RenderTest, TheQuadRendererBatchesQuadsUploadsPicturesOnceAndLetsThemGo) 
     renderer.renderFrame();
     EXPECT_TRUE(gpu.live.empty());
     EXPECT_EQ(renderer.cachedTextures(), 0u);
+}
+
+// Opacity reaches what is drawn, in both renderers: an image button's pictures fade with the button, a
+// colour layer's opacity scales its colour's alpha; touches go by visibility, so an invisible button
+// (opacity 0) still takes one.
+TEST_F(RenderTest, AButtonsOpacityFadesItsPicturesAndALayersItsColour) {
+    struct Case {
+        const char* what;
+        uint8_t opacity;
+        uint8_t colourAlpha;  // of the layer; 0: an image button of white.png instead
+        uint8_t drawn;        // the alpha it is drawn with
+    } cases[] = {
+        {"button, opaque", 255, 0, 255}, {"button, half", 128, 0, 128},
+        {"button, invisible", 0, 0, 0},  {"layer, opaque", 255, 255, 255},
+        {"layer, half", 128, 255, 128},  {"layer, half of half", 128, 128, 64},
+        {"layer, invisible", 0, 255, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        layer()->removeChildren();
+        bool pressed = false;
+        if (c.colourAlpha == 0) {
+            eng::ImageButton* button =
+                eng::newImageButton("white.png", "white.png", [&pressed](eng::Counted*) { pressed = true; });
+            button->setScale(10);
+            button->setOpacity(c.opacity);
+            eng::ButtonRow* row = eng::newButtonRow(button);
+            row->setPosition(100, 100);
+            layer()->add(row);
+        } else {
+            eng::ColourLayer* colour = eng::newColourLayer({255, 255, 255, c.colourAlpha}, 100, 100);
+            colour->setPosition(50, 50);
+            colour->setOpacity(c.opacity);
+            layer()->add(colour);
+        }
+        driver().step();
+        // Pixel (100, 668) from the top is design (100, 100): white over black at the drawn alpha.
+        EXPECT_TRUE(near(render().pixel(100, 668), {c.drawn, c.drawn, c.drawn, 255}, 1))
+            << str(renderer_->pixel(100, 668));
+        QuadRecorder gpu;
+        eng::QuadRenderer quads(engine(), gpu);
+        quads.renderFrame();
+        const uint8_t gpuAlpha = gpu.last.empty() ? 0 : gpu.last[0].a;
+        EXPECT_NEAR(gpuAlpha, c.drawn, 1);
+        if (c.colourAlpha == 0) {
+            driver().tap(100, 100);
+            driver().step(2);
+            EXPECT_TRUE(pressed);
+        }
+    }
 }
 
 // --- the window's path into the game ------------------------------------------------------------------
