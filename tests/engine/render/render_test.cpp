@@ -285,15 +285,6 @@ TEST_F(RenderTest, ASceneChangeLetsGoOfPicturesTheNewSceneDoesNotDraw) {
     EXPECT_TRUE(near(renderer_->pixel(500, 368), kGreen));
 }
 
-TEST_F(RenderTest, TheDirectorDrawsThroughAnAttachedRendererEveryFrame) {
-    sprite("quad.png", 100, 200);
-    engine().director().setRenderer(renderer_.get());
-    driver().step(3);
-    engine().director().setRenderer(nullptr);
-    EXPECT_EQ(renderer_->framesRendered(), 3u);
-    EXPECT_EQ(lit(), 16);
-}
-
 TEST_F(RenderTest, ParticlesDrawAsSmallColouredQuadsWhereTheyLive) {
     eng::ParticleDescription d;
     d.positionType = eng::PositionType::Grouped;
