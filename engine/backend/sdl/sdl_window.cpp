@@ -251,27 +251,11 @@ void SdlWindow::show() {
 bool SdlWindow::readPixels(PixelBuffer& out) {
     if (!renderer_ || frameWidth_ == 0) return false;
     const Size size = pixelSize();
-    out.resize(static_cast<int>(size.width), static_cast<int>(size.height));
+    out.width = static_cast<int>(size.width);
+    out.height = static_cast<int>(size.height);
+    out.pixels.assign(static_cast<size_t>(out.width) * out.height * 4, 0);
     return SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, out.pixels.data(),
                                 out.width * 4) == 0;
-}
-
-bool deliverWindowInput(Engine& engine, const WindowInput& input, Point* design) {
-    if (design) *design = Point();
-    switch (input.kind) {
-        case WindowInputKind::Down:
-            return deliverTouch(engine, TouchPhase::Began, input.pixel, design);
-        case WindowInputKind::Move:
-            return deliverTouch(engine, TouchPhase::Moved, input.pixel, design);
-        case WindowInputKind::Up:
-            return deliverTouch(engine, TouchPhase::Ended, input.pixel, design);
-        case WindowInputKind::Key:
-            return deliverKey(engine, input.key);
-        case WindowInputKind::Quit:
-            engine.director().end();
-            return true;
-    }
-    return false;
 }
 
 }  // namespace eng

@@ -85,8 +85,4 @@ private:
     bool closing_ = false;
 };
 
-// Hands one window input to the game: touches and keys through the dispatcher (see input_delivery.h), a
-// close as the director's end. Answers whether a listener took it; `design` receives a touch's design point.
-bool deliverWindowInput(Engine& engine, const WindowInput& input, Point* design = nullptr);
-
 }  // namespace eng
