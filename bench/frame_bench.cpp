@@ -1,17 +1,25 @@
-// Frames of a scene of 500 animated sprites: the time of a frame and the heap allocations in it.
+// Frames of a scene of animated sprites (100, 500, 2,000 and 10,000): the time of a frame and the heap
+// allocations in it; the update alone, and the update with drawing on each path (the software renderer's
+// framebuffer, and the GPU path's list of quads built against a backend that only counts them).
 //
 // Every sprite runs a looping move, scale and frame animation, as the busiest screens do. A steady frame
-// should cost well under 50 microseconds and allocate nothing.
+// of 500 sprites should cost well under 50 microseconds with its quads and allocate nothing.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "engine/actions/action.h"
 #include "engine/engine.h"
+#include "engine/render/picture.h"
+#include "engine/render/quad_renderer.h"
+#include "engine/render/screenshot.h"
+#include "engine/render/software_renderer.h"
 #include "engine/scene/director.h"
 #include "engine/scene/layer.h"
 #include "engine/scene/sprite.h"
@@ -30,19 +38,36 @@ void* allocate(std::size_t size, std::size_t align = 0) {
     return p;
 }
 
-constexpr int kSprites = 500;
+// A folder of the benchmark's pictures: a 32 x 32 body and three frames of a walk.
+const std::string& pictureFolder() {
+    static const std::string folder = [] {
+        const std::string dir = (std::filesystem::temp_directory_path() / "panipuri-bench").string();
+        std::filesystem::create_directories(dir);
+        std::vector<uint8_t> rgba(32 * 32 * 4);
+        for (const char* name : {"bench_body.png", "bench_walk1.png", "bench_walk2.png", "bench_walk3.png"}) {
+            for (size_t i = 0; i < rgba.size(); i += 4) {
+                rgba[i] = static_cast<uint8_t>(i * 7), rgba[i + 1] = static_cast<uint8_t>(name[7] * 3);
+                rgba[i + 2] = 200, rgba[i + 3] = (i / 4) % 5 == 0 ? 128 : 255;
+            }
+            eng::writePng(dir + "/" + name, 32, 32, rgba.data());
+        }
+        return dir;
+    }();
+    return folder;
+}
 
-// Boots the director of a fresh engine on a scene of sprites, each with its looping action.
-void buildScene(eng::Engine& engine) {
+// Boots the director of a fresh engine on a scene of `count` sprites, each with its looping action.
+void buildScene(eng::Engine& engine, int count) {
+    engine.pictures().setFolders({pictureFolder()});
     eng::Director& director = engine.director();
     director.setFrameInterval(0.016666668f);
     eng::Scene* scene = eng::newScene();
     eng::Layer* layer = eng::newLayer();
     scene->add(layer);
     const std::vector<std::string> frames = {"bench_walk1.png", "bench_walk2.png", "bench_walk3.png"};
-    for (int i = 0; i < kSprites; ++i) {
+    for (int i = 0; i < count; ++i) {
         eng::Sprite* s = eng::newSprite("bench_body.png");
-        s->setPosition(2.0 * i, 384);
+        s->setPosition(20 + (i * 37) % 980, 20 + (i * 53) % 700);
         layer->add(s);
         s->run(eng::forever(
             eng::sequence(eng::moveBy(0.5, {10, 5}), eng::scaleTo(0.25, 1.5), eng::flipbook(frames, 0.1))));
@@ -53,31 +78,77 @@ void buildScene(eng::Engine& engine) {
         director.stepFrame();
 }
 
+// The GPU path's backend in the benchmark: takes the quads and counts them.
+class QuadCounter : public eng::QuadBackend {
+public:
+    eng::TextureId newTexture(int, int, const uint8_t*) override { return ++textures; }
+    void deleteTexture(eng::TextureId) override {}
+    void beginFrame(int, int) override {}
+    void drawIntoLayer(bool) override {}
+    void drawQuads(eng::TextureId, eng::QuadBlend, const eng::QuadVertex* v, int n) override {
+        quads += n;
+        benchmark::DoNotOptimize(v);
+    }
+    void endFrame() override {}
+    eng::TextureId textures = 0;
+    uint64_t quads = 0;
+};
+
 template <class Frame>
 void measure(benchmark::State& state, Frame frame) {
+    const int count = static_cast<int>(state.range(0));
     eng::Engine engine;
-    buildScene(engine);
+    buildScene(engine, count);
+    frame(engine);  // the first drawing decodes and uploads the pictures
     const uint64_t before = g_allocations.load(std::memory_order_relaxed);
     for (auto _ : state)
         frame(engine);
     const uint64_t allocations = g_allocations.load(std::memory_order_relaxed) - before;
     state.counters["allocs_per_frame"] =
         benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
-    state.counters["sprites"] = kSprites;
+    state.counters["sprites"] = count;
 }
 
-// A whole frame of the director's loop (no renderer attached).
-void BM_Frame(benchmark::State& state) {
+void spriteCounts(benchmark::internal::Benchmark* b) {
+    for (int n : {100, 500, 2000, 10000})
+        b->Arg(n);
+    b->Unit(benchmark::kMicrosecond);
+}
+
+// A whole frame of the director's loop: the update alone.
+void BM_Update(benchmark::State& state) {
     measure(state, [](eng::Engine& engine) { engine.director().stepFrame(); });
 }
-BENCHMARK(BM_Frame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Update)->Apply(spriteCounts);
+
+// The update and the GPU path's frame: the list of quads handed to a backend that only counts them.
+void BM_UpdateAndQuadList(benchmark::State& state) {
+    QuadCounter counter;
+    std::unique_ptr<eng::QuadRenderer> renderer;
+    measure(state, [&](eng::Engine& engine) {
+        if (!renderer) renderer = std::make_unique<eng::QuadRenderer>(engine, counter);
+        engine.director().stepFrame();
+        renderer->renderFrame();
+    });
+    renderer.reset();
+}
+BENCHMARK(BM_UpdateAndQuadList)->Apply(spriteCounts);
+
+// The update and the software renderer's 1024 x 768 framebuffer (screenshots, headless).
+void BM_UpdateAndSoftwareDraw(benchmark::State& state) {
+    measure(state, [](eng::Engine& engine) {
+        engine.director().stepFrame();
+        engine.offscreen().render();
+    });
+}
+BENCHMARK(BM_UpdateAndSoftwareDraw)->Apply(spriteCounts);
 
 // The action step of a frame alone.
 void BM_ActionStep(benchmark::State& state) {
     uint64_t frame = 1000000;
     measure(state, [&frame](eng::Engine& engine) { engine.actions().update(0.016666668f, ++frame); });
 }
-BENCHMARK(BM_ActionStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ActionStep)->Arg(500)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

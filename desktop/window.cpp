@@ -9,32 +9,87 @@
 #include "engine/engine.h"
 #include "engine/platform/fixed_step.h"
 #include "engine/platform/headless_driver.h"
+#include "engine/render/quad_renderer.h"
 #include "engine/scene/director.h"
 #ifdef PANIPURI_HAVE_SDL
-#include "engine/backend/sdl/sdl_audio.h"
+#include <dlfcn.h>
+
+#include "engine/backend/sdl/sdl_module.h"
 #include "engine/backend/sdl/sdl_window.h"
+#include "engine/input/input_delivery.h"
+#include "engine/platform/log.h"
 #endif
 
 namespace desktop {
 
 #ifdef PANIPURI_HAVE_SDL
 
+namespace {
+
+[[maybe_unused]] bool isSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+void logFromModule(int priority, const char* tag, const char* text) {
+    eng::logAt(priority, tag, "%s", text);
+}
+const eng::SdlModuleHost kModuleHost{&logFromModule};
+
+// The SDL module lives beside the game library; it is opened for the first window and stays open.
+eng::SdlModuleWindow* openSdlModule(std::string& error) {
+    std::string path = "libpanipuri_sdl.so";
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<void*>(&eng::logAtV), &info) && info.dli_fname) {
+        const std::string library = info.dli_fname;
+        const size_t slash = library.rfind('/');
+        if (slash != std::string::npos) path = library.substr(0, slash + 1) + path;
+    }
+    void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module) {
+        const char* why = ::dlerror();
+        error = "cannot load the window module: " + std::string(why ? why : path);
+        return nullptr;
+    }
+    auto entry = reinterpret_cast<eng::SdlModuleEntry>(::dlsym(module, "panipuri_sdl_module"));
+    eng::SdlModuleWindow* window = entry ? entry(&kModuleHost) : nullptr;
+    if (!window) error = "the window module " + path + " does not work";
+    return window;
+}
+
+// Hands one window input to the game: touches and keys through the input router, a close as the
+// director's end.
+void deliverWindowInput(eng::Engine& engine, const eng::WindowInput& input) {
+    switch (input.kind) {
+        case eng::WindowInputKind::Down:
+            eng::deliverTouch(engine, eng::TouchPhase::Began, input.pixel);
+            break;
+        case eng::WindowInputKind::Move:
+            eng::deliverTouch(engine, eng::TouchPhase::Moved, input.pixel);
+            break;
+        case eng::WindowInputKind::Up:
+            eng::deliverTouch(engine, eng::TouchPhase::Ended, input.pixel);
+            break;
+        case eng::WindowInputKind::Key:
+            eng::deliverKey(engine, input.key);
+            break;
+        case eng::WindowInputKind::Quit:
+            engine.director().end();
+            break;
+    }
+}
+
+}  // namespace
+
 struct Window::Impl {
-    eng::SdlWindow window;
-    eng::Engine* audio = nullptr;  // the engine the window's audio plays for
+    std::unique_ptr<eng::SdlModuleWindow> window;  // from the SDL module, once a window is asked for
+    eng::Engine* audio = nullptr;                  // the engine the window's audio plays for
 };
 
 Window::Window() : impl_(std::make_unique<Impl>()) {}
 Window::~Window() {
     close();
 }
-
-namespace {
-[[maybe_unused]] bool isSet(const char* name) {
-    const char* value = std::getenv(name);
-    return value && *value;
-}
-}  // namespace
 
 bool Window::open(std::string& error) {
 #ifdef __linux__
@@ -45,13 +100,19 @@ bool Window::open(std::string& error) {
     }
 #endif
     std::string why;
-    if (impl_->window.open(&why, 1024, 768, "panipuri")) return true;
+    if (!impl_->window) impl_->window.reset(openSdlModule(why));
+    if (!impl_->window) {
+        error = "no window: " + why;
+        return false;
+    }
+    if (impl_->window->open(&why, 1024, 768, "panipuri")) return true;
     error = "no display: use --headless (" + why + ")";
     return false;
 }
 
 void Window::startAudio(eng::Engine& engine) {
-    engine.audio().setBackend(std::make_unique<eng::SdlAudioBackend>());
+    if (!impl_->window) return;
+    engine.audio().setBackend(impl_->window->newAudio());
     impl_->audio = &engine;
 }
 
@@ -61,22 +122,25 @@ void Window::stopAudio() {
 }
 
 void Window::close() {
-    impl_->window.close();
+    if (impl_->window) impl_->window->close();
 }
 
 RunEnd Window::run(eng::Driver& driver, const Script& script, double endAt, const RunHooks& hooks) {
     using Clock = std::chrono::steady_clock;
     eng::Engine& engine = driver.engine();
     eng::Director& director = engine.director();
-    eng::SdlWindow& window = impl_->window;
+    if (!impl_->window) return RunEnd::WindowClosed;
+    eng::SdlModuleWindow& window = *impl_->window;
     window.attach(engine);
+    // The frame is drawn on the GPU: the quad renderer hands the window its quads.
+    eng::QuadRenderer renderer(engine, window.drawing());
     eng::FixedStep clock(director.frameInterval(), 5);
     ScriptPlayer player(script);
     std::vector<eng::WindowInput> pending;
     // The window's input of this frame, after the driver's queue.
     auto windowInput = [&pending, &engine] {
         for (const eng::WindowInput& in : pending)
-            eng::deliverWindowInput(engine, in);
+            deliverWindowInput(engine, in);
         pending.clear();
     };
     auto last = Clock::now();
@@ -107,7 +171,8 @@ RunEnd Window::run(eng::Driver& driver, const Script& script, double endAt, cons
         }
         if (driver.ended()) return RunEnd::DirectorEnded;
         if (steps > 0 || !shown) {
-            window.present();
+            renderer.renderFrame();
+            window.show();
             shown = true;
         } else {
             // Nothing due yet: sleep until the next frame rather than spin.

@@ -50,3 +50,18 @@ inline bool pictureSizeAllowed(double width, double height) {
 bool readPictureSize(const std::string& path, Size& size);
 
 }  // namespace eng
+
+namespace eng {
+
+// A picture file decoded to RGBA8 pixels, top row first (what both renderers draw from).
+struct DecodedPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba;
+};
+
+// Decodes a picture's PNG or JPEG file; answers false (and leaves `out` empty), with a log line saying why,
+// when it cannot or when the file holds more pixels than a picture may have.
+bool decodePicture(const Picture& picture, DecodedPicture& out);
+
+}  // namespace eng

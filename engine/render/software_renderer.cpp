@@ -91,6 +91,30 @@ int clampSide(double v) {
 
 }  // namespace
 
+// Pictures are decoded here, where the decoder is built.
+bool decodePicture(const Picture& picture, DecodedPicture& out) {
+    out = DecodedPicture{};
+    int w = 0, h = 0, n = 0;
+    // The size is checked before decoding: the file may have changed since its header was read.
+    if (stbi_info(picture.path.c_str(), &w, &h, &n) && !pictureSizeAllowed(w, h)) {
+        logAt(kLogWarn, "render", "picture \"%s\" is too large to decode: %d x %d (at most %d x %d)",
+              picture.name.c_str(), w, h, kMaxPictureSide, kMaxPictureSide);
+        return false;
+    }
+    unsigned char* data = stbi_load(picture.path.c_str(), &w, &h, &n, 4);
+    if (!data) {
+        logAt(kLogWarn, "render", "cannot decode picture \"%s\"", picture.name.c_str());
+        return false;
+    }
+    if (w > 0 && h > 0) {
+        out.width = w;
+        out.height = h;
+        out.rgba.assign(data, data + static_cast<size_t>(w) * h * 4);
+    }
+    stbi_image_free(data);
+    return out.width > 0;
+}
+
 struct SoftwareRenderer::Image {
     std::string path;  // the file it was decoded from: a picture object may be replaced at the same address
     int width = 0;
@@ -305,22 +329,13 @@ const SoftwareRenderer::Image* SoftwareRenderer::imageFor(const Picture* picture
     if (it == images_.end() || it->second->path != picture->path) {
         auto image = std::make_unique<Image>();
         image->path = picture->path;
-        int w = 0, h = 0, n = 0;
-        bool tooLarge = false;
-        // The size is checked before decoding: the file may have changed since its header was read.
-        if (stbi_info(picture->path.c_str(), &w, &h, &n) && !pictureSizeAllowed(w, h)) {
-            logAt(kLogWarn, "render", "picture \"%s\" is too large to decode: %d x %d (at most %d x %d)",
-                  picture->name.c_str(), w, h, kMaxPictureSide, kMaxPictureSide);
-            tooLarge = true;
-        } else if (unsigned char* data = stbi_load(picture->path.c_str(), &w, &h, &n, 4)) {
-            image->width = w;
-            image->height = h;
-            image->rgba.assign(data, data + static_cast<size_t>(w) * h * 4);
-            image->ok = w > 0 && h > 0;
-            stbi_image_free(data);
+        DecodedPicture decoded;
+        if (decodePicture(*picture, decoded)) {
+            image->width = decoded.width;
+            image->height = decoded.height;
+            image->rgba = std::move(decoded.rgba);
+            image->ok = true;
         }
-        if (!image->ok && !tooLarge)
-            logAt(kLogWarn, "render", "cannot decode picture \"%s\"", picture->name.c_str());
         it = images_.insert_or_assign(picture, std::move(image)).first;
     }
     it->second->drawnInFrame = framesRendered_;
@@ -358,9 +373,8 @@ void SoftwareRenderer::fillQuad(const Transform& world, double w, double h, cons
         t[c] = static_cast<int>(std::lround(std::clamp(tint[c], 0.0, 255.0)));
     const bool tinted = t[0] != 255 || t[1] != 255 || t[2] != 255 || t[3] != 255;
     const bool additive = blend == Blend::Additive;
-    // Without a picture every pixel takes the tint itself.
-    const uint8_t solid[4] = {static_cast<uint8_t>(t[0]), static_cast<uint8_t>(t[1]),
-                              static_cast<uint8_t>(t[2]), static_cast<uint8_t>(t[3])};
+    // Without a picture every pixel takes the tint itself: a white texel, tinted.
+    static constexpr uint8_t solid[4] = {255, 255, 255, 255};
     const double ux = image ? image->width / w : 0, vy = image ? image->height / h : 0;
     // Unturned: a row of the frame reads one row of the picture.
     const bool upright = inv.b == 0;
@@ -413,6 +427,7 @@ void SoftwareRenderer::fillQuad(const Transform& world, double w, double h, cons
 
 void SoftwareRenderer::drawPicture(const Picture* picture, const Transform& world, Size size,
                                    uint8_t opacity) {
+    opacity = faded(opacity);
     if (!target_ || opacity == 0) return;
     const Image* image = imageFor(picture);
     if (!image) return;
@@ -421,6 +436,7 @@ void SoftwareRenderer::drawPicture(const Picture* picture, const Transform& worl
 }
 
 void SoftwareRenderer::drawRect(const Transform& world, Size size, Colour color) {
+    color.a = faded(color.a);
     if (!target_ || color.a == 0) return;
     const double tint[4] = {static_cast<double>(color.r), static_cast<double>(color.g),
                             static_cast<double>(color.b), static_cast<double>(color.a)};
@@ -455,7 +471,8 @@ void SoftwareRenderer::drawParticles(const ParticleEffect& effect, const Transfo
         local.tx = c.x - (local.a * half + local.c * half);
         local.ty = c.y - (local.b * half + local.d * half);
         const double tint[4] = {std::clamp(p.color.r, 0.0, 1.0) * 255, std::clamp(p.color.g, 0.0, 1.0) * 255,
-                                std::clamp(p.color.b, 0.0, 1.0) * 255, std::clamp(p.color.a, 0.0, 1.0) * 255};
+                                std::clamp(p.color.b, 0.0, 1.0) * 255,
+                                std::clamp(p.color.a, 0.0, 1.0) * faded(255)};
         fillQuad(world * local, p.size, p.size, image, tint, blend);
     }
 }

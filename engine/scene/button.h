@@ -52,6 +52,9 @@ public:
 
     void press() override;
     void unpress() override;
+    // The button's opacity is its pictures' (an invisible guard button draws nothing, and still takes
+    // touches).
+    bool opacityReachesChildren() const override { return true; }
     const char* typeName() const override { return "ImageButton"; }
 
 private:

@@ -172,8 +172,6 @@ void Director::stepFrame(const std::function<void()>& input) {
     }
     // (6) What was made this frame and never added goes.
     engine().nursery().sweep();
-    // (7) Drawing.
-    if (renderer_ && running_) renderer_->renderFrame();
 }
 
 }  // namespace eng

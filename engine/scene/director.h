@@ -1,7 +1,9 @@
 // The director: runs and replaces scenes, owns the frame loop and its two clocks.
 //
 // One frame, in order: (1) the input queued for it, (2) actions and particles, (3) due timers,
-// (4) finished HTTP replies, (5) a pending scene change, (6) the nursery, (7) drawing.
+// (4) finished HTTP replies, (5) a pending scene change, (6) the nursery. Drawing is not part of it: the
+// program's loop draws the director's frame after the frames it stepped (the window once per displayed
+// frame, a screenshot when it is due).
 // A replace asked for during a frame happens at its end; of several the last wins and the others are
 // destroyed without entering. The incoming scene enters when its transition starts; the outgoing one stops
 // its timers at the request, and exits and is destroyed when the transition ends. A scene cannot replace
@@ -21,7 +23,6 @@ namespace eng {
 
 class Engine;
 class Scene;
-class Renderer;
 
 enum class TransitionKind {
     None,
@@ -83,7 +84,6 @@ public:
     double directorTime() const { return directorTime_; }
     // The run clock: advances by the interval at every frame.
     double runTime() const { return runTime_; }
-    void setRenderer(Renderer* renderer) { renderer_ = renderer; }
 
 private:
     struct Transition {
@@ -107,7 +107,6 @@ private:
     Scene* running_ = nullptr;
     Transition transition_;
     std::vector<Pending> pending_;
-    Renderer* renderer_ = nullptr;
     double interval_ = 1.0 / 60;
     double directorTime_ = 0;
     double runTime_ = 0;

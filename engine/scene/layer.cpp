@@ -83,7 +83,10 @@ bool ColourLayer::init(Colour color, double width, double height) {
 }
 
 void ColourLayer::draw(Renderer& renderer, const Transform& world) const {
-    if (color_.a) renderer.drawRect(world, size(), color_);
+    // The layer's opacity scales its colour's own alpha.
+    Colour drawn = color_;
+    drawn.a = static_cast<uint8_t>((color_.a * opacity() + 127) / 255);
+    if (drawn.a) renderer.drawRect(world, size(), drawn);
 }
 
 }  // namespace eng

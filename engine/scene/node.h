@@ -125,6 +125,9 @@ public:
 
     // Drawing: the node's own content; children are visited by the renderer.
     virtual void draw(Renderer& /*renderer*/, const Transform& /*world*/) const {}
+    // Whether the node's opacity also fades what its children draw (an image button's pictures). Only
+    // drawing follows it: touches go by visibility.
+    virtual bool opacityReachesChildren() const { return false; }
     // The class name of the screen, for the trace; screens override it.
     virtual const char* typeName() const { return "Node"; }
 

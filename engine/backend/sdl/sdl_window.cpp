@@ -3,12 +3,10 @@
 
 #include <SDL.h>
 
-#include <chrono>
-#include <cmath>
+#include <algorithm>
+#include <cstddef>
 
 #include "engine/input/input_delivery.h"
-#include "engine/platform/fixed_step.h"
-#include "engine/render/screenshot.h"
 #include "engine/render/software_renderer.h"
 #include "engine/scene/director.h"
 #include "engine/scene/view.h"
@@ -51,14 +49,18 @@ bool SdlWindow::open(std::string* error, int width, int height, const std::strin
 }
 
 void SdlWindow::close() {
-    if (texture_) SDL_DestroyTexture(texture_);
+    for (SDL_Texture* texture : textures_)
+        if (texture) SDL_DestroyTexture(texture);
+    textures_.clear();
+    freeTextures_.clear();
+    if (layer_) SDL_DestroyTexture(layer_);
+    layer_ = nullptr;
+    layerWidth_ = layerHeight_ = frameWidth_ = frameHeight_ = 0;
     if (renderer_) SDL_DestroyRenderer(renderer_);
     const bool wasOpen = window_ != nullptr;
     if (window_) SDL_DestroyWindow(window_);
-    texture_ = nullptr;
     renderer_ = nullptr;
     window_ = nullptr;
-    textureWidth_ = textureHeight_ = 0;
     if (wasOpen) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         // The last one out shuts SDL down, with the session-bus connection its video brought up.
@@ -126,98 +128,134 @@ bool SdlWindow::pollEvents(std::vector<WindowInput>& out) {
     return !closing_;
 }
 
-void SdlWindow::present() {
-    SoftwareRenderer& offscreen = engine_->offscreen();
-    offscreen.render();
-    present(offscreen);
+// --- drawing ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// Quads handed to SDL in one call at most (their indices are made once).
+constexpr int kQuadsPerCall = 4096;
+
+// The quad's vertex is SDL's, byte for byte: the quads go to SDL_RenderGeometry as they are.
+static_assert(sizeof(QuadVertex) == sizeof(SDL_Vertex));
+static_assert(offsetof(QuadVertex, x) == offsetof(SDL_Vertex, position));
+static_assert(offsetof(QuadVertex, r) == offsetof(SDL_Vertex, color));
+static_assert(offsetof(QuadVertex, u) == offsetof(SDL_Vertex, tex_coord));
+
+SDL_BlendMode sdlBlend(QuadBlend blend) {
+    return blend == QuadBlend::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
 }
 
-void SdlWindow::present(const SoftwareRenderer& frame) {
-    if (!renderer_) return;
-    if (!texture_ || textureWidth_ != frame.width() || textureHeight_ != frame.height()) {
-        if (texture_) SDL_DestroyTexture(texture_);
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
-                                     frame.width(), frame.height());
-        textureWidth_ = texture_ ? frame.width() : 0;
-        textureHeight_ = texture_ ? frame.height() : 0;
-        if (!texture_) return;
+}  // namespace
+
+TextureId SdlWindow::newTexture(int width, int height, const uint8_t* rgba) {
+    if (!renderer_ || width <= 0 || height <= 0 || !rgba) return kNoTexture;
+    SDL_Texture* texture =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, width, height);
+    if (!texture) return kNoTexture;
+    SDL_UpdateTexture(texture, nullptr, rgba, width * 4);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    if (!freeTextures_.empty()) {
+        const TextureId id = freeTextures_.back();
+        freeTextures_.pop_back();
+        textures_[id - 1] = texture;
+        return id;
     }
-    SDL_UpdateTexture(texture_, nullptr, frame.frame().pixels.data(), frame.width() * 4);
+    textures_.push_back(texture);
+    return static_cast<TextureId>(textures_.size());
+}
+
+void SdlWindow::deleteTexture(TextureId texture) {
+    if (texture == kNoTexture || texture > textures_.size() || !textures_[texture - 1]) return;
+    SDL_DestroyTexture(textures_[texture - 1]);
+    textures_[texture - 1] = nullptr;
+    freeTextures_.push_back(texture);
+}
+
+void SdlWindow::beginFrame(int width, int height) {
+    if (!renderer_) return;
+    frameWidth_ = std::max(1, width);
+    frameHeight_ = std::max(1, height);
+    SDL_SetRenderTarget(renderer_, nullptr);
+    // Exact fit: frame pixels are stretched over the drawable size, x and y independently, unless the
+    // renderer has a logical size of its own to map them.
+    int logicalWidth = 0, logicalHeight = 0;
+    SDL_RenderGetLogicalSize(renderer_, &logicalWidth, &logicalHeight);
+    if (logicalWidth == 0) {
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(renderer_, &w, &h);
+        SDL_RenderSetScale(renderer_, static_cast<float>(w) / frameWidth_,
+                           static_cast<float>(h) / frameHeight_);
+    }
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
-    // Exact fit: the frame covers the whole window, x and y stretched independently.
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-    SDL_RenderPresent(renderer_);
+}
+
+void SdlWindow::drawIntoLayer(bool layer) {
+    if (!renderer_) return;
+    if (!layer) {
+        SDL_SetRenderTarget(renderer_, nullptr);
+        return;
+    }
+    if (!layer_ || layerWidth_ != frameWidth_ || layerHeight_ != frameHeight_) {
+        if (layer_) SDL_DestroyTexture(layer_);
+        layer_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, frameWidth_,
+                                   frameHeight_);
+        layerWidth_ = layer_ ? frameWidth_ : 0;
+        layerHeight_ = layer_ ? frameHeight_ : 0;
+        if (!layer_) return;
+        SDL_SetTextureBlendMode(layer_, SDL_BLENDMODE_BLEND);
+    }
+    SDL_SetRenderTarget(renderer_, layer_);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+}
+
+void SdlWindow::drawQuads(TextureId texture, QuadBlend blend, const QuadVertex* vertices, int count) {
+    if (!renderer_ || count <= 0) return;
+    SDL_Texture* sdlTexture = nullptr;
+    if (texture == kLayerTexture) {
+        if (!layer_) return;
+        sdlTexture = layer_;
+    } else if (texture != kNoTexture) {
+        if (texture > textures_.size() || !textures_[texture - 1]) return;
+        sdlTexture = textures_[texture - 1];
+    }
+    if (indices_.empty()) {
+        indices_.resize(static_cast<size_t>(kQuadsPerCall) * 6);
+        for (int q = 0; q < kQuadsPerCall; ++q) {
+            const int v = q * 4;
+            const int tri[6] = {v, v + 1, v + 2, v, v + 2, v + 3};
+            std::copy(tri, tri + 6, indices_.begin() + static_cast<ptrdiff_t>(q) * 6);
+        }
+    }
+    if (sdlTexture) {
+        SDL_SetTextureBlendMode(sdlTexture, sdlBlend(blend));
+    } else {
+        SDL_SetRenderDrawBlendMode(renderer_, sdlBlend(blend));
+    }
+    for (int first = 0; first < count; first += kQuadsPerCall) {
+        const int n = std::min(kQuadsPerCall, count - first);
+        SDL_RenderGeometry(renderer_, sdlTexture, reinterpret_cast<const SDL_Vertex*>(vertices + first * 4),
+                           n * 4, indices_.data(), n * 6);
+    }
+}
+
+void SdlWindow::endFrame() {
+    if (renderer_) SDL_SetRenderTarget(renderer_, nullptr);
+}
+
+void SdlWindow::show() {
+    if (renderer_) SDL_RenderPresent(renderer_);
 }
 
 bool SdlWindow::readPixels(PixelBuffer& out) {
-    if (!renderer_ || !texture_) return false;
+    if (!renderer_ || frameWidth_ == 0) return false;
     const Size size = pixelSize();
-    out.resize(static_cast<int>(size.width), static_cast<int>(size.height));
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    out.width = static_cast<int>(size.width);
+    out.height = static_cast<int>(size.height);
+    out.pixels.assign(static_cast<size_t>(out.width) * out.height * 4, 0);
     return SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, out.pixels.data(),
                                 out.width * 4) == 0;
-}
-
-bool deliverWindowInput(Engine& engine, const WindowInput& input, Point* design) {
-    if (design) *design = Point();
-    switch (input.kind) {
-        case WindowInputKind::Down:
-            return deliverTouch(engine, TouchPhase::Began, input.pixel, design);
-        case WindowInputKind::Move:
-            return deliverTouch(engine, TouchPhase::Moved, input.pixel, design);
-        case WindowInputKind::Up:
-            return deliverTouch(engine, TouchPhase::Ended, input.pixel, design);
-        case WindowInputKind::Key:
-            return deliverKey(engine, input.key);
-        case WindowInputKind::Quit:
-            engine.director().end();
-            return true;
-    }
-    return false;
-}
-
-uint64_t runWindowLoop(SdlWindow& window, const WindowLoopHooks& hooks) {
-    using Clock = std::chrono::steady_clock;
-    Engine& engine = window.engine();
-    Director& director = engine.director();
-    FixedStep clock(director.frameInterval(), hooks.maxStepsPerFrame);
-    std::vector<WindowInput> pending;
-    uint64_t frames = 0;
-    auto last = Clock::now();
-    bool shown = false;
-
-    auto input = [&] {
-        for (const WindowInput& in : pending) {
-            Point design;
-            const bool delivered = deliverWindowInput(engine, in, &design);
-            if (hooks.onInput) hooks.onInput(in, design, delivered);
-        }
-        pending.clear();
-        if (hooks.eachFrame) hooks.eachFrame();
-    };
-
-    while (!director.ended() && window.isOpen()) {
-        window.pollEvents(pending);
-        const auto now = Clock::now();
-        const double elapsed = std::chrono::duration<double>(now - last).count();
-        last = now;
-        const int steps = clock.advance(elapsed);
-        for (int i = 0; i < steps && !director.ended(); ++i) {
-            director.stepFrame(input);
-            ++frames;
-        }
-        if (director.ended()) break;
-        if (steps > 0 || !shown) {
-            window.present();
-            shown = true;
-        } else {
-            // Nothing due: sleep until the next frame rather than spin (a window without vsync).
-            const double wait = clock.untilNext();
-            SDL_Delay(static_cast<Uint32>(std::max(1.0, std::floor(wait * 1000))));
-        }
-    }
-    return frames;
 }
 
 }  // namespace eng

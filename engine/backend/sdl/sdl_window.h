@@ -1,14 +1,21 @@
-// The game's window (SDL2): shows the offscreen renderer's frame stretched over the window (exact fit),
-// turns the mouse into the finger and Escape into the back key, and runs the fixed-step loop.
+// The game's window (SDL2): draws the frame's quads on the GPU through SDL's renderer (the quad renderer
+// drives it as its backend), shows the frame stretched over the window (exact fit), and turns the mouse
+// into the finger and Escape into the back key.
+//
+// - Pictures become textures once (the quad renderer asks); quads are drawn with SDL_RenderGeometry, so
+//   turned and scaled ones cost no more than upright ones; particles that add up blend additively.
+// - The offscreen layer of a transition is a render target of the frame's size.
+// - A frame is drawn (beginFrame .. endFrame), then shown (`show`); what it shows can be read back
+//   before it is shown (`readPixels`, the tests).
 //
 // Built only when SDL2 is found (PANIPURI_HAVE_SDL); this header names no SDL type.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/render/quad_backend.h"
 #include "engine/scene/geometry.h"
 
 struct SDL_Window;
@@ -18,7 +25,6 @@ struct SDL_Texture;
 namespace eng {
 
 class Engine;
-class SoftwareRenderer;
 struct PixelBuffer;
 
 enum class WindowInputKind { Down, Move, Up, Key, Quit };
@@ -31,10 +37,10 @@ struct WindowInput {
     int key = 0;  // Key: the key code (6, the back key)
 };
 
-class SdlWindow {
+class SdlWindow : public QuadBackend {
 public:
     SdlWindow() = default;
-    ~SdlWindow();
+    ~SdlWindow() override;
     SdlWindow(const SdlWindow&) = delete;
     SdlWindow& operator=(const SdlWindow&) = delete;
 
@@ -48,14 +54,19 @@ public:
     // Appends what happened since the last call. Answers false once the window has been asked to close
     // (a Quit input is appended then).
     bool pollEvents(std::vector<WindowInput>& out);
-    // Draws the director's frame offscreen and shows it.
-    void present();
-    // Shows a frame already drawn.
-    void present(const SoftwareRenderer& renderer);
+    // Drawing (see quad_backend.h): the frame is stretched over the window's drawable size.
+    TextureId newTexture(int width, int height, const uint8_t* rgba) override;
+    void deleteTexture(TextureId texture) override;
+    void beginFrame(int width, int height) override;
+    void drawIntoLayer(bool layer) override;
+    void drawQuads(TextureId texture, QuadBlend blend, const QuadVertex* vertices, int count) override;
+    void endFrame() override;
+    // Shows the frame drawn last.
+    void show();
     void close();
     // The window's drawable size in pixels.
     Size pixelSize() const;
-    // What the window shows now, at its drawable size, top row first.
+    // The frame drawn last, at the window's drawable size, top row first (before it is shown).
     bool readPixels(PixelBuffer& out);
 
 private:
@@ -64,28 +75,14 @@ private:
     Engine* engine_ = nullptr;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
-    int textureWidth_ = 0, textureHeight_ = 0;
+    std::vector<SDL_Texture*> textures_;  // by TextureId - 1; null where deleted
+    std::vector<TextureId> freeTextures_;
+    std::vector<int> indices_;      // two triangles a quad, for the most quads drawn in one call
+    SDL_Texture* layer_ = nullptr;  // the offscreen layer
+    int frameWidth_ = 0, frameHeight_ = 0;
+    int layerWidth_ = 0, layerHeight_ = 0;
     bool fingerDown_ = false;
     bool closing_ = false;
 };
-
-// Hands one window input to the game: touches and keys through the dispatcher (see input_delivery.h), a
-// close as the director's end. Answers whether a listener took it; `design` receives a touch's design point.
-bool deliverWindowInput(Engine& engine, const WindowInput& input, Point* design = nullptr);
-
-struct WindowLoopHooks {
-    // Run in step 1 of every frame, after the window's input (a script's events, screenshots that are due).
-    std::function<void()> eachFrame;
-    // Told of every window input as it is delivered, with its design point (the recorder).
-    std::function<void(const WindowInput&, Point design, bool delivered)> onInput;
-    // Frames a displayed frame may catch up at most.
-    int maxStepsPerFrame = 5;
-};
-
-// Runs the game in the window on the real clock until the director ends or the window is closed: whole
-// frames of the animation interval, the window's input delivered in step 1 of the first frame after it
-// arrived, one drawing per displayed frame. Answers the frames stepped.
-uint64_t runWindowLoop(SdlWindow& window, const WindowLoopHooks& hooks = {});
 
 }  // namespace eng

@@ -12,8 +12,10 @@
 #include "engine/platform/event_record.h"
 #include "engine/platform/fixed_step.h"
 #include "engine/render/picture.h"
+#include "engine/render/quad_renderer.h"
 #include "engine/render/screenshot.h"
 #include "engine/render/software_renderer.h"
+#include "engine/scene/button.h"
 #include "engine/scene/director.h"
 #include "engine/scene/layer.h"
 #include "engine/scene/sprite.h"
@@ -330,15 +332,6 @@ TEST_F(RenderTest, APictureGrownPastTheLimitIsNotDecoded) {
     EXPECT_EQ(driver().countLogged("cannot decode picture \"red.png\""), 0);
 }
 
-TEST_F(RenderTest, TheDirectorDrawsThroughAnAttachedRendererEveryFrame) {
-    sprite("quad.png", 100, 200);
-    engine().director().setRenderer(renderer_.get());
-    driver().step(3);
-    engine().director().setRenderer(nullptr);
-    EXPECT_EQ(renderer_->framesRendered(), 3u);
-    EXPECT_EQ(lit(), 16);
-}
-
 TEST_F(RenderTest, ParticlesDrawAsSmallColouredQuadsWhereTheyLive) {
     eng::ParticleDescription d;
     d.positionType = eng::PositionType::Grouped;
@@ -443,6 +436,123 @@ INSTANTIATE_TEST_SUITE_P(
                         {10, 390, kRed},
                         {100, 100, kWhite},
                         {500, 10, kWhite}}}));
+
+// A backend that only records what the quad renderer hands it.
+class QuadRecorder : public eng::QuadBackend {
+public:
+    struct Call {
+        eng::TextureId texture;
+        eng::QuadBlend blend;
+        int quads;
+        bool layer;
+    };
+    eng::TextureId newTexture(int w, int h, const uint8_t*) override {
+        sizes.emplace_back(w, h);
+        live.push_back(static_cast<eng::TextureId>(sizes.size()));
+        return live.back();
+    }
+    void deleteTexture(eng::TextureId t) override { std::erase(live, t); }
+    void beginFrame(int w, int h) override {
+        frame = {w, h};
+        calls.clear();
+        layer = false;
+    }
+    void drawIntoLayer(bool on) override { layer = on; }
+    void drawQuads(eng::TextureId t, eng::QuadBlend b, const eng::QuadVertex* v, int n) override {
+        calls.push_back({t, b, n, layer});
+        last.assign(v, v + 4 * n);
+    }
+    void endFrame() override {}
+
+    std::vector<std::pair<int, int>> sizes;  // of every texture made
+    std::vector<eng::TextureId> live;
+    std::vector<Call> calls;
+    std::vector<eng::QuadVertex> last;
+    std::pair<int, int> frame;
+    bool layer = false;
+};
+
+TEST_F(RenderTest, TheQuadRendererBatchesQuadsUploadsPicturesOnceAndLetsThemGo) {
+    QuadRecorder gpu;
+    eng::QuadRenderer renderer(engine(), gpu);
+    // quad.png at (100, 200): frame pixels x 98..102, y 566..570; then two more of the same picture, one
+    // far off the frame, and a colour layer.
+    sprite("quad.png", 100, 200);
+    sprite("quad.png", 300, 200);
+    sprite("quad.png", 5000, 200);
+    eng::ColourLayer* veil = eng::newColourLayer({0, 0, 255, 100}, 50, 50);
+    layer()->add(veil);
+    renderer.renderFrame();
+    renderer.renderFrame();
+    EXPECT_EQ(gpu.frame, std::make_pair(1024, 768));
+    EXPECT_EQ(gpu.sizes, (std::vector<std::pair<int, int>>{{4, 4}}));  // once, for both frames
+    ASSERT_EQ(gpu.calls.size(), 2u);
+    EXPECT_EQ(gpu.calls[0].quads, 2);  // the two on the frame, in one call
+    EXPECT_EQ(gpu.calls[1].texture, eng::kNoTexture);
+    ASSERT_EQ(gpu.last.size(), 4u);
+    EXPECT_EQ(gpu.last[0].b, 255);
+    EXPECT_EQ(gpu.last[0].a, 100);
+    EXPECT_FLOAT_EQ(gpu.last[0].y, 718);  // the layer's top edge: design y 50
+
+    // A new scene that draws none of it: the texture goes.
+    eng::Scene* next = eng::newScene();
+    next->add(eng::newColourLayer(kRed));
+    engine().director().switchTo(next, TransitionKind::None, 0);
+    driver().step();
+    renderer.renderFrame();
+    EXPECT_TRUE(gpu.live.empty());
+    EXPECT_EQ(renderer.cachedTextures(), 0u);
+}
+
+// Opacity reaches what is drawn, in both renderers: an image button's pictures fade with the button, a
+// colour layer's opacity scales its colour's alpha; touches go by visibility, so an invisible button
+// (opacity 0) still takes one.
+TEST_F(RenderTest, AButtonsOpacityFadesItsPicturesAndALayersItsColour) {
+    struct Case {
+        const char* what;
+        uint8_t opacity;
+        uint8_t colourAlpha;  // of the layer; 0: an image button of white.png instead
+        uint8_t drawn;        // the alpha it is drawn with
+    } cases[] = {
+        {"button, opaque", 255, 0, 255}, {"button, half", 128, 0, 128},
+        {"button, invisible", 0, 0, 0},  {"layer, opaque", 255, 255, 255},
+        {"layer, half", 128, 255, 128},  {"layer, half of half", 128, 128, 64},
+        {"layer, invisible", 0, 255, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        layer()->removeChildren();
+        bool pressed = false;
+        if (c.colourAlpha == 0) {
+            eng::ImageButton* button =
+                eng::newImageButton("white.png", "white.png", [&pressed](eng::Counted*) { pressed = true; });
+            button->setScale(10);
+            button->setOpacity(c.opacity);
+            eng::ButtonRow* row = eng::newButtonRow(button);
+            row->setPosition(100, 100);
+            layer()->add(row);
+        } else {
+            eng::ColourLayer* colour = eng::newColourLayer({255, 255, 255, c.colourAlpha}, 100, 100);
+            colour->setPosition(50, 50);
+            colour->setOpacity(c.opacity);
+            layer()->add(colour);
+        }
+        driver().step();
+        // Pixel (100, 668) from the top is design (100, 100): white over black at the drawn alpha.
+        EXPECT_TRUE(near(render().pixel(100, 668), {c.drawn, c.drawn, c.drawn, 255}, 1))
+            << str(renderer_->pixel(100, 668));
+        QuadRecorder gpu;
+        eng::QuadRenderer quads(engine(), gpu);
+        quads.renderFrame();
+        const uint8_t gpuAlpha = gpu.last.empty() ? 0 : gpu.last[0].a;
+        EXPECT_NEAR(gpuAlpha, c.drawn, 1);
+        if (c.colourAlpha == 0) {
+            driver().tap(100, 100);
+            driver().step(2);
+            EXPECT_TRUE(pressed);
+        }
+    }
+}
 
 // --- the window's path into the game ------------------------------------------------------------------
 
@@ -550,16 +660,21 @@ TEST_F(RenderTest, TheWindowShowsTheFrameStretchedOverIt) {
     eng::ColourLayer* red = eng::newColourLayer(kRed, 512, 384);
     red->setPosition(0, 384);
     layer()->add(red);
-    auto check = []() -> std::string {
+    auto check = [this]() -> std::string {
         eng::SdlWindow window;
         std::string error;
         if (!window.open(&error, 512, 384)) return "cannot open: " + error;
         if (window.pixelSize() != eng::Size(512, 384)) return "not 512 x 384";
-        window.present();
         std::vector<eng::WindowInput> input;
         if (!window.pollEvents(input)) return "closing at once";
         eng::PixelBuffer shown;
-        if (!window.readPixels(shown) || shown.width != 512 || shown.height != 384) return "nothing shown";
+        {
+            eng::QuadRenderer gpu(engine(), window);
+            gpu.renderFrame();
+            if (!window.readPixels(shown) || shown.width != 512 || shown.height != 384)
+                return "nothing shown";
+            window.show();
+        }
         // The frame is stretched to half its size: the rectangle covers the window's top-left quarter.
         const struct {
             int x, y;
@@ -582,6 +697,132 @@ TEST_F(RenderTest, TheWindowShowsTheFrameStretchedOverIt) {
         },
         ::testing::ExitedWithCode(0), "");
 }
+
+// The window's GPU path and the software renderer draw the same frames: each scene below is drawn by both,
+// and the frames agree within a small tolerance per pixel (the GPU filters pictures and rasterises edges
+// its own way, so a few edge pixels may differ more).
+struct ParityCase {
+    const char* name;
+    // Builds the scene on the fixture's layer (and may start a transition and step into it).
+    std::function<void(class WindowParityTest&)> build;
+};
+
+class WindowParityTest : public RenderTest, public ::testing::WithParamInterface<ParityCase> {
+public:
+    eng::Sprite* put(const std::string& name, double x, double y) { return sprite(name, x, y); }
+    eng::Layer* root() { return layer(); }
+    eng::Driver& run() { return driver(); }
+    // A busy scene: pictures scaled, turned and faded, translucent colour layers, additive particles.
+    void busyScene(eng::Node* parent) {
+        eng::Sprite* big = sprite("quad.png", 200, 300, parent);
+        big->setScale(40);
+        eng::Sprite* turned = sprite("white.png", 620, 420, parent);
+        turned->setScale(12);
+        turned->setRotation(30);
+        sprite("green.png", 800, 600, parent)->setScale(15);
+        eng::Sprite* faded = sprite("red.png", 820, 620, parent);
+        faded->setScale(15);
+        faded->setOpacity(128);
+        eng::ColourLayer* veil = eng::newColourLayer({0, 0, 255, 100}, 300, 200);
+        veil->setPosition(100, 500);
+        parent->add(veil);
+        eng::ParticleDescription d;
+        d.maxParticles = 60;
+        d.emissionRate = 60;
+        d.life = 10;
+        d.angleVar = 180;
+        d.speed = 60;
+        d.startSize = d.endSize = 24;
+        d.startSpin = 45;
+        d.startColor = d.endColor = {1, 0.5, 0.2, 0.6};
+        d.blendDestination = 1;  // additive
+        eng::ParticleEffect* effect = eng::newParticleEffect(d);
+        effect->setPosition(512, 200);
+        parent->add(effect);
+    }
+    void transition(TransitionKind kind, double at) {
+        busyScene(layer());
+        eng::Scene* next = eng::newScene();
+        next->add(eng::newColourLayer({40, 160, 90, 255}));
+        eng::Sprite* s = eng::newSprite("quad.png");
+        s->setPosition(512, 384);
+        s->setScale(60);
+        next->add(s);
+        engine().director().switchTo(next, kind, 1.0);
+        driver().step();
+        driver().advance(at);
+    }
+};
+
+TEST_P(WindowParityTest, TheWindowDrawsWhatTheSoftwareRendererDraws) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY";
+    GetParam().build(*this);
+    driver().step();
+    const SoftwareRenderer& cpu = render();
+    auto check = [&]() -> std::string {
+        // Pictures sampled at the nearest texel, as the software renderer samples them (the window itself
+        // smooths them).
+        ::setenv("SDL_RENDER_SCALE_QUALITY", "nearest", 1);
+        eng::SdlWindow window;
+        std::string error;
+        if (!window.open(&error, cpu.width(), cpu.height())) return "cannot open: " + error;
+        eng::PixelBuffer shown;
+        {
+            eng::QuadRenderer gpu(engine(), window);
+            gpu.renderFrame();
+            if (!window.readPixels(shown) || shown.width != cpu.width() || shown.height != cpu.height())
+                return "nothing shown";
+        }
+        // PARITY_DUMP=folder keeps both frames of each scene for a look.
+        if (const char* dump = std::getenv("PARITY_DUMP")) {
+            eng::writePng(std::string(dump) + "/" + GetParam().name + "_gpu.png", shown.width, shown.height,
+                          shown.pixels.data());
+            eng::writePng(std::string(dump) + "/" + GetParam().name + "_cpu.png", shown.width, shown.height,
+                          cpu.frame().pixels.data());
+        }
+        int off = 0, worst = 0;
+        for (int y = 0; y < shown.height; ++y)
+            for (int x = 0; x < shown.width; ++x) {
+                const uint8_t* a = shown.at(x, y);
+                const uint8_t* b = cpu.frame().at(x, y);
+                int d = 0;
+                for (int c = 0; c < 3; ++c)
+                    d = std::max(d, std::abs(a[c] - b[c]));
+                worst = std::max(worst, d);
+                off += d > 24;
+            }
+        const int total = shown.width * shown.height;
+        std::fprintf(stderr, "%s: %d of %d pixels differ by more than 24 (worst %d)\n", GetParam().name, off,
+                     total, worst);
+        if (off * 200 > total) return "too many pixels differ";
+        return "";
+    };
+    EXPECT_EXIT(
+        {
+            const std::string problem = check();
+            std::fprintf(stderr, "%s\n", problem.c_str());
+            std::_Exit(problem.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenes, WindowParityTest,
+    ::testing::Values(
+        ParityCase{"busy",
+                   [](WindowParityTest& t) {
+                       t.busyScene(t.root());
+                       t.run().step(30);
+                   }},
+        ParityCase{"through_black",
+                   [](WindowParityTest& t) { t.transition(TransitionKind::ThroughBlack, 0.3); }},
+        ParityCase{"blend", [](WindowParityTest& t) { t.transition(TransitionKind::Blend, 0.4); }},
+        ParityCase{"tiles", [](WindowParityTest& t) { t.transition(TransitionKind::TilesTopDown, 0.45); }},
+        ParityCase{"grow", [](WindowParityTest& t) { t.transition(TransitionKind::GrowFromCentre, 0.4); }},
+        ParityCase{"shrink", [](WindowParityTest& t) { t.transition(TransitionKind::ShrinkToCentre, 0.6); }},
+        ParityCase{"clock_early", [](WindowParityTest& t) { t.transition(TransitionKind::ClockWipe, 0.3); }},
+        ParityCase{"clock_late", [](WindowParityTest& t) { t.transition(TransitionKind::ClockWipe, 0.8); }}),
+    [](const ::testing::TestParamInfo<ParityCase>& info) { return std::string(info.param.name); });
 
 // A short mono WAV, named as the game names its sounds.
 std::string writeSound(const std::string& dir) {

@@ -1,0 +1,83 @@
+// The GPU drawing path: draws the director's frame as textured quads through a QuadBackend (the window's
+// SDL renderer, a browser canvas, or a recorder in the benchmarks).
+//
+// - It draws the same scene as the software renderer, through the same Renderer interface: every sprite,
+//   colour layer and particle is one quad under its world transform, in drawing order; quads that share a
+//   texture and a blending are handed over together.
+// - Pictures are decoded and uploaded once, on first use, and kept until a scene change whose first frame
+//   does not draw them (their textures are deleted then).
+// - A transition draws the outgoing scene into the frame and the incoming one into the backend's layer,
+//   then lays the parts of the layer the transition uncovers over the frame (at the weight it gives
+//   them); a fade through black draws one scene under a black veil.
+// - The frame has the drawing view's frame size in pixels; the design canvas is stretched over it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/render/quad_backend.h"
+#include "engine/render/renderer.h"
+#include "engine/scene/director.h"
+
+namespace eng {
+
+class Engine;
+
+class QuadRenderer : public Renderer {
+public:
+    // Draws through `backend`, which outlives the renderer.
+    QuadRenderer(Engine& engine, QuadBackend& backend);
+    ~QuadRenderer() override;
+    QuadRenderer(const QuadRenderer&) = delete;
+    QuadRenderer& operator=(const QuadRenderer&) = delete;
+
+    // Draws the director's frame: its running scene, or the running transition between two scenes.
+    void renderFrame() override;
+
+    void drawPicture(const Picture* picture, const Transform& world, Size size, uint8_t opacity) override;
+    void drawRect(const Transform& world, Size size, Colour color) override;
+    void drawVeil(double opacity) override;
+    void drawParticles(const ParticleEffect& effect, const Transform& world) override;
+
+    // The frame's size in pixels (the view's), known after the first frame.
+    int width() const { return width_; }
+    int height() const { return height_; }
+    uint64_t framesRendered() const { return framesRendered_; }
+    // Textures held now.
+    size_t cachedTextures() const { return textures_.size(); }
+
+private:
+    struct Texture {
+        std::string path;  // the file it was made from: a picture object may change its file
+        TextureId id = kNoTexture;
+        uint64_t drawnInFrame = 0;
+    };
+
+    void matchView();
+    void drawScene(const Node* scene);
+    void composeTransition(TransitionKind kind, double progress, const Node* outgoing, const Node* incoming);
+    // The layer's pixels [x0, x1) x [y0, y1) laid over the frame at weight `alpha`.
+    void layerRect(double x0, double y0, double x1, double y1, uint8_t alpha);
+    TextureId textureFor(const Picture* picture);
+    // The quad [0, w] x [0, h] under `world` (design points, y up), textured top row at h.
+    void addQuad(const Transform& world, double w, double h, TextureId texture, QuadBlend blend,
+                 const uint8_t colour[4]);
+    void addVertices(TextureId texture, QuadBlend blend, const QuadVertex (&quad)[4]);
+    void flush();
+
+    Engine& engine_;
+    QuadBackend& backend_;
+    int width_ = 1024, height_ = 768;
+    Size design_{1024, 768};
+    Transform toPixels_;  // design points to frame pixels
+    std::unordered_map<const Picture*, Texture> textures_;
+    std::vector<QuadVertex> batch_;  // quads waiting for the backend, all of one texture and blending
+    TextureId batchTexture_ = kNoTexture;
+    QuadBlend batchBlend_ = QuadBlend::Normal;
+    uint64_t framesRendered_ = 0;
+    const Node* lastScene_ = nullptr;
+};
+
+}  // namespace eng
