@@ -116,6 +116,10 @@ int main(int argc, char** argv) {
         std::fputs(desktop::usage().c_str(), stdout);
         return 0;
     }
+    if (options.version) {
+        std::printf("%s\n", desktop::versionLine().c_str());
+        return 0;
+    }
 
     desktop::Script script;
     if (options.autoplay) {

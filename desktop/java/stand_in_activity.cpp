@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "app/shared_state.h"
+#include "desktop/install_layout.h"
 #include "engine/engine.h"
 #include "engine/platform/jvm.h"
 #include "engine/platform/settings.h"
@@ -38,6 +39,13 @@ void hostQuit(void*, void*) {
 }  // namespace
 
 std::string standInJar() {
+    // An installed program's own, else the build's.
+    const std::string installed = installedShareDir();
+    if (!installed.empty()) {
+        const std::string jar = installed + "/java/panipuri_activity.jar";
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(jar, ec)) return jar;
+    }
 #ifdef PANIPURI_STAND_IN_JAR
     return PANIPURI_STAND_IN_JAR;
 #else
