@@ -1,5 +1,7 @@
-// The game's window (SDL2): shows the offscreen renderer's frame stretched over the window (exact fit),
-// turns the mouse into the finger and Escape into the back key, and runs the fixed-step loop.
+// The game's window (SDL2): shows the offscreen renderer's frame at its aspect ratio, with black bars where
+// the window's shape differs, turns the mouse into the finger and Escape into the back key, toggles
+// fullscreen on F11 and Alt+Enter, tells when the window is minimised or loses the focus (the game goes to
+// the background) and comes back, and runs the fixed-step loop.
 //
 // Built only when SDL2 is found (PANIPURI_HAVE_SDL); this header names no SDL type.
 #pragma once
@@ -21,12 +23,13 @@ class Engine;
 class SoftwareRenderer;
 struct PixelBuffer;
 
-enum class WindowInputKind { Down, Move, Up, Key, Quit };
+// Background: the window was minimised, hidden or lost the focus; Foreground: it is back.
+enum class WindowInputKind { Down, Move, Up, Key, Quit, Background, Foreground };
 
 struct WindowInput {
     WindowInputKind kind = WindowInputKind::Quit;
-    // Touches: the point in the drawing view's frame pixels, origin top left (window pixels scaled from the
-    // window's present size to the frame's, so a resized window still maps onto the whole design canvas).
+    // Touches: the point in the drawing view's frame pixels, origin top left (the window's picture, bars
+    // left out, scaled to the frame's size: SDL maps the mouse through the bars).
     Point pixel;
     int key = 0;  // Key: the key code (6, the back key)
 };
@@ -40,7 +43,10 @@ public:
 
     // Opens a resizable window of width x height pixels. Answers false, with the reason, when there is no
     // display.
-    bool open(std::string* error, int width = 1024, int height = 768, const std::string& title = "panipuri");
+    bool open(std::string* error, int width = 1024, int height = 768, const std::string& title = "Pani Puri");
+    // The window's icon, from a PNG file; false when it cannot be read.
+    bool setIcon(const std::string& pngFile);
+    bool fullscreen() const;
     bool isOpen() const { return window_ != nullptr; }
     // The engine whose frames the window shows and whose view maps its touches.
     void attach(Engine& engine) { engine_ = &engine; }
@@ -68,6 +74,9 @@ private:
     int textureWidth_ = 0, textureHeight_ = 0;
     bool fingerDown_ = false;
     bool closing_ = false;
+    bool hidden_ = false;      // minimised or hidden
+    bool unfocused_ = false;   // lost the focus (and has not had it back)
+    bool background_ = false;  // what the game was last told
 };
 
 // Hands one window input to the game: touches and keys through the dispatcher (see input_delivery.h), a

@@ -442,8 +442,9 @@ TEST_F(RenderTest, TheWindowShowsTheFrameStretchedOverIt) {
     eng::ColourLayer* red = eng::newColourLayer(kRed, 512, 384);
     red->setPosition(0, 384);
     layer()->add(red);
-    auto check = []() -> std::string {
+    auto check = [this]() -> std::string {
         eng::SdlWindow window;
+        window.attach(engine());
         std::string error;
         if (!window.open(&error, 512, 384)) return "cannot open: " + error;
         if (window.pixelSize() != eng::Size(512, 384)) return "not 512 x 384";
