@@ -73,6 +73,10 @@ void Window::close() {
     impl_->window.close();
 }
 
+int Window::askYesNo(const std::string& title, const std::string& question) {
+    return impl_->window.isOpen() ? impl_->window.askYesNo(title, question) : -1;
+}
+
 RunEnd Window::run(eng::Driver& driver, const Script& script, double endAt, const RunHooks& hooks) {
     using Clock = std::chrono::steady_clock;
     eng::Engine& engine = driver.engine();
@@ -164,6 +168,9 @@ bool Window::open(std::string& error) {
 void Window::startAudio(eng::Engine&) {}
 void Window::stopAudio() {}
 void Window::close() {}
+int Window::askYesNo(const std::string&, const std::string&) {
+    return -1;
+}
 
 RunEnd Window::run(eng::Driver&, const Script&, double, const RunHooks&) {
     return RunEnd::WindowClosed;

@@ -1,11 +1,16 @@
 #include "desktop/java/stand_in_activity.h"
 
+#include <condition_variable>
 #include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
 
 #include "app/shared_state.h"
 #include "desktop/install_layout.h"
 #include "engine/engine.h"
 #include "engine/platform/jvm.h"
+#include "engine/platform/log.h"
 #include "engine/platform/settings.h"
 #include "engine/scene/director.h"
 
@@ -34,6 +39,32 @@ uint8_t hostHeadless(void*, void*) {
 }
 void hostQuit(void*, void*) {
     eng::requestQuit();
+}
+uint8_t hostVerbose(void*, void*) {
+    eng::Engine* engine = eng::Engine::runningOrNull();
+    return engine && engine->stderrPriority() <= eng::kLogDebug ? 1 : 0;
+}
+
+// The exit question, between the stand-in's dialog thread and the main loop.
+struct ExitQuestion {
+    std::mutex mutex;
+    std::condition_variable answered;
+    bool withWindow = false;
+    bool pending = false;
+    int answer = -1;
+};
+ExitQuestion& exitQuestion() {
+    static ExitQuestion q;
+    return q;
+}
+
+int32_t hostAskToQuit(void*, void*) {
+    ExitQuestion& q = exitQuestion();
+    std::unique_lock<std::mutex> lock(q.mutex);
+    if (!q.withWindow) return -1;
+    q.pending = true;
+    q.answered.wait(lock, [&q] { return !q.pending; });
+    return q.answer;
 }
 
 }  // namespace
@@ -71,9 +102,37 @@ bool startStandInActivity(std::string* error, const std::vector<std::string>& ex
         {"scaleFactorAt", "()D", reinterpret_cast<void*>(&hostScaleFactorAt)},
         {"headless", "()Z", reinterpret_cast<void*>(&hostHeadless)},
         {"quit", "()V", reinterpret_cast<void*>(&hostQuit)},
+        {"verbose", "()Z", reinterpret_cast<void*>(&hostVerbose)},
+        {"askToQuit", "()I", reinterpret_cast<void*>(&hostAskToQuit)},
     };
     config.activityClass = AppActivityClassName;
     return eng::startJvm(config, error);
+}
+
+void answerExitQuestions(bool withWindow) {
+    ExitQuestion& q = exitQuestion();
+    std::lock_guard<std::mutex> lock(q.mutex);
+    q.withWindow = withWindow;
+    if (!withWindow && q.pending) {
+        q.pending = false;
+        q.answer = -1;
+        q.answered.notify_all();
+    }
+}
+
+bool exitQuestionPending() {
+    ExitQuestion& q = exitQuestion();
+    std::lock_guard<std::mutex> lock(q.mutex);
+    return q.pending;
+}
+
+void answerExitQuestion(int answer) {
+    ExitQuestion& q = exitQuestion();
+    std::lock_guard<std::mutex> lock(q.mutex);
+    if (!q.pending) return;
+    q.pending = false;
+    q.answer = answer;
+    q.answered.notify_all();
 }
 
 }  // namespace desktop

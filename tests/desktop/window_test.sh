@@ -1,18 +1,25 @@
 #!/usr/bin/env bash
 # The program's window on a real display (tools/test.sh starts a virtual one), driven with real mouse
 # input through xdotool, checked through the run's trace.
-#   window_test.sh PROGRAM play|letterbox|pause
+#   window_test.sh PROGRAM play|letterbox|pause|dialog
 set -euo pipefail
 program="$1"
 case_name="$2"
 [[ -n "${DISPLAY:-}" ]] || { echo "no DISPLAY: tools/test.sh starts a virtual one" >&2; exit 1; }
-command -v xdotool >/dev/null || { echo "no xdotool (tools/deps.sh test installs it)" >&2; exit 1; }
+for tool in xdotool xwininfo; do
+  command -v "$tool" >/dev/null || { echo "no $tool (tools/deps.sh test installs it)" >&2; exit 1; }
+done
 
 work="$(mktemp -d)"
 pid=""
 finish() {
-  [[ -n "$pid" ]] && kill "$pid" 2>/dev/null || true
-  [[ -n "$pid" ]] && wait "$pid" 2>/dev/null || true
+  if [[ -n "$pid" ]]; then
+    # A program held by an open dialog box does not hear a TERM.
+    kill "$pid" 2>/dev/null || true
+    for _ in $(seq 30); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  fi
   rm -rf "$work"
 }
 trap finish EXIT
@@ -115,6 +122,26 @@ case "$case_name" in
     echo "longest pause ${gap} s; last poll at ${last} s"
     awk -v g="$gap" 'BEGIN { exit !(g >= 1.5) }' || { echo "the game did not pause" >&2; exit 1; }
     awk -v l="$last" 'BEGIN { exit !(l >= 7.5) }' || { echo "the game did not come back" >&2; exit 1; }
+    ;;
+  dialog)
+    # The back key on the Main screen opens the exit dialog: a yes / no box in the window (not a question
+    # in the terminal); its Yes ends the game.
+    start --seconds 60
+    await '"name":"MainScreen"' 20
+    sleep 1
+    xdotool mousemove --window "$win" 500 400
+    xdotool key --window "$win" Escape
+    box=""
+    for _ in $(seq 150); do
+      # The box is the window of that name with no class (the game's is "panipuri").
+      box="$(xwininfo -root -tree | awk '/"Pani Puri": \(\)/ { print $1; exit }')"
+      [[ -n "$box" ]] && break
+      sleep 0.1
+    done
+    [[ -n "$box" ]] || { echo "no dialog box" >&2; exit 1; }
+    xdotool key --window "$box" Return
+    ended || true
+    grep -q '"ended":true' "$work/out" || { echo "the game did not end: $(cat "$work/out")" >&2; exit 1; }
     ;;
   *)
     echo "unknown case $case_name" >&2

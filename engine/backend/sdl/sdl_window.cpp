@@ -101,6 +101,24 @@ bool SdlWindow::setIcon(const std::string& pngFile) {
     return icon != nullptr;
 }
 
+int SdlWindow::askYesNo(const std::string& title, const std::string& question) {
+    const SDL_MessageBoxButtonData buttons[] = {
+        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "No"},
+        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Yes"},
+    };
+    SDL_MessageBoxData box{};
+    box.flags = SDL_MESSAGEBOX_INFORMATION;
+    box.window = window_;
+    box.title = title.c_str();
+    box.message = question.c_str();
+    box.numbuttons = 2;
+    box.buttons = buttons;
+    int pressed = -1;
+    if (SDL_ShowMessageBox(&box, &pressed) != 0) return -1;
+    // Closing the box without a button is a no.
+    return pressed == 1 ? 1 : 0;
+}
+
 Size SdlWindow::pixelSize() const {
     if (!renderer_) return {};
     int w = 0, h = 0;

@@ -47,6 +47,9 @@ public:
     // The window's icon, from a PNG file; false when it cannot be read.
     bool setIcon(const std::string& pngFile);
     bool fullscreen() const;
+    // A yes / no dialog box over the window; blocks until it is answered: 1 yes, 0 no, -1 when it
+    // cannot be shown.
+    int askYesNo(const std::string& title, const std::string& question);
     bool isOpen() const { return window_ != nullptr; }
     // The engine whose frames the window shows and whose view maps its touches.
     void attach(Engine& engine) { engine_ = &engine; }
