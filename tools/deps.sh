@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs the Debian packages a set needs, when they are missing.
+# Installs the Debian packages a set needs, when they are missing (file: for cpack -G DEB).
 #   tools/deps.sh play   what building and playing the game needs (tools/play.sh)
 #   tools/deps.sh test   that, and what the tests, the sanitizers, the benchmarks and CI need (tools/test.sh)
 # The Java VM is optional when playing: with a JDK the program builds its stand-in activity and runs it,
@@ -10,7 +10,7 @@ play=(build-essential cmake ninja-build pkg-config ca-certificates libcurl4-open
       libstb-dev libsdl2-dev libsdl2-mixer-dev librsvg2-dev libcairo2-dev libfontconfig-dev fonts-noto-core
       fonts-noto-cjk)
 test=(clang libclang-rt-14-dev clang-format clang-tidy libgtest-dev libgmock-dev libbenchmark-dev
-      openjdk-17-jdk-headless openssl xvfb xdotool x11-utils)
+      openjdk-17-jdk-headless openssl xvfb xdotool x11-utils file)
 case "$set_name" in
   play) packages=("${play[@]}") ;;
   test) packages=("${play[@]}" "${test[@]}") ;;
