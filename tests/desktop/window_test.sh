@@ -15,9 +15,9 @@ pid=""
 finish() {
   if [[ -n "$pid" ]]; then
     # A program held by an open dialog box does not hear a TERM.
-    kill "$pid" 2>/dev/null || true
+    kill -- "-$pid" 2>/dev/null || true
     for _ in $(seq 30); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -KILL "$pid" 2>/dev/null || true
+    kill -KILL -- "-$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   fi
   rm -rf "$work"
@@ -27,10 +27,12 @@ trace="$work/trace.jsonl"
 
 # Starts the program in its window and waits for the window; $win is its id.
 start() {
-  SDL_AUDIODRIVER=dummy "$program" --data-dir "$work/data" --probe-url http://127.0.0.1:9/ --lang en \
+  # As the program's other window tests: the display libraries keep a few allocations until the end.
+  # A group of its own: the dialog box runs in a child of the program, which goes with it.
+  SDL_AUDIODRIVER=dummy ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" setsid "$program" --data-dir "$work/data" --probe-url http://127.0.0.1:9/ --lang en \
     --trace "$trace" "$@" >"$work/out" 2>"$work/err" &
   pid=$!
-  win="$(timeout 20 xdotool search --sync --name '^Pani Puri$' | head -1)"
+  win="$(timeout 20 xdotool search --sync --pid "$pid" --name '^Pani Puri$' | head -1)"
   [[ -n "$win" ]] || { echo "no window" >&2; cat "$work/err" >&2; exit 1; }
 }
 # Waits until the trace has a line matching $1 (up to $2 seconds).
@@ -40,6 +42,16 @@ await() {
     sleep 0.1
   done
   echo "never in the trace: $1" >&2
+  exit 1
+}
+# Waits until the game's clock, as the trace's last line has it, reaches $1 seconds (up to 120 s).
+at() {
+  for _ in $(seq 1200); do
+    t="$(tail -n 1 "$trace" 2>/dev/null | sed -n 's/^{"t":\([0-9.]*\),.*/\1/p' || true)"
+    [[ -n "$t" ]] && awk -v t="$t" -v want="$1" 'BEGIN { exit !(t >= want) }' && return 0
+    sleep 0.1
+  done
+  echo "the game never reached $1 s" >&2
   exit 1
 }
 # A click of the left button at window pixel (x, y).
@@ -57,22 +69,22 @@ ended() {
 
 case "$case_name" in
   play)
-    # The first screens, as a child plays them: the title, the language, Play, the first stage. The window
-    # is 1024 x 768: a design point (x, y) is the pixel (x, 768 - y).
-    start --seconds 40 --no-jvm
-    await '"name":"MainScreen"'
-    sleep 2
+    # The first screens, as a child plays them and at the autoplay's game times: the title, the language,
+    # Play, the first stage. The window is 1024 x 768: a design point (x, y) is the pixel (x, 768 - y).
+    # The activity's once-a-frame poll keeps the trace's clock current, so a slow build waits as long.
+    start --seconds 60
+    at 12
     click 733 187      # the language button
-    sleep 1.5
+    at 13.5
     click 51 58        # the first language
-    sleep 1.5
+    at 15
     click 310 118      # closes the popup: the Main screen comes again
-    sleep 2
+    at 17
     click 860 653      # Play: the Level screen
-    await '"name":"LevelScreen"' 5
-    sleep 2
+    await '"name":"LevelScreen"' 10
+    at 19
     click 670 386      # the shopping stage
-    await '"name":"Shopping_view"' 5
+    await '"name":"Shopping_view"' 10
     # The clicks reached the game at their design points.
     grep -q '"kind":"down","x":860.000,"y":115.000,"delivered":true' "$trace"
     grep -q '"kind":"down","x":670.000,"y":382.000,"delivered":true' "$trace"
@@ -112,7 +124,7 @@ case "$case_name" in
     await '"method":"getScaleLevel"' 15
     sleep 1
     xdotool windowunmap --sync "$win"
-    sleep 2
+    sleep 3
     xdotool windowmap --sync "$win"
     xdotool windowfocus --sync "$win" || true
     ended
@@ -120,19 +132,19 @@ case "$case_name" in
     gap="$(awk 'NR > 1 && $1 - last > best { best = $1 - last } { last = $1 } END { print best + 0 }' <<<"$polls")"
     last="$(tail -1 <<<"$polls")"
     echo "longest pause ${gap} s; last poll at ${last} s"
-    awk -v g="$gap" 'BEGIN { exit !(g >= 1.5) }' || { echo "the game did not pause" >&2; exit 1; }
+    # Frames come every 1/60 s; a slow build's clock may fall behind the 3 s of the wall clock.
+    awk -v g="$gap" 'BEGIN { exit !(g >= 1.0) }' || { echo "the game did not pause" >&2; exit 1; }
     awk -v l="$last" 'BEGIN { exit !(l >= 7.5) }' || { echo "the game did not come back" >&2; exit 1; }
     ;;
   dialog)
     # The back key on the Main screen opens the exit dialog: a yes / no box in the window (not a question
     # in the terminal); its Yes ends the game.
     start --seconds 60
-    await '"name":"MainScreen"' 20
-    sleep 1
+    at 12
     xdotool mousemove --window "$win" 500 400
     xdotool key --window "$win" Escape
     box=""
-    for _ in $(seq 150); do
+    for _ in $(seq 300); do
       # The box is the window of that name with no class (the game's is "panipuri").
       box="$(xwininfo -root -tree | awk '/"Pani Puri": \(\)/ { print $1; exit }')"
       [[ -n "$box" ]] && break
