@@ -154,8 +154,10 @@ extern "C" const char* __lsan_default_suppressions() {
     return "leak:/lib/jvm/\n"
            "leak:libz.so\n"
            "leak:_dl_map_object_deps\n"
-           // Without thread-local roots (below), what the audio libraries' GLib keeps per thread looks lost.
-           "leak:libglib-2.0.so\n";
+           // Without thread-local roots (below), what the audio libraries' GLib keeps per thread looks lost,
+           // and so does the C library's per-thread buffer of the last dlopen or dlsym error.
+           "leak:libglib-2.0.so\n"
+           "leak:_dlerror_run\n";
 }
 extern "C" const char* __lsan_default_options() {
     return "use_tls=0";
