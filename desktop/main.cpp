@@ -101,6 +101,10 @@ int main(int argc, char** argv) {
         std::fputs(desktop::usage().c_str(), stdout);
         return 0;
     }
+    if (options.version) {
+        std::printf("%s\n", desktop::versionLine().c_str());
+        return 0;
+    }
 
     desktop::Script script;
     if (options.autoplay) {
@@ -183,6 +187,17 @@ int main(int argc, char** argv) {
     desktop::ScreenshotTaker taker(shots);
     desktop::RunHooks hooks;
     if (haveJvm) hooks.quitRequested = eng::takeQuitRequest;
+#ifdef PANIPURI_HAVE_STAND_IN
+    // The stand-in's exit dialog asks in the window, on this thread, before the frame.
+    if (haveJvm && !options.headless) {
+        desktop::answerExitQuestions(true);
+        hooks.quitRequested = [&window] {
+            if (desktop::exitQuestionPending())
+                desktop::answerExitQuestion(window.askYesNo("Pani Puri", "Do you want to quit the game?"));
+            return eng::takeQuitRequest();
+        };
+    }
+#endif
     eng::Engine& game = *engine;
     hooks.afterFrame = [&taker, &game] { taker.afterFrame(game, game.director().runTime()); };
     if (recorder) {
@@ -216,6 +231,9 @@ int main(int argc, char** argv) {
         complain(std::string("the run failed: ") + ex.what());
         status = kExitFailed;
     }
+#ifdef PANIPURI_HAVE_STAND_IN
+    desktop::answerExitQuestions(false);
+#endif
     window.close();
     // The VM goes before the process does, so that none of its threads runs while the program exits.
     if (haveJvm) eng::stopJvm();

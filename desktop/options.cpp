@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "desktop/install_layout.h"
+
 namespace desktop {
 
 bool parseNumber(const std::string& text, double& out) {
@@ -140,11 +142,15 @@ bool takesValue(const std::string& name) {
 
 bool parseOptions(const std::vector<std::string>& args, Options& out, std::string& error) {
     out = Options{};
-    out.assetsDir = PANIPURI_ASSETS_DIR;
+    out.assetsDir = defaultAssetsDir();
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "-h" || arg == "--help") {
             out.help = true;
+            return true;
+        }
+        if (arg == "--version") {
+            out.version = true;
             return true;
         }
         if (arg.rfind("--", 0) != 0 || arg.size() == 2) {
@@ -272,6 +278,16 @@ eng::Settings runSettings(const Options& o) {
     return s;
 }
 
+std::string defaultAssetsDir() {
+    const std::string installed = installedShareDir();
+    if (!installed.empty()) return installed + "/assets";
+    return PANIPURI_ASSETS_DIR;
+}
+
+std::string versionLine() {
+    return std::string("panipuri ") + PANIPURI_VERSION;
+}
+
 std::string usage() {
     std::string text =
         "Usage: panipuri [--headless] [options]\n"
@@ -300,8 +316,8 @@ std::string usage() {
         "                        folder removed at the end, so every run is a first launch; in the window,\n"
         "                        the player's own folder, $XDG_DATA_HOME/panipuri or "
         "~/.local/share/panipuri)\n"
-        "  --assets DIR          pictures, sounds and particles from DIR (default: " PANIPURI_ASSETS_DIR
-        ")\n"
+        "  --assets DIR          pictures, sounds and particles from DIR (default: the installed\n"
+        "                        program's share/panipuri/assets, or the build's own)\n"
         "  --lang CODE           device language, a two-letter code (default: from LC_ALL, LC_MESSAGES,\n"
         "                        LANG)\n"
         "  --probe-url URL       address of the loading screen's connectivity probe (http:// or https://;\n"
@@ -318,6 +334,7 @@ std::string usage() {
         "                        one written since the last other event (default: every line, so\n"
         "                        traces stay comparable)\n"
         "  --verbose             log debug lines to stderr\n"
+        "  --version             show the program's version\n"
         "  -h, --help            show this text\n"
         "\n"
         "Script: one event a line, '#' starts a comment, times in seconds of game time from launch and\n"

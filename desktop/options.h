@@ -26,11 +26,12 @@ struct ScreenshotRequest {
 
 struct Options {
     bool help = false;
+    bool version = false;
     bool headless = false;
     std::string script;     // empty: no script
     double seconds = -1;    // negative: not given
     std::string dataDir;    // empty: a fresh folder, removed at the end
-    std::string assetsDir;  // the build's asset folder unless given
+    std::string assetsDir;  // defaultAssetsDir() unless given
     std::string lang;       // two-letter code; empty: from the environment
     std::string probeUrl;   // empty: the game's own
     double scaleFactor = 1.0;
@@ -72,6 +73,12 @@ std::string escapeForMessage(std::string_view text, size_t cap = kQuotedCap);
 
 // The engine's settings for a run with these options.
 eng::Settings runSettings(const Options& o);
+
+// The installed program's asset folder (PREFIX/share/panipuri/assets), or else the build's own.
+std::string defaultAssetsDir();
+
+// The line of --version: "panipuri 0.1".
+std::string versionLine();
 
 // The text of --help.
 std::string usage();

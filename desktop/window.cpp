@@ -1,10 +1,13 @@
 #include "desktop/window.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
+#include "desktop/options.h"
 #include "engine/audio/audio.h"
 #include "engine/engine.h"
 #include "engine/platform/fixed_step.h"
@@ -76,6 +79,9 @@ void deliverWindowInput(eng::Engine& engine, const eng::WindowInput& input) {
         case eng::WindowInputKind::Quit:
             engine.director().end();
             break;
+        case eng::WindowInputKind::Background:
+        case eng::WindowInputKind::Foreground:
+            break;  // the run loop makes these the application's calls at the start of a frame
     }
 }
 
@@ -105,7 +111,13 @@ bool Window::open(std::string& error) {
         error = "no window: " + why;
         return false;
     }
-    if (impl_->window->open(&why, 1024, 768, "panipuri")) return true;
+    if (impl_->window->open(&why, 1024, 768, "Pani Puri")) {
+        // The icon sits beside the asset folder, in the build as installed.
+        const std::filesystem::path icon =
+            std::filesystem::path(defaultAssetsDir()).parent_path() / "icon" / "org.panipuri.PaniPuri.png";
+        impl_->window->setIcon(icon.string());
+        return true;
+    }
     error = "no display: use --headless (" + why + ")";
     return false;
 }
@@ -123,6 +135,10 @@ void Window::stopAudio() {
 
 void Window::close() {
     if (impl_->window) impl_->window->close();
+}
+
+int Window::askYesNo(const std::string& title, const std::string& question) {
+    return impl_->window && impl_->window->isOpen() ? impl_->window->askYesNo(title, question) : -1;
 }
 
 RunEnd Window::run(eng::Driver& driver, const Script& script, double endAt, const RunHooks& hooks) {
@@ -145,9 +161,18 @@ RunEnd Window::run(eng::Driver& driver, const Script& script, double endAt, cons
     };
     auto last = Clock::now();
     bool shown = false;
+    // The window leaving the screen and coming back, as the application's own calls at the start of the
+    // next frame, where a script's background and foreground act.
+    std::vector<eng::WindowInputKind> switches;
+    auto isSwitch = [](const eng::WindowInput& in) {
+        return in.kind == eng::WindowInputKind::Background || in.kind == eng::WindowInputKind::Foreground;
+    };
     for (;;) {
         if (driver.ended()) return RunEnd::DirectorEnded;
         window.pollEvents(pending);
+        for (const eng::WindowInput& in : pending)
+            if (isSwitch(in)) switches.push_back(in.kind);
+        pending.erase(std::remove_if(pending.begin(), pending.end(), isSwitch), pending.end());
         for (const eng::WindowInput& in : pending) {
             if (in.kind != eng::WindowInputKind::Quit) continue;
             if (hooks.onQuit) hooks.onQuit(driver.time());
@@ -161,6 +186,20 @@ RunEnd Window::run(eng::Driver& driver, const Script& script, double endAt, cons
             if (driver.ended()) return RunEnd::DirectorEnded;
             if (driver.time() + kTimeEpsilon >= endAt) return RunEnd::TimeUp;
             if (!player.deliverDue(driver, hooks.onAppSwitch)) return RunEnd::Quit;
+            for (eng::WindowInputKind kind : switches) {
+                const bool background = kind == eng::WindowInputKind::Background;
+                if (background)
+                    driver.background();
+                else
+                    driver.foreground();
+                if (hooks.onAppSwitch) {
+                    ScriptEvent e;
+                    e.t = driver.time();
+                    e.kind = background ? ScriptEventKind::Background : ScriptEventKind::Foreground;
+                    hooks.onAppSwitch(e);
+                }
+            }
+            switches.clear();
             if (hooks.quitRequested && hooks.quitRequested()) {
                 if (hooks.onQuit) hooks.onQuit(driver.time());
                 director.end();
@@ -197,6 +236,9 @@ bool Window::open(std::string& error) {
 void Window::startAudio(eng::Engine&) {}
 void Window::stopAudio() {}
 void Window::close() {}
+int Window::askYesNo(const std::string&, const std::string&) {
+    return -1;
+}
 
 RunEnd Window::run(eng::Driver&, const Script&, double, const RunHooks&) {
     return RunEnd::WindowClosed;

@@ -36,6 +36,8 @@ public:
     void stopAudio();
     // Plays until the window is closed, the director ends, a quit line, or `endAt` on the run clock.
     RunEnd run(eng::Driver& driver, const Script& script, double endAt, const RunHooks& hooks);
+    // A yes / no dialog box in the window, on the main thread: 1 yes, 0 no, -1 when none can be shown.
+    int askYesNo(const std::string& title, const std::string& question);
     // Closes the window.
     void close();
 

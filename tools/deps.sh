@@ -1,10 +1,24 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the program need, when they are missing.
+# Installs the Debian packages a set needs, when they are missing (file: for cpack -G DEB).
+#   tools/deps.sh play   what building and playing the game needs (tools/play.sh)
+#   tools/deps.sh test   that, and what the tests, the sanitizers, the benchmarks and CI need (tools/test.sh)
+# The Java VM is optional when playing: with a JDK the program builds its stand-in activity and runs it,
+# without one every activity method answers "not found".
 set -euo pipefail
-packages=(build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libcurl4-openssl-dev libpugixml-dev libstb-dev zlib1g-dev openjdk-17-jdk-headless openssl
-          clang-format libsdl2-dev libsdl2-mixer-dev xvfb librsvg2-dev libcairo2-dev libfontconfig-dev
-          fonts-noto-core fonts-noto-cjk)
+set_name="${1:-test}"
+play=(build-essential cmake ninja-build pkg-config ca-certificates libcurl4-openssl-dev libpugixml-dev
+      libstb-dev zlib1g-dev libsdl2-dev libsdl2-mixer-dev librsvg2-dev libcairo2-dev libfontconfig-dev fonts-noto-core
+      fonts-noto-cjk)
+test=(clang libclang-rt-14-dev clang-format clang-tidy libgtest-dev libgmock-dev libbenchmark-dev
+      openjdk-17-jdk-headless openssl xvfb xdotool x11-utils file)
+case "$set_name" in
+  play) packages=("${play[@]}") ;;
+  test) packages=("${play[@]}" "${test[@]}") ;;
+  *)
+    echo "usage: tools/deps.sh play|test" >&2
+    exit 2
+    ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -13,6 +27,8 @@ if ((${#missing[@]})); then
   echo "installing: ${missing[*]}" >&2
   sudo_cmd=""
   [[ $(id -u) == 0 ]] || sudo_cmd="sudo"
-  $sudo_cmd apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq "${missing[@]}" >/dev/null
+  # Another install may hold the package lock for a while: wait for it rather than fail.
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo_cmd apt-get -o DPkg::Lock::Timeout=600 update -qq
+  $sudo_cmd apt-get -o DPkg::Lock::Timeout=600 install -y -qq "${missing[@]}" >/dev/null
 fi

@@ -6,7 +6,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 (
   cd "$root"
-  tools/deps.sh
+  tools/deps.sh play
   cmake --preset default >/dev/null
   cmake --build --preset default --target panipuri
 )

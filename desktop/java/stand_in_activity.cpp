@@ -1,10 +1,16 @@
 #include "desktop/java/stand_in_activity.h"
 
+#include <condition_variable>
 #include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
 
 #include "app/shared_state.h"
+#include "desktop/install_layout.h"
 #include "engine/engine.h"
 #include "engine/platform/jvm.h"
+#include "engine/platform/log.h"
 #include "engine/platform/settings.h"
 #include "engine/scene/director.h"
 
@@ -34,10 +40,43 @@ uint8_t hostPlayerPresent(void*, void*) {
 void hostQuit(void*, void*) {
     eng::requestQuit();
 }
+uint8_t hostVerbose(void*, void*) {
+    eng::Engine* engine = eng::Engine::runningOrNull();
+    return engine && engine->stderrPriority() <= eng::kLogDebug ? 1 : 0;
+}
+
+// The exit question, between the stand-in's dialog thread and the main loop.
+struct ExitQuestion {
+    std::mutex mutex;
+    std::condition_variable answered;
+    bool withWindow = false;
+    bool pending = false;
+    int answer = -1;
+};
+ExitQuestion& exitQuestion() {
+    static ExitQuestion q;
+    return q;
+}
+
+int32_t hostAskToQuit(void*, void*) {
+    ExitQuestion& q = exitQuestion();
+    std::unique_lock<std::mutex> lock(q.mutex);
+    if (!q.withWindow) return -1;
+    q.pending = true;
+    q.answered.wait(lock, [&q] { return !q.pending; });
+    return q.answer;
+}
 
 }  // namespace
 
 std::string standInJar() {
+    // An installed program's own, else the build's.
+    const std::string installed = installedShareDir();
+    if (!installed.empty()) {
+        const std::string jar = installed + "/java/panipuri_activity.jar";
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(jar, ec)) return jar;
+    }
 #ifdef PANIPURI_STAND_IN_JAR
     return PANIPURI_STAND_IN_JAR;
 #else
@@ -63,9 +102,37 @@ bool startStandInActivity(std::string* error, const std::vector<std::string>& ex
         {"scaleFactorAt", "()D", reinterpret_cast<void*>(&hostScaleFactorAt)},
         {"playerPresent", "()Z", reinterpret_cast<void*>(&hostPlayerPresent)},
         {"quit", "()V", reinterpret_cast<void*>(&hostQuit)},
+        {"verbose", "()Z", reinterpret_cast<void*>(&hostVerbose)},
+        {"askToQuit", "()I", reinterpret_cast<void*>(&hostAskToQuit)},
     };
     config.activityClass = AppActivityClassName;
     return eng::startJvm(config, error);
+}
+
+void answerExitQuestions(bool withWindow) {
+    ExitQuestion& q = exitQuestion();
+    std::lock_guard<std::mutex> lock(q.mutex);
+    q.withWindow = withWindow;
+    if (!withWindow && q.pending) {
+        q.pending = false;
+        q.answer = -1;
+        q.answered.notify_all();
+    }
+}
+
+bool exitQuestionPending() {
+    ExitQuestion& q = exitQuestion();
+    std::lock_guard<std::mutex> lock(q.mutex);
+    return q.pending;
+}
+
+void answerExitQuestion(int answer) {
+    ExitQuestion& q = exitQuestion();
+    std::lock_guard<std::mutex> lock(q.mutex);
+    if (!q.pending) return;
+    q.pending = false;
+    q.answer = answer;
+    q.answered.notify_all();
 }
 
 }  // namespace desktop
@@ -87,8 +154,10 @@ extern "C" const char* __lsan_default_suppressions() {
     return "leak:/lib/jvm/\n"
            "leak:libz.so\n"
            "leak:_dl_map_object_deps\n"
-           // Without thread-local roots (below), what the audio libraries' GLib keeps per thread looks lost.
-           "leak:libglib-2.0.so\n";
+           // Without thread-local roots (below), what the audio libraries' GLib keeps per thread looks lost,
+           // and so does the C library's per-thread buffer of the last dlopen or dlsym error.
+           "leak:libglib-2.0.so\n"
+           "leak:_dlerror_run\n";
 }
 extern "C" const char* __lsan_default_options() {
     return "use_tls=0";

@@ -17,4 +17,11 @@ std::string standInJar();
 bool startStandInActivity(std::string* error, const std::vector<std::string>& extraClassPath = {},
                           const std::vector<std::string>& vmOptions = {});
 
+// The exit dialog's question: the stand-in asks it on a thread of its own and waits; the program's main
+// loop, where it has a window to ask in, shows it and answers (1 quit, 0 stay). Without one (before
+// answerExitQuestions(true), after answerExitQuestions(false)) the question is answered -1 at once.
+void answerExitQuestions(bool withWindow);
+bool exitQuestionPending();
+void answerExitQuestion(int answer);
+
 }  // namespace desktop

@@ -7,6 +7,7 @@
 #include "engine/platform/java_bridge.h"
 #include "engine/platform/jvm.h"
 #include "tests/bridge/jvm_fixture.h"
+#include "tests/bridge/local_references.h"
 
 namespace bridgetest {
 namespace {
@@ -32,9 +33,10 @@ TEST_F(JavaBridgeTest, LookUpsAnswerCleanUpAndAreRecorded) {
     };
     for (const LookUpCase& c : cases) {
         SCOPED_TRACE(std::string(c.classPath) + "." + c.method + c.signature);
-        // A frame of room for one reference: -Xcheck:jni reports once about 32 more than that are alive,
-        // so a look-up that leaves one behind is reported within these 50 rounds.
+        // A look-up that leaves a local reference behind leaves 50 after these rounds.
         ASSERT_EQ(env()->PushLocalFrame(1), JNI_OK);
+        const int before = liveLocalReferences(env());
+        ASSERT_GE(before, 0);
         for (int i = 0; i < 50; ++i) {
             eng::JavaMethod info;
             ASSERT_EQ(eng::JavaBridge::findStatic(info, c.classPath, c.method, c.signature), c.found);
@@ -53,18 +55,27 @@ TEST_F(JavaBridgeTest, LookUpsAnswerCleanUpAndAreRecorded) {
             EXPECT_EQ(e->text, c.method);
             EXPECT_EQ(e->flag, c.found);
         }
+        EXPECT_EQ(liveLocalReferences(env()), before);
         env()->PopLocalFrame(nullptr);
     }
 }
 
 TEST_F(JavaBridgeTest, ALeakedLocalReferenceIsReported) {
-    // The check every other test relies on: leaking past a frame's room is reported by the VM.
-    ASSERT_EQ(env()->PushLocalFrame(1), JNI_OK);
+    // The count every other leak check relies on: it sees each reference made, in the frame and under it,
+    // and none once the frame is popped.
+    const int outside = liveLocalReferences(env());
+    ASSERT_GE(outside, 0);
+    jstring kept = env()->NewStringUTF("kept");
+    EXPECT_EQ(liveLocalReferences(env()), outside + 1);
+    // Room for all of them: the VM has nothing to say, the count alone sees them.
+    ASSERT_EQ(env()->PushLocalFrame(64), JNI_OK);
     for (int i = 0; i < 50; ++i)
         env()->NewStringUTF("leaked");
-    const std::string output = eng::takeJvmOutput();
+    EXPECT_EQ(liveLocalReferences(env()), outside + 51);
     env()->PopLocalFrame(nullptr);
-    EXPECT_NE(output.find("WARNING"), std::string::npos) << output;
+    EXPECT_EQ(liveLocalReferences(env()), outside + 1);
+    env()->DeleteLocalRef(kept);
+    EXPECT_EQ(liveLocalReferences(env()), outside);
 }
 
 TEST_F(JavaBridgeTest, FloatResultsReachTheCaller) {
@@ -101,6 +112,8 @@ TEST_F(JavaBridgeTest, AThrowingMethodIsClearedAndLogged) {
 TEST_F(JavaBridgeTest, AHundredThousandCallsLeaveTheLocalTableAsItWas) {
     eng::Engine::running().record().setKeeping(false);
     ASSERT_EQ(env()->PushLocalFrame(2), JNI_OK);
+    const int before = liveLocalReferences(env());
+    ASSERT_GE(before, 0);
     bool allFound = true, noneFound = false;
     float last = 0;
     for (int i = 0; i < 100000; ++i) {
@@ -110,12 +123,12 @@ TEST_F(JavaBridgeTest, AHundredThousandCallsLeaveTheLocalTableAsItWas) {
         eng::JavaMethod info;
         noneFound = noneFound || eng::JavaBridge::findStatic(info, kActivity, "noSuchMethod", "()V");
     }
+    EXPECT_EQ(liveLocalReferences(env()), before);
     env()->PopLocalFrame(nullptr);
     eng::Engine::running().record().setKeeping(true);
     EXPECT_TRUE(allFound);
     EXPECT_FALSE(noneFound);
     EXPECT_EQ(last, 1.0f);
-    // The VM's reports, if any, are checked when the test ends.
 }
 
 TEST_F(JavaBridgeTest, OtherThreadsAreAttachedForTheCallAndDetachedWhenTheyEnd) {

@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -13,6 +15,24 @@ namespace {
 
 constexpr int kChannels = 32;
 
+// ALSA prints its own errors to stderr while SDL looks for a device, eight lines where there is no sound
+// card. SDL loads the same libasound, so its error handler, set here first, silences them; the backend says
+// in one line what came of it.
+void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void quietAlsa() {
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    static const bool done = [] {
+        void* alsa = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+        if (!alsa) return false;
+        auto setHandler = reinterpret_cast<int (*)(Handler)>(::dlsym(alsa, "snd_lib_error_set_handler"));
+        if (!setHandler) return false;
+        setHandler(&ignoreAlsaError);
+        return true;  // the library stays loaded for the handler's sake
+    }();
+    (void)done;
+}
+
 int mixerVolume(float volume) {
     if (!std::isfinite(volume)) return MIX_MAX_VOLUME;
     return static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
@@ -21,12 +41,13 @@ int mixerVolume(float volume) {
 }  // namespace
 
 SdlAudioBackend::SdlAudioBackend() {
+    quietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        logAt(kLogWarn, "audio", "no audio device (%s): playing nothing", SDL_GetError());
+        logAt(kLogWarn, "audio", "no audio device: the game plays without sound (%s)", SDL_GetError());
         return;
     }
     if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-        logAt(kLogWarn, "audio", "no audio device (%s): playing nothing", Mix_GetError());
+        logAt(kLogWarn, "audio", "no audio device: the game plays without sound (%s)", Mix_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return;
     }

@@ -19,6 +19,10 @@ public:
         return window_.open(error, width, height, title);
     }
     bool isOpen() const override { return window_.isOpen(); }
+    bool setIcon(const std::string& pngFile) override { return window_.setIcon(pngFile); }
+    int askYesNo(const std::string& title, const std::string& question) override {
+        return window_.askYesNo(title, question);
+    }
     void attach(Engine& engine) override { window_.attach(engine); }
     bool pollEvents(std::vector<WindowInput>& out) override { return window_.pollEvents(out); }
     QuadBackend& drawing() override { return window_; }

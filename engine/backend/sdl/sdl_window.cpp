@@ -3,9 +3,25 @@
 
 #include <SDL.h>
 
+// The icon's PNG decoder, private to this file.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STBI_NO_STDIO_WARNINGS
+#include <stb/stb_image.h>
+#pragma GCC diagnostic pop
+
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 
+#include "engine/platform/application.h"
 #include "engine/input/input_delivery.h"
 #include "engine/render/software_renderer.h"
 #include "engine/scene/director.h"
@@ -40,8 +56,12 @@ bool SdlWindow::open(std::string* error, int width, int height, const std::strin
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) return fail("cannot draw in the window");
+    // The design canvas keeps its shape in any window: SDL letterboxes it and maps the mouse through the
+    // bars into its pixels.
+    SDL_RenderSetLogicalSize(renderer_, 1024, 768);
     closing_ = false;
     fingerDown_ = false;
+    hidden_ = unfocused_ = background_ = false;
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     SDL_RenderPresent(renderer_);
@@ -68,6 +88,40 @@ void SdlWindow::close() {
     }
 }
 
+bool SdlWindow::fullscreen() const {
+    return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+bool SdlWindow::setIcon(const std::string& pngFile) {
+    if (!window_) return false;
+    int w = 0, h = 0, n = 0;
+    unsigned char* rgba = stbi_load(pngFile.c_str(), &w, &h, &n, 4);
+    if (!rgba) return false;
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(rgba, w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
+    if (icon) SDL_SetWindowIcon(window_, icon);
+    if (icon) SDL_FreeSurface(icon);
+    stbi_image_free(rgba);
+    return icon != nullptr;
+}
+
+int SdlWindow::askYesNo(const std::string& title, const std::string& question) {
+    const SDL_MessageBoxButtonData buttons[] = {
+        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "No"},
+        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Yes"},
+    };
+    SDL_MessageBoxData box{};
+    box.flags = SDL_MESSAGEBOX_INFORMATION;
+    box.window = window_;
+    box.title = title.c_str();
+    box.message = question.c_str();
+    box.numbuttons = 2;
+    box.buttons = buttons;
+    int pressed = -1;
+    if (SDL_ShowMessageBox(&box, &pressed) != 0) return -1;
+    // Closing the box without a button is a no.
+    return pressed == 1 ? 1 : 0;
+}
+
 Size SdlWindow::pixelSize() const {
     if (!renderer_) return {};
     int w = 0, h = 0;
@@ -75,11 +129,11 @@ Size SdlWindow::pixelSize() const {
     return Size(w, h);
 }
 
-// Mouse positions come in window coordinates; the view expects pixels of its frame, which the window shows
-// stretched over whatever size it has now.
+// Mouse positions come in the pixels of the logical canvas (SDL has taken the bars and the window's scale
+// out); the view expects pixels of its frame.
 Point SdlWindow::toFramePixels(int x, int y) const {
     int w = 0, h = 0;
-    SDL_GetWindowSize(window_, &w, &h);
+    SDL_RenderGetLogicalSize(renderer_, &w, &h);
     const View* view = engine_ ? engine_->director().view() : nullptr;
     const Size frame = view ? view->frameSize() : Size(1024, 768);
     if (w <= 0 || h <= 0) return Point(x, y);
@@ -96,9 +150,35 @@ bool SdlWindow::pollEvents(std::vector<WindowInput>& out) {
                 closing_ = true;
                 break;
             case SDL_WINDOWEVENT:
-                if (e.window.event == SDL_WINDOWEVENT_CLOSE && !closing_) {
-                    out.push_back({WindowInputKind::Quit, {}, 0});
-                    closing_ = true;
+                switch (e.window.event) {
+                    case SDL_WINDOWEVENT_CLOSE:
+                        if (!closing_) out.push_back({WindowInputKind::Quit, {}, 0});
+                        closing_ = true;
+                        break;
+                    case SDL_WINDOWEVENT_MINIMIZED:
+                    case SDL_WINDOWEVENT_HIDDEN:
+                        hidden_ = true;
+                        break;
+                    case SDL_WINDOWEVENT_RESTORED:
+                    case SDL_WINDOWEVENT_MAXIMIZED:
+                    case SDL_WINDOWEVENT_SHOWN:
+                        hidden_ = false;
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                        unfocused_ = true;
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                        unfocused_ = false;
+                        break;
+                    default:
+                        break;
+                }
+                break;
+            case SDL_KEYDOWN:
+                if (e.key.repeat) break;
+                if (e.key.keysym.sym == SDLK_F11 ||
+                    (e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT))) {
+                    SDL_SetWindowFullscreen(window_, fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
                 }
                 break;
             case SDL_MOUSEBUTTONDOWN:
@@ -124,6 +204,14 @@ bool SdlWindow::pollEvents(std::vector<WindowInput>& out) {
             default:
                 break;
         }
+    }
+    // The game hears of each change once, when the events of this poll are all in: a window that hid and
+    // came back within them (as a new window does while it is being mapped) never left.
+    if ((hidden_ || unfocused_) != background_ && !closing_) {
+        background_ = !background_;
+        out.push_back({background_ ? WindowInputKind::Background : WindowInputKind::Foreground, {}, 0});
+        // A finger held while the window went away is lifted where it was.
+        fingerDown_ = false;
     }
     return !closing_;
 }

@@ -1,6 +1,8 @@
 // The game's window (SDL2): draws the frame's quads on the GPU through SDL's renderer (the quad renderer
-// drives it as its backend), shows the frame stretched over the window (exact fit), and turns the mouse
-// into the finger and Escape into the back key.
+// drives it as its backend), shows the frame at the design canvas's aspect ratio with black bars where the
+// window's shape differs, turns the mouse into the finger and Escape into the back key, toggles fullscreen
+// on F11 and Alt+Enter, and tells when the window is minimised or loses the focus (the game goes to the
+// background) and comes back.
 //
 // - Pictures become textures once (the quad renderer asks); quads are drawn with SDL_RenderGeometry, so
 //   turned and scaled ones cost no more than upright ones; particles that add up blend additively.
@@ -27,12 +29,13 @@ namespace eng {
 class Engine;
 struct PixelBuffer;
 
-enum class WindowInputKind { Down, Move, Up, Key, Quit };
+// Background: the window was minimised, hidden or lost the focus; Foreground: it is back.
+enum class WindowInputKind { Down, Move, Up, Key, Quit, Background, Foreground };
 
 struct WindowInput {
     WindowInputKind kind = WindowInputKind::Quit;
-    // Touches: the point in the drawing view's frame pixels, origin top left (window pixels scaled from the
-    // window's present size to the frame's, so a resized window still maps onto the whole design canvas).
+    // Touches: the point in the drawing view's frame pixels, origin top left (the window's picture, bars
+    // left out, scaled to the frame's size: SDL maps the mouse through the bars).
     Point pixel;
     int key = 0;  // Key: the key code (6, the back key)
 };
@@ -46,7 +49,13 @@ public:
 
     // Opens a resizable window of width x height pixels. Answers false, with the reason, when there is no
     // display.
-    bool open(std::string* error, int width = 1024, int height = 768, const std::string& title = "panipuri");
+    bool open(std::string* error, int width = 1024, int height = 768, const std::string& title = "Pani Puri");
+    // The window's icon, from a PNG file; false when it cannot be read.
+    bool setIcon(const std::string& pngFile);
+    bool fullscreen() const;
+    // A yes / no dialog box over the window; blocks until it is answered: 1 yes, 0 no, -1 when it
+    // cannot be shown.
+    int askYesNo(const std::string& title, const std::string& question);
     bool isOpen() const { return window_ != nullptr; }
     // The engine whose frames the window shows and whose view maps its touches.
     void attach(Engine& engine) { engine_ = &engine; }
@@ -83,6 +92,9 @@ private:
     int layerWidth_ = 0, layerHeight_ = 0;
     bool fingerDown_ = false;
     bool closing_ = false;
+    bool hidden_ = false;      // minimised or hidden
+    bool unfocused_ = false;   // lost the focus (and has not had it back)
+    bool background_ = false;  // what the game was last told
 };
 
 }  // namespace eng

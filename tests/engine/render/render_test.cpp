@@ -662,6 +662,7 @@ TEST_F(RenderTest, TheWindowShowsTheFrameStretchedOverIt) {
     layer()->add(red);
     auto check = [this]() -> std::string {
         eng::SdlWindow window;
+        window.attach(engine());
         std::string error;
         if (!window.open(&error, 512, 384)) return "cannot open: " + error;
         if (window.pixelSize() != eng::Size(512, 384)) return "not 512 x 384";

@@ -1,12 +1,12 @@
 package org.panipuri;
 
-import java.io.Console;
 import java.util.concurrent.atomic.AtomicBoolean;
 
 /**
  * The desktop stand-in for the phone app's activity. The game calls its public static methods; on the
  * desktop they open nothing: the advertising, sharing, rating and more-games services only say what the
- * app would open. Every method returns at once.
+ * app would open, at debug level (shown with --verbose). Every method returns at once; the exit dialog
+ * asks in the program's window.
  */
 public final class AppActivity {
     static {
@@ -44,7 +44,8 @@ public final class AppActivity {
             return;
         }
         if (!exitDialogOpen.compareAndSet(false, true)) return;  // one dialog at a time
-        Thread dialog = new Thread(AppActivity::askToQuit, "exit-dialog");
+        final boolean verbose = Host.verbose();  // the dialog's thread runs no game to ask
+        Thread dialog = new Thread(() -> askToQuit(verbose), "exit-dialog");
         dialog.setDaemon(true);
         dialog.start();
     }
@@ -85,34 +86,34 @@ public final class AppActivity {
         say("stage 4 chosen");
     }
 
-    private static void askToQuit() {
+    private static void askToQuit(boolean verbose) {
         try {
-            if (confirmQuit()) {
-                say("exit dialog: quitting");
+            if (confirmQuit(verbose)) {
+                say(verbose, "exit dialog: quitting");
                 Host.quit();
             } else {
-                say("exit dialog: staying");
+                say(verbose, "exit dialog: staying");
             }
         } finally {
             exitDialogOpen.set(false);
         }
     }
 
-    private static boolean confirmQuit() {
+    private static boolean confirmQuit(boolean verbose) {
         String answer = System.getProperty(EXIT_ANSWER_PROPERTY);
-        if (answer == null) {
-            Console console = System.console();
-            if (console == null) {
-                say("exit dialog: no terminal to ask on, staying");
-                return false;
-            }
-            answer = console.readLine("Quit panipuri? [y/N] ");
-        }
-        return answer != null && answer.trim().toLowerCase().startsWith("y");
+        if (answer != null) return answer.trim().toLowerCase().startsWith("y");
+        // A yes / no box in the program's window; the program's main loop shows it.
+        int asked = Host.askToQuit();
+        if (asked < 0) say(verbose, "exit dialog: no window to ask in, staying");
+        return asked > 0;
     }
 
-    // Standard error: standard output carries the program's own summary line.
+    // Debug lines: to standard error with --verbose only (standard output carries the summary line).
     private static void say(String what) {
-        System.err.println("AppActivity: " + what);
+        say(Host.verbose(), what);
+    }
+
+    private static void say(boolean verbose, String what) {
+        if (verbose) System.err.println("AppActivity: " + what);
     }
 }

@@ -21,4 +21,13 @@ final class Host {
 
     /** Asks the program to end at its next frame; callable from any thread. */
     static native void quit();
+
+    /** Whether debug lines are shown (--verbose). */
+    static native boolean verbose();
+
+    /**
+     * Asks the player in the program's window whether to quit, and waits for the answer: 1 yes, 0 no, -1 when
+     * there is no window to ask in. Called on a thread of the stand-in's own, never the game's.
+     */
+    static native int askToQuit();
 }

@@ -1,0 +1,163 @@
+#!/usr/bin/env bash
+# The program's window on a real display (tools/test.sh starts a virtual one), driven with real mouse
+# input through xdotool, checked through the run's trace.
+#   window_test.sh PROGRAM play|letterbox|pause|dialog
+set -euo pipefail
+program="$1"
+case_name="$2"
+[[ -n "${DISPLAY:-}" ]] || { echo "no DISPLAY: tools/test.sh starts a virtual one" >&2; exit 1; }
+for tool in xdotool xwininfo; do
+  command -v "$tool" >/dev/null || { echo "no $tool (tools/deps.sh test installs it)" >&2; exit 1; }
+done
+
+work="$(mktemp -d)"
+pid=""
+finish() {
+  if [[ -n "$pid" ]]; then
+    # A program held by an open dialog box does not hear a TERM.
+    kill -- "-$pid" 2>/dev/null || true
+    for _ in $(seq 30); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL -- "-$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap finish EXIT
+trace="$work/trace.jsonl"
+
+# Starts the program in its window and waits for the window; $win is its id.
+start() {
+  # As the program's other window tests: the display libraries keep a few allocations until the end.
+  # A group of its own: the dialog box runs in a child of the program, which goes with it.
+  SDL_AUDIODRIVER=dummy ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" setsid "$program" --data-dir "$work/data" --probe-url http://127.0.0.1:9/ --lang en \
+    --trace "$trace" "$@" >"$work/out" 2>"$work/err" &
+  pid=$!
+  win="$(timeout 20 xdotool search --sync --pid "$pid" --name '^Pani Puri$' | head -1)"
+  [[ -n "$win" ]] || { echo "no window" >&2; cat "$work/err" >&2; exit 1; }
+}
+# Waits until the trace has a line matching $1 (up to $2 seconds).
+await() {
+  for _ in $(seq $((${2:-20} * 10))); do
+    grep -q "$1" "$trace" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  echo "never in the trace: $1" >&2
+  exit 1
+}
+# Waits until the game's clock, as the trace's last line has it, reaches $1 seconds (up to 120 s).
+at() {
+  for _ in $(seq 1200); do
+    t="$(tail -n 1 "$trace" 2>/dev/null | sed -n 's/^{"t":\([0-9.]*\),.*/\1/p' || true)"
+    [[ -n "$t" ]] && awk -v t="$t" -v want="$1" 'BEGIN { exit !(t >= want) }' && return 0
+    sleep 0.1
+  done
+  echo "the game never reached $1 s" >&2
+  exit 1
+}
+# A click of the left button at window pixel (x, y).
+click() {
+  xdotool mousemove --window "$win" "$1" "$2" click 1
+}
+# The game times (t) of the trace lines matching $1.
+times_of() {
+  grep "$1" "$trace" | sed 's/^{"t":\([0-9.]*\),.*/\1/'
+}
+ended() {
+  wait "$pid"
+  pid=""
+}
+
+case "$case_name" in
+  play)
+    # The first screens, as a child plays them and at the autoplay's game times: the title, the language,
+    # Play, the first stage. The window is 1024 x 768: a design point (x, y) is the pixel (x, 768 - y).
+    # The activity's once-a-frame poll keeps the trace's clock current, so a slow build waits as long.
+    start --seconds 60
+    at 12
+    click 733 187      # the language button
+    at 13.5
+    click 51 58        # the first language
+    at 15
+    click 310 118      # closes the popup: the Main screen comes again
+    at 17
+    click 860 653      # Play: the Level screen
+    await '"name":"LevelScreen"' 10
+    at 19
+    click 670 386      # the shopping stage
+    await '"name":"Shopping_view"' 10
+    # The clicks reached the game at their design points.
+    grep -q '"kind":"down","x":860.000,"y":115.000,"delivered":true' "$trace"
+    grep -q '"kind":"down","x":670.000,"y":382.000,"delivered":true' "$trace"
+    ;;
+  letterbox)
+    # A wide window keeps the picture's shape: 1400 x 700 shows it 933 x 700 (scale 700/768) between bars
+    # 233 pixels wide; a click maps through the bars onto the design canvas.
+    start --seconds 30 --no-jvm
+    xdotool windowsize --sync "$win" 1400 700
+    sleep 0.5
+    click 700 350      # the middle of the window: the middle of the canvas
+    sleep 0.3
+    click 243 10       # near the picture's top-left corner
+    sleep 0.3
+    click 1157 690     # near its bottom-right corner
+    sleep 0.3
+    kill -TERM "$pid" 2>/dev/null || true
+    ended || true
+    downs="$(grep '"kind":"down"' "$trace" | sed 's/.*"x":\([-0-9.]*\),"y":\([-0-9.]*\).*/\1 \2/')"
+    echo "$downs"
+    # Each within two points of where it was aimed.
+    expect=("512 384" "11 757" "1013 11")
+    i=0
+    while read -r x y; do
+      read -r ex ey <<<"${expect[i]}"
+      awk -v x="$x" -v y="$y" -v ex="$ex" -v ey="$ey" \
+        'BEGIN { d = (x - ex) ^ 2 + (y - ey) ^ 2; exit !(d <= 4 * 4) }' ||
+        { echo "click $i reached ($x, $y), not about ($ex, $ey)" >&2; exit 1; }
+      i=$((i + 1))
+    done <<<"$downs"
+    [[ $i == 3 ]] || { echo "$i clicks reached the game, not 3" >&2; exit 1; }
+    ;;
+  pause)
+    # Minimised (the window unmapped, as a window manager does) the game goes to the background: its clock
+    # stops, so the activity's once-a-frame poll stops in the trace; restored and focused, it goes on.
+    start --seconds 8
+    await '"method":"getScaleLevel"' 15
+    sleep 1
+    xdotool windowunmap --sync "$win"
+    sleep 3
+    xdotool windowmap --sync "$win"
+    xdotool windowfocus --sync "$win" || true
+    ended
+    polls="$(times_of '"method":"getScaleLevel"')"
+    gap="$(awk 'NR > 1 && $1 - last > best { best = $1 - last } { last = $1 } END { print best + 0 }' <<<"$polls")"
+    last="$(tail -1 <<<"$polls")"
+    echo "longest pause ${gap} s; last poll at ${last} s"
+    # Frames come every 1/60 s; a slow build's clock may fall behind the 3 s of the wall clock.
+    awk -v g="$gap" 'BEGIN { exit !(g >= 1.0) }' || { echo "the game did not pause" >&2; exit 1; }
+    awk -v l="$last" 'BEGIN { exit !(l >= 7.5) }' || { echo "the game did not come back" >&2; exit 1; }
+    ;;
+  dialog)
+    # The back key on the Main screen opens the exit dialog: a yes / no box in the window (not a question
+    # in the terminal); its Yes ends the game.
+    start --seconds 60
+    at 12
+    xdotool mousemove --window "$win" 500 400
+    xdotool key --window "$win" Escape
+    box=""
+    for _ in $(seq 300); do
+      # The box is the window of that name with no class (the game's is "panipuri").
+      box="$(xwininfo -root -tree | awk '/"Pani Puri": \(\)/ { print $1; exit }')"
+      [[ -n "$box" ]] && break
+      sleep 0.1
+    done
+    [[ -n "$box" ]] || { echo "no dialog box" >&2; exit 1; }
+    xdotool key --window "$box" Return
+    ended || true
+    grep -q '"ended":true' "$work/out" || { echo "the game did not end: $(cat "$work/out")" >&2; exit 1; }
+    ;;
+  *)
+    echo "unknown case $case_name" >&2
+    exit 2
+    ;;
+esac
+echo "window $case_name: ok"
