@@ -59,6 +59,7 @@ add_custom_target(panipuri_native_assets
 
 # --- the page ---------------------------------------------------------------------------------------------
 add_executable(panipuri web/main.cpp desktop/autoplay.cpp desktop/script.cpp desktop/options.cpp desktop/trace.cpp)
+target_compile_definitions(panipuri PRIVATE PANIPURI_VERSION="${PROJECT_VERSION}")
 target_link_libraries(panipuri PRIVATE panipuri_game panipuri_engine)
 add_dependencies(panipuri panipuri_native_assets)
 set_target_properties(panipuri PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PANIPURI_WEB_OUT}" SUFFIX ".js"

@@ -41,8 +41,8 @@ struct Options {
     std::string trace;  // empty: none; "-": stdout
     bool verbose = false;
     bool traceOnce = false;  // the trace leaves out repeated debug lines and activity look-ups
-    bool autoplay = false;                       // the built-in script instead of --script
-    std::string record;                          // empty: no recording
+    bool autoplay = false;   // the built-in script instead of --script
+    std::string record;      // empty: no recording
     std::vector<ScreenshotRequest> screenshots;  // in the order given
 };
 

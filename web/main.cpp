@@ -199,7 +199,9 @@ int main() {
     PageGame& g = *page;
 
     eng::Settings settings;
-    settings.headless = false;
+    // The page runs on the real clock, with a person in front of it.
+    settings.fixedClock = false;
+    settings.playerPresent = true;
     settings.dataDir = kDataDir;
     settings.assetsDir = "/assets";
     bool present = false;

@@ -1,6 +1,10 @@
 #include "engine/render/screenshot.h"
 
+// The browser's build has no zlib (emscripten's port is fetched from the network): there the PNG writer's own
+// deflate does, at its slower pace, for the rare screenshot a browser takes.
+#ifndef PANIPURI_WEB
 #include <zlib.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -12,6 +16,7 @@
 #include "engine/platform/log.h"
 #include "engine/render/software_renderer.h"
 
+#ifndef PANIPURI_WEB
 namespace {
 
 // Deflate at zlib's fastest level: a screenshot is written for a person or a contact sheet to look at, not
@@ -29,6 +34,7 @@ unsigned char* deflateFast(unsigned char* data, int length, int* outLength, int 
 }
 
 }  // namespace
+#endif
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
@@ -37,7 +43,9 @@ unsigned char* deflateFast(unsigned char* data, int length, int* outLength, int 
 #pragma GCC diagnostic ignored "-Wunused-parameter"
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
+#ifndef PANIPURI_WEB
 #define STBIW_ZLIB_COMPRESS deflateFast
+#endif
 #include <stb/stb_image_write.h>
 #pragma GCC diagnostic pop
 

@@ -21,8 +21,8 @@
 #include <cmath>
 #include <cstddef>
 
-#include "engine/platform/application.h"
 #include "engine/input/input_delivery.h"
+#include "engine/platform/application.h"
 #include "engine/render/software_renderer.h"
 #include "engine/scene/director.h"
 #include "engine/scene/view.h"
