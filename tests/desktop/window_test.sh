@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The program's window on a real display (tools/test.sh starts a virtual one), driven with real mouse
 # input through xdotool, checked through the run's trace.
-#   window_test.sh PROGRAM play|letterbox|pause|dialog
+#   window_test.sh PROGRAM play|letterbox|pause|dialog|leaks
 set -euo pipefail
 program="$1"
 case_name="$2"
@@ -154,6 +154,21 @@ case "$case_name" in
     xdotool key --window "$box" Return
     ended || true
     grep -q '"ended":true' "$work/out" || { echo "the game did not end: $(cat "$work/out")" >&2; exit 1; }
+    ;;
+  leaks)
+    # A window run ends cleanly; under the sanitizers with the leak check on, only what tests/lsan.supp names
+    # (the display, bus and sound libraries' own, kept until exit) is left. Mesa's DRI driver is kept loaded
+    # for the run: libGL unloads it when the window's context goes, and what it leaves then has no module
+    # name for a suppression to match.
+    preload=""
+    for driver in /usr/lib/*/dri/swrast_dri.so; do [[ -e $driver ]] && preload="$driver"; done
+    SDL_AUDIODRIVER=dummy LD_PRELOAD="${preload:+$preload${LD_PRELOAD:+:$LD_PRELOAD}}" \
+      timeout 60 "$program" --no-jvm --probe-url http://127.0.0.1:9/ --lang en \
+      --autoplay --seconds 3 >"$work/out" 2>"$work/err" || {
+      echo "the window run failed: $(tail -n 30 "$work/err")" >&2
+      exit 1
+    }
+    grep -q '"time":3.000' "$work/out" || { echo "no summary: $(cat "$work/out")" >&2; exit 1; }
     ;;
   *)
     echo "unknown case $case_name" >&2
