@@ -37,18 +37,34 @@ size_t utf8Length(std::string_view text, size_t i) {
     return n;
 }
 
-std::string fixed3(double v) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.3f", v);
-    return buffer;
+// Three decimals, the same text as printf's "%.3f" (to_chars with a precision is defined as printf's
+// conversion, without printf's cost).
+void appendFixed3(std::string& out, double v) {
+    char buffer[400];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, 3);
+    if (ec != std::errc()) {
+        const int n = std::snprintf(buffer, sizeof buffer, "%.3f", v);
+        out.append(buffer, n > 0 ? static_cast<size_t>(n) : 0);
+        return;
+    }
+    out.append(buffer, end);
 }
 
 // The shortest text that reads back as the same single-precision value.
-std::string shortFloat(double v) {
+void appendShortFloat(std::string& out, double v) {
     char buffer[64];
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(v));
-    if (ec != std::errc()) return "0";
-    return std::string(buffer, end);
+    if (ec != std::errc()) {
+        out += '0';
+        return;
+    }
+    out.append(buffer, end);
+}
+
+void appendInt(std::string& out, long long v) {
+    char buffer[32];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
+    out.append(buffer, end);
 }
 
 const char* boolText(bool b) {
@@ -57,9 +73,7 @@ const char* boolText(bool b) {
 
 }  // namespace
 
-std::string jsonString(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + 2);
+void appendJsonString(std::string& out, std::string_view text) {
     out += '"';
     for (size_t i = 0; i < text.size();) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
@@ -108,49 +122,91 @@ std::string jsonString(std::string_view text) {
         ++i;
     }
     out += '"';
+}
+
+std::string jsonString(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    appendJsonString(out, text);
     return out;
 }
 
 std::string formatTime(double t) {
-    return fixed3(t);
+    std::string out;
+    appendFixed3(out, t);
+    return out;
 }
 
-std::string traceLine(const eng::RecordedEvent& e) {
-    std::string line = "{\"t\":" + formatTime(e.t) + ",\"ev\":";
+void appendTraceLine(std::string& line, const eng::RecordedEvent& e) {
+    line += "{\"t\":";
+    appendFixed3(line, e.t);
+    line += ",\"ev\":";
     switch (e.kind) {
         case eng::EventKind::Scene:
-            line += "\"scene\",\"name\":" + jsonString(e.text);
+            line += "\"scene\",\"name\":";
+            appendJsonString(line, e.text);
             break;
         case eng::EventKind::Log:
-            line += "\"log\",\"text\":" + jsonString(e.text);
+            line += "\"log\",\"text\":";
+            appendJsonString(line, e.text);
             break;
         case eng::EventKind::Sound:
-            line += "\"sound\",\"file\":" + jsonString(e.text) + ",\"volume\":" + shortFloat(e.volume);
+            line += "\"sound\",\"file\":";
+            appendJsonString(line, e.text);
+            line += ",\"volume\":";
+            appendShortFloat(line, e.volume);
             break;
         case eng::EventKind::Audio:
-            line += "\"audio\",\"call\":" + jsonString(e.text);
-            if (e.text.ends_with("-volume")) line += ",\"volume\":" + shortFloat(e.volume);
+            line += "\"audio\",\"call\":";
+            appendJsonString(line, e.text);
+            if (e.text.ends_with("-volume")) {
+                line += ",\"volume\":";
+                appendShortFloat(line, e.volume);
+            }
             break;
         case eng::EventKind::Store:
-            line += "\"store\",\"key\":" + jsonString(e.text) + ",\"value\":" + std::to_string(e.value);
+            line += "\"store\",\"key\":";
+            appendJsonString(line, e.text);
+            line += ",\"value\":";
+            appendInt(line, e.value);
             break;
         case eng::EventKind::Flush:
-            line += std::string("\"flush\",\"ok\":") + boolText(e.flag);
+            line += "\"flush\",\"ok\":";
+            line += boolText(e.flag);
             break;
         case eng::EventKind::Activity:
-            line += "\"activity\",\"method\":" + jsonString(e.text) + ",\"found\":" + boolText(e.flag);
+            line += "\"activity\",\"method\":";
+            appendJsonString(line, e.text);
+            line += ",\"found\":";
+            line += boolText(e.flag);
             break;
         case eng::EventKind::Http:
-            line += "\"http\",\"url\":" + jsonString(e.text) + ",\"ok\":" + boolText(e.flag);
+            line += "\"http\",\"url\":";
+            appendJsonString(line, e.text);
+            line += ",\"ok\":";
+            line += boolText(e.flag);
             break;
         case eng::EventKind::Input:
-            line += "\"input\",\"kind\":" + jsonString(e.text) + ",\"x\":" + fixed3(e.x) +
-                    ",\"y\":" + fixed3(e.y);
-            if (e.text == "key") line += ",\"code\":" + std::to_string(e.value);
-            line += std::string(",\"delivered\":") + boolText(e.flag);
+            line += "\"input\",\"kind\":";
+            appendJsonString(line, e.text);
+            line += ",\"x\":";
+            appendFixed3(line, e.x);
+            line += ",\"y\":";
+            appendFixed3(line, e.y);
+            if (e.text == "key") {
+                line += ",\"code\":";
+                appendInt(line, e.value);
+            }
+            line += ",\"delivered\":";
+            line += boolText(e.flag);
             break;
     }
     line += '}';
+}
+
+std::string traceLine(const eng::RecordedEvent& e) {
+    std::string line;
+    appendTraceLine(line, e);
     return line;
 }
 
@@ -211,8 +267,11 @@ bool TraceWriter::repeats(const eng::RecordedEvent& e) {
 void TraceWriter::write(const eng::RecordedEvent& e) {
     if (!out_ || failed_) return;
     if (leaveOutRepeats_ && repeats(e)) return;
-    const std::string line = traceLine(e) + '\n';
-    if (std::fwrite(line.data(), 1, line.size(), out_) != line.size()) {
+    // One buffer for every line: its room stays from line to line.
+    line_.clear();
+    appendTraceLine(line_, e);
+    line_ += '\n';
+    if (std::fwrite(line_.data(), 1, line_.size(), out_) != line_.size()) {
         failed_ = true;
         errno_ = errno;
     }

@@ -20,6 +20,8 @@ std::string formatTime(double t);
 
 // {"t":1.234,"ev":"scene","name":"MainScreen"} and the other kinds, without the newline.
 std::string traceLine(const eng::RecordedEvent& e);
+// The same line appended to line.
+void appendTraceLine(std::string& line, const eng::RecordedEvent& e);
 
 // {"time":T,"frames":N,"scene":"LevelScreen","ended":false,"store":{...}}, keys sorted.
 std::string summaryLine(double time, uint64_t frames, const std::string& scene, bool ended,
@@ -60,6 +62,7 @@ private:
     size_t quietCount_ = 0;
     bool repeats(const eng::RecordedEvent& e);
     std::string path_;
+    std::string line_;
 };
 
 }  // namespace desktop

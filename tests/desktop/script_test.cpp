@@ -1,6 +1,7 @@
 // Command lines and scripts read directly, the way the program reads them before it boots anything.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "desktop/options.h"
@@ -245,6 +246,25 @@ TEST(Trace, LinesForEveryKind) {
               R"({"t":1.000,"ev":"input","kind":"down","x":50.540,"y":-0.250,"delivered":true})");
     EXPECT_EQ(desktop::traceLine(key),
               R"({"t":2.000,"ev":"input","kind":"key","x":0.000,"y":0.000,"code":6,"delivered":false})");
+}
+
+// The trace's times read like printf's "%.3f": halfway cases, negative zero, huge values and every
+// frame time of a long run at 60 Hz.
+TEST(Trace, TimesReadLikePrintf) {
+    const auto printf3 = [](double v) {
+        char buffer[512];
+        std::snprintf(buffer, sizeof buffer, "%.3f", v);
+        return std::string(buffer);
+    };
+    const double cases[] = {0.0,   -0.0,     0.0005, 0.0015, 1.0005, 2.675,  -0.25,      1e-9,
+                            -1e-9, 999.9995, 1e17,   -3e21,  1e300,  5e-324, 123456.7895};
+    for (double v : cases)
+        EXPECT_EQ(desktop::formatTime(v), printf3(v)) << v;
+    double t = 0;
+    for (int frame = 0; frame < 60 * 600; ++frame) {
+        t += 1.0 / 60;
+        ASSERT_EQ(desktop::formatTime(t), printf3(t)) << frame;
+    }
 }
 
 TEST(Trace, StringsStayValidJson) {
