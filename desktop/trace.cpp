@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "engine/platform/log.h"
 
@@ -37,10 +39,33 @@ size_t utf8Length(std::string_view text, size_t i) {
     return n;
 }
 
-// Three decimals, the same text as printf's "%.3f" (to_chars with a precision is defined as printf's
-// conversion, without printf's cost).
+// Three decimals, the same text as printf's "%.3f". Where long double holds 64 bits of mantissa, v * 1000
+// is exact in it for any double (53 + 10 bits), so rounding it to the nearest integer (ties to even, as
+// printf rounds) gives printf's digits without printf's cost; elsewhere to_chars, defined as printf's
+// conversion.
 void appendFixed3(std::string& out, double v) {
     char buffer[400];
+    if constexpr (std::numeric_limits<long double>::digits >= 64) {
+        if (std::isfinite(v) && std::fabs(v) < 1e15) {
+            const long double scaled = std::nearbyint(static_cast<long double>(std::fabs(v)) * 1000);
+            auto n = static_cast<unsigned long long>(scaled);
+            // Digits from the right: three decimals, the point, at least one digit before it.
+            char* end = buffer + sizeof buffer;
+            char* p = end;
+            for (int i = 0; i < 3; ++i) {
+                *--p = static_cast<char>('0' + n % 10);
+                n /= 10;
+            }
+            *--p = '.';
+            do {
+                *--p = static_cast<char>('0' + n % 10);
+                n /= 10;
+            } while (n != 0);
+            if (std::signbit(v)) *--p = '-';
+            out.append(p, end);
+            return;
+        }
+    }
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, 3);
     if (ec != std::errc()) {
         const int n = std::snprintf(buffer, sizeof buffer, "%.3f", v);
@@ -76,6 +101,18 @@ const char* boolText(bool b) {
 void appendJsonString(std::string& out, std::string_view text) {
     out += '"';
     for (size_t i = 0; i < text.size();) {
+        // A run of bytes that stand for themselves goes in at once.
+        size_t plain = i;
+        while (plain < text.size()) {
+            const unsigned char b = static_cast<unsigned char>(text[plain]);
+            if (b < 0x20 || b >= 0x80 || b == '"' || b == '\\') break;
+            ++plain;
+        }
+        if (plain != i) {
+            out.append(text.data() + i, plain - i);
+            i = plain;
+            continue;
+        }
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c >= 0x80) {
             const size_t n = utf8Length(text, i);
@@ -243,6 +280,9 @@ bool TraceWriter::open(const std::string& path, std::string& error) {
         return false;
     }
     ownsFile_ = true;
+    // A trace is megabytes of short lines: a large buffer writes them in a few dozen calls, not hundreds.
+    buffer_.reset(new char[kBufferSize]);
+    std::setvbuf(out_, buffer_.get(), _IOFBF, kBufferSize);
     return true;
 }
 
