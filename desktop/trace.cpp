@@ -92,6 +92,16 @@ void appendInt(std::string& out, long long v) {
     out.append(buffer, end);
 }
 
+// The bytes a JSON string holds as they are: printable ASCII but the quote and the backslash.
+struct PlainBytes {
+    bool byte[256] = {};
+    constexpr PlainBytes() {
+        for (int c = 0x20; c < 0x80; ++c)
+            byte[c] = c != '"' && c != '\\';
+    }
+};
+constexpr PlainBytes kPlain;
+
 const char* boolText(bool b) {
     return b ? "true" : "false";
 }
@@ -103,11 +113,8 @@ void appendJsonString(std::string& out, std::string_view text) {
     for (size_t i = 0; i < text.size();) {
         // A run of bytes that stand for themselves goes in at once.
         size_t plain = i;
-        while (plain < text.size()) {
-            const unsigned char b = static_cast<unsigned char>(text[plain]);
-            if (b < 0x20 || b >= 0x80 || b == '"' || b == '\\') break;
+        while (plain < text.size() && kPlain.byte[static_cast<unsigned char>(text[plain])])
             ++plain;
-        }
         if (plain != i) {
             out.append(text.data() + i, plain - i);
             i = plain;
