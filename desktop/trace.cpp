@@ -287,9 +287,6 @@ bool TraceWriter::open(const std::string& path, std::string& error) {
         return false;
     }
     ownsFile_ = true;
-    // A trace is megabytes of short lines: a large buffer writes them in a few dozen calls, not hundreds.
-    buffer_.reset(new char[kBufferSize]);
-    std::setvbuf(out_, buffer_.get(), _IOFBF, kBufferSize);
     return true;
 }
 

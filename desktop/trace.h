@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,9 +63,6 @@ private:
     bool repeats(const eng::RecordedEvent& e);
     std::string path_;
     std::string line_;
-    // The file's stdio buffer; it outlives the file (finish closes it).
-    static constexpr size_t kBufferSize = 1 << 16;
-    std::unique_ptr<char[]> buffer_;
 };
 
 }  // namespace desktop
