@@ -72,7 +72,7 @@ void ScreenshotTaker::afterFrame(eng::Engine& engine, double now) {
         job->path = path;
         job->width = renderer.width();
         job->height = renderer.height();
-        job->pixels.assign(renderer.frame().pixels.begin(), renderer.frame().pixels.end());
+        job->pixels = renderer.takeFramePixels();
         {
             std::lock_guard<std::mutex> lock(mutex_);
             queue_.push_back(std::move(job));
@@ -93,6 +93,9 @@ void ScreenshotTaker::work() {
         lock.unlock();
         job->png.write(job->width, job->height, job->pixels.data());
         const bool ok = job->png.close();
+        // The frame is let go of once written: screenshots are seconds apart, and nothing keeps a
+        // framebuffer between them.
+        job->pixels = {};
         if (!ok) std::fprintf(stderr, "render: cannot write the screenshot \"%s\"\n", job->path.c_str());
         lock.lock();
         if (!ok) ++failed_;

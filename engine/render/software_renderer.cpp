@@ -169,13 +169,20 @@ void SoftwareRenderer::matchView() {
 }
 
 Colour SoftwareRenderer::pixel(int x, int y) const {
-    if (x < 0 || y < 0 || x >= frame_.width || y >= frame_.height) return {};
+    if (x < 0 || y < 0 || x >= frame_.width || y >= frame_.height || frame_.pixels.empty()) return {};
     const uint8_t* p = frame_.at(x, y);
     return {p[0], p[1], p[2], p[3]};
 }
 
 bool SoftwareRenderer::savePng(const std::string& path) const {
+    if (frame_.pixels.empty()) return false;
     return writePng(path, frame_.width, frame_.height, frame_.pixels.data());
+}
+
+std::vector<uint8_t> SoftwareRenderer::takeFramePixels() {
+    std::vector<uint8_t> pixels = std::move(frame_.pixels);
+    frame_.pixels = {};
+    return pixels;
 }
 
 void SoftwareRenderer::clearPictureCache() {
@@ -194,6 +201,8 @@ void SoftwareRenderer::render() {
         composeTransition(director.transitionKind(), director.transitionProgress(), outgoing, running);
     } else {
         drawScene(running, frame_);
+        // The second scene's buffer is only needed while a transition is drawn.
+        if (!scratch_.pixels.empty()) scratch_ = PixelBuffer{};
     }
     target_ = &frame_;
     // At a scene change the decoded pictures that the new frame did not draw are let go: the screen they
@@ -212,7 +221,9 @@ void SoftwareRenderer::renderTree(const Node* root) {
 }
 
 void SoftwareRenderer::drawScene(const Node* scene, PixelBuffer& into) {
-    if (into.width != frame_.width || into.height != frame_.height) into.resize(frame_.width, frame_.height);
+    const size_t bytes = static_cast<size_t>(frame_.width) * frame_.height * 4;
+    if (into.width != frame_.width || into.height != frame_.height || into.pixels.size() != bytes)
+        into.resize(frame_.width, frame_.height);
     into.fill({0, 0, 0, 255});
     target_ = &into;
     if (scene) visit(scene, Transform{});

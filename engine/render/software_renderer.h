@@ -71,6 +71,9 @@ public:
     Colour pixel(int x, int y) const;
     // Writes the framebuffer as a PNG.
     bool savePng(const std::string& path) const;
+    // Hands the framebuffer's pixels over (a screenshot keeps them without a copy); the framebuffer is
+    // empty until the next frame is drawn.
+    std::vector<uint8_t> takeFramePixels();
     // Frames composed so far.
     uint64_t framesRendered() const { return framesRendered_; }
     // Forgets the decoded pictures (a scene change forgets those its first frame does not draw).

@@ -285,6 +285,19 @@ TEST_F(RenderTest, ASceneChangeLetsGoOfPicturesTheNewSceneDoesNotDraw) {
     EXPECT_TRUE(near(renderer_->pixel(500, 368), kGreen));
 }
 
+// A screenshot takes the framebuffer's pixels without a copy; the next frame draws into a new one.
+TEST_F(RenderTest, TheFramebufferHandedOverIsDrawnAgainAtTheNextFrame) {
+    sprite("red.png", 100, 100);
+    render();
+    const std::vector<uint8_t> drawn = renderer_->frame().pixels;
+    const std::vector<uint8_t> taken = renderer_->takeFramePixels();
+    EXPECT_EQ(taken, drawn);
+    EXPECT_TRUE(renderer_->frame().pixels.empty());
+    EXPECT_EQ(renderer_->pixel(100, 668).a, 0);
+    render();
+    EXPECT_EQ(renderer_->frame().pixels, drawn);
+}
+
 // A PNG header promising w x h pixels, and nothing after it.
 void writePngHeader(const std::string& path, uint32_t w, uint32_t h) {
     unsigned char header[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H',
