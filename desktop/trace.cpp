@@ -1,5 +1,6 @@
 #include "desktop/trace.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -66,13 +67,9 @@ void appendFixed3(std::string& out, double v) {
             return;
         }
     }
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, 3);
-    if (ec != std::errc()) {
-        const int n = std::snprintf(buffer, sizeof buffer, "%.3f", v);
-        out.append(buffer, n > 0 ? static_cast<size_t>(n) : 0);
-        return;
-    }
-    out.append(buffer, end);
+    // The rare time outside the fast path above (the browser's C++ library has no fixed-precision to_chars).
+    const int n = std::snprintf(buffer, sizeof buffer, "%.3f", v);
+    out.append(buffer, n > 0 ? std::min(static_cast<size_t>(n), sizeof buffer - 1) : 0);
 }
 
 // The shortest text that reads back as the same single-precision value.
