@@ -82,19 +82,7 @@ bool redirectsToPlainHttp(CURL* easy) {
 }
 
 // Whether a reply may still reach its handler: the target lives and its scene is not being replaced.
-bool targetWantsReply(const HttpGet& request) {
-    if (!request.target) return true;
-    if (request.targetAlive.expired()) return false;
-    Scene* scene = request.target->owningScene();
-    return scene && !scene->isLeaving();
-}
-
 }  // namespace
-
-HttpGet::HttpGet(std::string address, Node* node, Handler h)
-    : url(std::move(address)), handler(std::move(h)), target(node) {
-    if (node) targetAlive = node->lifeToken();
-}
 
 struct Http::Impl {
     struct Outstanding {
@@ -326,7 +314,7 @@ void Http::deliverReplies() {
             ++it;
             continue;
         }
-        if (!targetWantsReply(*it->request)) {
+        if (!it->request->wanted()) {
             im.cancel(*it->transfer);
             it = im.outstanding.erase(it);
             continue;
@@ -344,23 +332,13 @@ void Http::deliverReplies() {
     }
     for (Impl::Outstanding& r : ready) {
         // An earlier handler of this frame may have removed the target.
-        if (!targetWantsReply(*r.request)) continue;
+        if (!r.request->wanted()) continue;
         HttpReply response;
         {
             std::lock_guard lock(im.mutex);
             response = std::move(r.transfer->response);
         }
-        RecordedEvent e;
-        e.t = now;
-        e.kind = EventKind::Http;
-        e.text = r.request->url;
-        e.flag = response.ok();
-        engine_.record().add(std::move(e));
-        // Why it failed, for whoever reads the log: the game itself only hears "not ok". Below the
-        // default stderr level, like the game's own line about it.
-        if (!response.ok())
-            logAt(kLogDebug, "http", "GET %s failed: %s", r.request->url.c_str(), response.error().c_str());
-        if (r.request->handler) r.request->handler(this, &response);
+        handOver(*r.request, response, now);
     }
 }
 

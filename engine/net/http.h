@@ -40,6 +40,9 @@ struct HttpGet {
     using Handler = std::function<void(Http*, HttpReply*)>;
 
     HttpGet(std::string url, Node* target, Handler handler);
+    // Whether the reply still has somewhere to go: no target, or a live one whose scene is not being
+    // replaced.
+    bool wanted() const;
 
     std::string url;
     Handler handler;
@@ -71,6 +74,9 @@ public:
 
 private:
     struct Impl;
+    // Records the reply, logs why it failed, and runs the request's handler.
+    void handOver(HttpGet& request, HttpReply& reply, double now);
+
     Engine& engine_;
     std::unique_ptr<Impl> impl_;
 };

@@ -42,13 +42,6 @@ struct FetchTicket {
     std::shared_ptr<Transfer> transfer;
 };
 
-bool targetWantsReply(const HttpGet& request) {
-    if (!request.target) return true;
-    if (request.targetAlive.expired()) return false;
-    Scene* scene = request.target->owningScene();
-    return scene && !scene->isLeaving();
-}
-
 // Starts the fetch of `ticket`; the browser answers through panipuri_web_http_done exactly once.
 // clang-format off
 EM_JS(void, panipuri_fetch_start, (void* ticket, const char* url, double totalMs, int maxBytes), {
@@ -93,11 +86,6 @@ EM_JS(void, panipuri_fetch_abort, (void* ticket), {
 // clang-format on
 
 }  // namespace
-
-HttpGet::HttpGet(std::string address, Node* node, Handler h)
-    : url(std::move(address)), handler(std::move(h)), target(node) {
-    if (node) targetAlive = node->lifeToken();
-}
 
 struct Http::Impl {
     struct Outstanding {
@@ -144,7 +132,7 @@ void Http::deliverReplies() {
             ++it;
             continue;
         }
-        if (!targetWantsReply(*it->request)) {
+        if (!it->request->wanted()) {
             im.cancel(it->transfer);
             it = im.outstanding.erase(it);
             continue;
@@ -158,15 +146,9 @@ void Http::deliverReplies() {
         it = im.outstanding.erase(it);
     }
     for (Impl::Outstanding& r : ready) {
-        if (!targetWantsReply(*r.request)) continue;
+        if (!r.request->wanted()) continue;
         HttpReply response = std::move(r.transfer->response);
-        RecordedEvent e;
-        e.t = now;
-        e.kind = EventKind::Http;
-        e.text = r.request->url;
-        e.flag = response.ok();
-        engine_.record().add(std::move(e));
-        if (r.request->handler) r.request->handler(this, &response);
+        handOver(*r.request, response, now);
     }
 }
 
