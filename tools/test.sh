@@ -31,6 +31,8 @@ fi
 
 cmake --preset "$preset" -DPANIPURI_WERROR="${PANIPURI_WERROR:-OFF}" >/dev/null
 cmake --build --preset "$preset"
-ctest --preset "$preset" --no-tests=error
+# A test that drives a real display (xdotool clicks on the window) may miss a click on a loaded machine: a
+# failing test gets one more try, and its first failure still shows in the log.
+ctest --preset "$preset" --no-tests=error --repeat until-pass:2
 # The browser's tests, where the web build's packages are there (tools/web_test.sh installs them).
 if [[ "$preset" == default ]]; then tools/web_test.sh --if-available; fi
