@@ -1,18 +1,26 @@
-// The game library's entry points for the activity: the load hook the VM runs when the activity loads the
-// library, and the two native methods of the activity class (org.panipuri.AppActivity, the class that
-// AppActivityClassName names).
+// The game's entry points for the activity: the load hook the VM runs when the activity loads the game
+// library (the desktop program, which holds the game itself, runs it with the VM it started), and the two
+// native methods of the activity class (org.panipuri.AppActivity, the class that AppActivityClassName
+// names), which the hook binds in each VM it runs with: the library exports the hook alone.
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 #include "app/game_application.h"
+#include "app/shared_state.h"
+#include "engine/platform/jvm.h"
 #include "engine/platform/library_hook.h"
 #include "engine/platform/log.h"
 
 struct _JavaVM;
-struct _JNIEnv;
 
 namespace {
 constexpr int32_t kJniVersion16 = 0x00010006;
+constexpr int32_t kJniError = -1;
+
+// public static native void callCppMethod(); and TimerStart(); both do nothing.
+void activityCallCppMethod(void* /*env*/, void* /*cls*/) {}
+void activityTimerStart(void* /*env*/, void* /*cls*/) {}
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int32_t JNI_OnLoad(_JavaVM* vm, void* /*reserved*/) {
@@ -22,11 +30,17 @@ extern "C" __attribute__((visibility("default"))) int32_t JNI_OnLoad(_JavaVM* vm
         // The one application object: it lives as long as the process.
         eng::noteLibraryLoaded(vm, new GameApplication());
     });
+    if (vm) {
+        std::string error;
+        const std::vector<eng::JvmNative> natives = {
+            {"callCppMethod", "()V", reinterpret_cast<void*>(&activityCallCppMethod)},
+            {"TimerStart", "()V", reinterpret_cast<void*>(&activityTimerStart)},
+        };
+        // A failure makes the activity's load of the library throw (UnsatisfiedLinkError).
+        if (!eng::bindNatives(vm, AppActivityClassName, natives, &error)) {
+            eng::logAt(eng::kLogWarn, "main", "%s", error.c_str());
+            return kJniError;
+        }
+    }
     return kJniVersion16;
 }
-
-// public static native void callCppMethod(); and TimerStart(); both do nothing.
-extern "C" __attribute__((visibility("default"))) void Java_org_panipuri_AppActivity_callCppMethod(_JNIEnv*,
-                                                                                                   void*) {}
-extern "C" __attribute__((visibility("default"))) void Java_org_panipuri_AppActivity_TimerStart(_JNIEnv*,
-                                                                                                void*) {}

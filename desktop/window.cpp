@@ -39,15 +39,10 @@ void logFromModule(int priority, const char* tag, const char* text) {
 }
 const eng::SdlModuleHost kModuleHost{&logFromModule};
 
-// The SDL module lives beside the game library; it is opened for the first window and stays open.
+// The SDL module is opened by its name, from the program's library path (its RPATH: the build folder, or
+// the installed program's library folder); it is opened for the first window and stays open.
 eng::SdlModuleWindow* openSdlModule(std::string& error) {
-    std::string path = "libpanipuri_sdl.so";
-    Dl_info info{};
-    if (::dladdr(reinterpret_cast<void*>(&eng::logAtV), &info) && info.dli_fname) {
-        const std::string library = info.dli_fname;
-        const size_t slash = library.rfind('/');
-        if (slash != std::string::npos) path = library.substr(0, slash + 1) + path;
-    }
+    const std::string path = "libpanipuri_sdl.so";
     void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) {
         const char* why = ::dlerror();

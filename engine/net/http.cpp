@@ -1,6 +1,7 @@
 #include "engine/net/http.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cctype>
@@ -11,6 +12,7 @@
 #include <limits>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 
 #include "engine/engine.h"
 #include "engine/platform/event_record.h"
@@ -28,6 +30,67 @@ constexpr double kDefaultTotalTimeout = 10;
 constexpr size_t kMaxBodyBytes = 1 << 20;
 constexpr long kMaxRedirects = 5;
 constexpr double kTimeEpsilon = 1e-9;
+
+// libcurl, opened by the first HTTP worker when it starts, and kept open for the rest of the process: the
+// program's start does not wait for it, its TLS stack and their global set-up, and the game boots meanwhile.
+// The few functions the client calls are looked up then, once.
+struct Curl {
+    decltype(&curl_global_init) globalInit = nullptr;
+    decltype(&curl_multi_init) multiInit = nullptr;
+    decltype(&curl_multi_cleanup) multiCleanup = nullptr;
+    decltype(&curl_multi_add_handle) multiAdd = nullptr;
+    decltype(&curl_multi_remove_handle) multiRemove = nullptr;
+    decltype(&curl_multi_perform) multiPerform = nullptr;
+    decltype(&curl_multi_info_read) multiInfoRead = nullptr;
+    decltype(&curl_multi_poll) multiPoll = nullptr;
+    decltype(&curl_multi_wakeup) multiWakeup = nullptr;
+    decltype(&curl_easy_init) easyInit = nullptr;
+    decltype(&curl_easy_cleanup) easyCleanup = nullptr;
+    decltype(&curl_easy_setopt) easySetopt = nullptr;
+    decltype(&curl_easy_getinfo) easyGetinfo = nullptr;
+    decltype(&curl_easy_strerror) easyStrerror = nullptr;
+    std::string missing;  // why there is no libcurl; empty when it is there
+};
+
+const Curl& loadCurl() {
+    static const Curl loaded = [] {
+        Curl c;
+        constexpr const char* kLibrary = "libcurl.so.4";
+        void* library = ::dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
+        if (!library) {
+            const char* why = ::dlerror();
+            c.missing = std::string("no libcurl: ") + (why ? why : kLibrary);
+            return c;
+        }
+        bool complete = true;
+        auto find = [&](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(library, name));
+            if (!function) complete = false;
+        };
+        find(c.globalInit, "curl_global_init");
+        find(c.multiInit, "curl_multi_init");
+        find(c.multiCleanup, "curl_multi_cleanup");
+        find(c.multiAdd, "curl_multi_add_handle");
+        find(c.multiRemove, "curl_multi_remove_handle");
+        find(c.multiPerform, "curl_multi_perform");
+        find(c.multiInfoRead, "curl_multi_info_read");
+        find(c.multiPoll, "curl_multi_poll");
+        find(c.multiWakeup, "curl_multi_wakeup");
+        find(c.easyInit, "curl_easy_init");
+        find(c.easyCleanup, "curl_easy_cleanup");
+        find(c.easySetopt, "curl_easy_setopt");
+        find(c.easyGetinfo, "curl_easy_getinfo");
+        find(c.easyStrerror, "curl_easy_strerror");
+        ::dlerror();  // a failed look-up leaves nothing for a later dlerror()
+        if (!complete) {
+            c.missing = std::string("no libcurl: ") + kLibrary + " lacks a function the client calls";
+        } else if (c.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+            c.missing = "no libcurl: its global set-up failed";
+        }
+        return c;
+    }();
+    return loaded;
+}
 
 long toMilliseconds(double seconds) {
     return std::max(1L, std::lround(seconds * 1000));
@@ -76,8 +139,8 @@ bool startsWithNoCase(const std::string& text, const char* prefix) {
 bool redirectsToPlainHttp(CURL* easy) {
     char* reached = nullptr;
     char* next = nullptr;
-    curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &reached);
-    curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &next);
+    loadCurl().easyGetinfo(easy, CURLINFO_EFFECTIVE_URL, &reached);
+    loadCurl().easyGetinfo(easy, CURLINFO_REDIRECT_URL, &next);
     return (reached && startsWithNoCase(reached, "http:")) || (next && startsWithNoCase(next, "http:"));
 }
 
@@ -97,9 +160,10 @@ struct Http::Impl {
     std::vector<std::shared_ptr<Transfer>> incoming;
     bool stopping = false;
     bool shutDown = false;
+    std::string unavailable;  // set by the worker when there is no libcurl: every transfer fails with it
+    CURLM* multi = nullptr;   // made by the worker; set once, before its first transfer
 
     std::thread worker;
-    CURLM* multi = nullptr;
 
     // Main thread only.
     std::vector<Outstanding> outstanding;
@@ -107,9 +171,10 @@ struct Http::Impl {
     double connectTimeout = kDefaultConnectTimeout;
     double totalTimeout = kDefaultTotalTimeout;
 
-    Impl() {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
-        multi = curl_multi_init();
+    // Wakes the worker from its wait for the network; `mutex` is held. Before the worker has its multi
+    // handle it has not waited yet, and reads what changed before it does.
+    void wakeLocked() {
+        if (multi) loadCurl().multiWakeup(multi);
     }
 
     // Ends the worker for good (the engine goes): every transfer is cancelled and the thread joined.
@@ -121,12 +186,14 @@ struct Http::Impl {
             shutDown = true;
         }
         if (worker.joinable()) {
-            curl_multi_wakeup(multi);
+            {
+                std::lock_guard lock(mutex);
+                wakeLocked();
+            }
             worker.join();
         }
-        curl_multi_cleanup(multi);
+        if (multi) loadCurl().multiCleanup(multi);
         multi = nullptr;
-        curl_global_cleanup();
     }
 
     void finish(Transfer& t, HttpReply response) {
@@ -144,43 +211,44 @@ struct Http::Impl {
 
     // Sets up the handle of a transfer; false when libcurl refuses it.
     bool start(Transfer& t) {
-        CURL* e = curl_easy_init();
+        const Curl& c = loadCurl();
+        CURL* e = c.easyInit();
         if (!e) return false;
         t.easy = e;
-        curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
-        curl_easy_setopt(e, CURLOPT_URL, t.url.c_str());
-        curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
-        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        c.easySetopt(e, CURLOPT_PRIVATE, &t);
+        c.easySetopt(e, CURLOPT_URL, t.url.c_str());
+        c.easySetopt(e, CURLOPT_HTTPGET, 1L);
+        c.easySetopt(e, CURLOPT_NOSIGNAL, 1L);
         // This machine's own addresses never go through a proxy from the environment.
-        curl_easy_setopt(e, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
-        curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorText);
-        curl_easy_setopt(e, CURLOPT_USERAGENT, "panipuri/0.1");
-        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
-        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, t.https ? "https" : "http,https");
-        curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+        c.easySetopt(e, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
+        c.easySetopt(e, CURLOPT_ERRORBUFFER, t.errorText);
+        c.easySetopt(e, CURLOPT_USERAGENT, "panipuri/0.1");
+        c.easySetopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+        c.easySetopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
+        c.easySetopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+        c.easySetopt(e, CURLOPT_REDIR_PROTOCOLS_STR, t.https ? "https" : "http,https");
+        c.easySetopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+        c.easySetopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
         // The bundle replaces the system's certificates: only what it holds is trusted.
-        if (!t.caBundle.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, t.caBundle.c_str());
-        curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, t.connectMs);
-        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, t.totalMs);
-        curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxBodyBytes));
-        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, writeBody);
-        curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
-        return curl_multi_add_handle(multi, e) == CURLM_OK;
+        if (!t.caBundle.empty()) c.easySetopt(e, CURLOPT_CAINFO, t.caBundle.c_str());
+        c.easySetopt(e, CURLOPT_CONNECTTIMEOUT_MS, t.connectMs);
+        c.easySetopt(e, CURLOPT_TIMEOUT_MS, t.totalMs);
+        c.easySetopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxBodyBytes));
+        c.easySetopt(e, CURLOPT_WRITEFUNCTION, writeBody);
+        c.easySetopt(e, CURLOPT_WRITEDATA, &t);
+        return c.multiAdd(multi, e) == CURLM_OK;
     }
 
     void release(Transfer& t) {
         if (!t.easy) return;
-        curl_multi_remove_handle(multi, t.easy);
-        curl_easy_cleanup(t.easy);
+        loadCurl().multiRemove(multi, t.easy);
+        loadCurl().easyCleanup(t.easy);
         t.easy = nullptr;
     }
 
     void complete(Transfer& t, CURLcode result) {
         HttpReply r;
-        curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &r.code_);
+        loadCurl().easyGetinfo(t.easy, CURLINFO_RESPONSE_CODE, &r.code_);
         if (result == CURLE_OK && r.code_ >= 200 && r.code_ < 300) {
             r.succeed_ = true;
             r.body_ = std::move(t.body);
@@ -193,9 +261,9 @@ struct Http::Impl {
             r.error_ = "refused the redirect from https to plain http";
         } else if (result == CURLE_COULDNT_CONNECT) {
             r.error_ = std::string("connection refused or unreachable: ") +
-                       (t.errorText[0] ? t.errorText : curl_easy_strerror(result));
+                       (t.errorText[0] ? t.errorText : loadCurl().easyStrerror(result));
         } else {
-            r.error_ = t.errorText[0] ? t.errorText : curl_easy_strerror(result);
+            r.error_ = t.errorText[0] ? t.errorText : loadCurl().easyStrerror(result);
         }
         release(t);
         finish(t, std::move(r));
@@ -203,6 +271,24 @@ struct Http::Impl {
 
     // The worker: runs every transfer at once on one multi handle until the client shuts down.
     void run() {
+        const Curl& c = loadCurl();
+        CURLM* made = c.missing.empty() ? c.multiInit() : nullptr;
+        if (!made) {
+            // No transfer can run: those sent fail now, and those sent later at once (Http::get).
+            std::vector<std::shared_ptr<Transfer>> sent;
+            {
+                std::lock_guard lock(mutex);
+                unavailable = c.missing.empty() ? "no libcurl: it made no multi handle" : c.missing;
+                sent.swap(incoming);
+            }
+            for (auto& t : sent)
+                finish(*t, failure(unavailable));
+            return;
+        }
+        {
+            std::lock_guard lock(mutex);
+            multi = made;
+        }
         std::vector<std::shared_ptr<Transfer>> active;
         for (;;) {
             std::vector<std::shared_ptr<Transfer>> fresh;
@@ -235,12 +321,12 @@ struct Http::Impl {
             }
 
             int running = 0;
-            curl_multi_perform(multi, &running);
+            c.multiPerform(multi, &running);
             int left = 0;
-            while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+            while (CURLMsg* msg = c.multiInfoRead(multi, &left)) {
                 if (msg->msg != CURLMSG_DONE) continue;
                 Transfer* t = nullptr;
-                curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &t);
+                c.easyGetinfo(msg->easy_handle, CURLINFO_PRIVATE, &t);
                 CURLcode result = msg->data.result;
                 auto it = std::find_if(active.begin(), active.end(), [&](auto& a) { return a.get() == t; });
                 if (it == active.end()) continue;
@@ -248,7 +334,7 @@ struct Http::Impl {
                 active.erase(it);
                 complete(*keep, result);
             }
-            curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+            c.multiPoll(multi, nullptr, 0, 1000, nullptr);
         }
     }
 
@@ -257,8 +343,8 @@ struct Http::Impl {
             std::lock_guard lock(mutex);
             if (t.done) return;
             t.cancelled = true;
+            wakeLocked();
         }
-        curl_multi_wakeup(multi);
     }
 
     bool isDone(Transfer& t) {
@@ -273,7 +359,10 @@ struct Http::Impl {
     }
 };
 
-Http::Http(Engine& engine) : engine_(engine), impl_(std::make_unique<Impl>()) {}
+// The worker starts with the client: it opens libcurl while the game boots, before the first request.
+Http::Http(Engine& engine) : engine_(engine), impl_(std::make_unique<Impl>()) {
+    impl_->worker = std::thread([im = impl_.get()] { im->run(); });
+}
 
 Http::~Http() {
     reset();
@@ -294,10 +383,12 @@ void Http::get(std::string url, Node* target, HttpGet::Handler handler) {
         if (im.shutDown) {
             t->done = true;
             t->response.error_ = "the HTTP client has shut down";
+        } else if (!im.unavailable.empty()) {
+            t->done = true;
+            t->response.error_ = im.unavailable;
         } else {
             im.incoming.push_back(t);
-            if (!im.worker.joinable()) im.worker = std::thread([&im] { im.run(); });
-            curl_multi_wakeup(im.multi);
+            im.wakeLocked();
         }
     }
     im.outstanding.push_back(

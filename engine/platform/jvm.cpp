@@ -1,7 +1,6 @@
 #include "engine/platform/jvm.h"
 
 #include <dlfcn.h>
-#include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -11,6 +10,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "engine/platform/library_hook.h"
 #include "engine/platform/log.h"
 
 #ifdef PANIPURI_HAVE_JNI_HEADERS
@@ -41,15 +41,6 @@ bool exists(const std::string& path) {
 #ifdef PANIPURI_HAVE_JNI_HEADERS
 
 using CreateJavaVm = jint (*)(JavaVM**, void**, void*);
-
-// The file this engine was loaded from: the game library, or the program when linked in statically.
-std::string engineBinary() {
-    Dl_info info{};
-    if (!::dladdr(reinterpret_cast<void*>(&findLibjvm), &info) || !info.dli_fname) return {};
-    char resolved[PATH_MAX];
-    if (!::realpath(info.dli_fname, resolved)) return info.dli_fname;
-    return resolved;
-}
 
 std::mutex startMutex;
 std::atomic<JavaVM*> runningVm{nullptr};
@@ -102,21 +93,22 @@ void destroy(JavaVM* vm) {
     vm->DestroyJavaVM();
 }
 
-bool registerNatives(JNIEnv* env, const JvmConfig& config, std::string* why) {
-    if (config.nativesClass.empty() || config.natives.empty()) return true;
-    jclass cls = env->FindClass(config.nativesClass.c_str());
+bool registerNatives(JNIEnv* env, const char* classPath, const std::vector<JvmNative>& natives,
+                     std::string* why) {
+    if (natives.empty()) return true;
+    jclass cls = env->FindClass(classPath);
     if (!cls) {
-        *why = "cannot load " + config.nativesClass + ": " + takeJavaException(env);
+        *why = std::string("cannot load ") + classPath + ": " + takeJavaException(env);
         return false;
     }
     std::vector<JNINativeMethod> methods;
-    for (const JvmNative& n : config.natives)
+    for (const JvmNative& n : natives)
         methods.push_back({const_cast<char*>(n.name), const_cast<char*>(n.signature), n.function});
     const jint result = env->RegisterNatives(cls, methods.data(), static_cast<jint>(methods.size()));
     std::string exception = takeJavaException(env);
     env->DeleteLocalRef(cls);
     if (result != JNI_OK) {
-        *why = "cannot bind the native methods of " + config.nativesClass + ": " + exception;
+        *why = std::string("cannot bind the native methods of ") + classPath + ": " + exception;
         return false;
     }
     return true;
@@ -163,7 +155,6 @@ bool startJvm(const JvmConfig& config, std::string* error) {
         if (!exists(entry)) return fail(error, "missing class path entry " + entry);
     const std::string libjvm = config.libjvm.empty() ? findLibjvm() : config.libjvm;
     if (libjvm.empty()) return fail(error, "no libjvm found (set JAVA_HOME)");
-    const std::string gameLibrary = config.gameLibrary.empty() ? engineBinary() : config.gameLibrary;
 
     // Kept open for the rest of the process: the VM's threads run its code.
     void* handle = ::dlopen(libjvm.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -181,7 +172,9 @@ bool startJvm(const JvmConfig& config, std::string* error) {
     }
 
     std::vector<std::string> strings = {
-        "-Djava.class.path=" + joinClassPath(config.classPath), "-Dpanipuri.library=" + gameLibrary,
+        "-Djava.class.path=" + joinClassPath(config.classPath),
+        config.gameLibrary.empty() ? "-Dpanipuri.gameInHost=true"
+                                   : "-Dpanipuri.library=" + config.gameLibrary,
         "-Xrs",  // the program keeps its own signal handling (Ctrl-C, SIGTERM)
     };
     strings.insert(strings.end(), config.options.begin(), config.options.end());
@@ -203,13 +196,15 @@ bool startJvm(const JvmConfig& config, std::string* error) {
         return fail(error, "JNI_CreateJavaVM failed with " + std::to_string(created));
 
     std::string why;
-    if (!registerNatives(env, config, &why)) {
+    if (!config.nativesClass.empty() &&
+        !registerNatives(env, config.nativesClass.c_str(), config.natives, &why)) {
         destroy(vm);
         return fail(error, why);
     }
     if (!config.activityClass.empty()) {
-        // Loading initialises the class; its static initialiser loads the game library, and the VM runs
-        // the library's load hook.
+        // Loading initialises the class. Its static initialiser loads the game library named, and the VM
+        // runs that library's load hook; with the game in this program it loads nothing, and the program's
+        // own hook runs here.
         jclass activity = env->FindClass(config.activityClass.c_str());
         if (!activity) {
             why = "cannot load " + config.activityClass + ": " + takeJavaException(env);
@@ -217,6 +212,11 @@ bool startJvm(const JvmConfig& config, std::string* error) {
             return fail(error, why);
         }
         env->DeleteLocalRef(activity);
+        if (config.gameLibrary.empty() && !runLibraryLoadHookWithVm(vm)) {
+            why = "the game's load hook could not bind the natives of " + config.activityClass;
+            destroy(vm);
+            return fail(error, why);
+        }
     }
     runningVm.store(vm);
     return true;
@@ -246,6 +246,22 @@ void* jvmEnv() {
     if (vm->AttachCurrentThreadAsDaemon(reinterpret_cast<void**>(&env), &args) != JNI_OK) return nullptr;
     attachedThread.vm = vm;
     return env;
+}
+
+bool bindNatives(void* rawVm, const char* classPath, const std::vector<JvmNative>& natives,
+                 std::string* error) {
+    auto* vm = static_cast<JavaVM*>(rawVm);
+    JNIEnv* env = nullptr;
+    std::string why;
+    if (!vm) {
+        why = "no Java VM to bind natives in";
+    } else if (vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_6) != JNI_OK || !env) {
+        why = "this thread is not attached to the Java VM";
+    } else if (registerNatives(env, classPath, natives, &why)) {
+        return true;
+    }
+    if (error) *error = why;
+    return false;
 }
 
 std::string takeJavaException(void* rawEnv) {
@@ -283,6 +299,10 @@ bool startJvm(const JvmConfig&, std::string* error) {
     return fail(error, "this build has no Java VM support (no JDK headers at build time)");
 }
 void stopJvm() {}
+bool bindNatives(void*, const char*, const std::vector<JvmNative>&, std::string* error) {
+    if (error) *error = "this build has no Java VM support (no JDK headers at build time)";
+    return false;
+}
 bool jvmRunning() {
     return false;
 }

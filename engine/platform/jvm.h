@@ -20,8 +20,11 @@ struct JvmNative {
 
 struct JvmConfig {
     std::vector<std::string> classPath;  // jars and class folders; each must exist
-    // The game library the activity loads, handed to Java as the system property "panipuri.library";
-    // empty: the library (or program) this engine is linked into.
+    // The game library the activity loads, handed to Java as the system property "panipuri.library".
+    // Empty: the game is in this program. The activity then loads no library (the system property
+    // "panipuri.gameInHost" tells it so), and the start runs the program's own load hook with the VM once
+    // the activity class is loaded, which binds the activity's natives: the VM and the program share one
+    // game.
     std::string gameLibrary;
     std::string libjvm;                // empty: found by findLibjvm()
     std::vector<std::string> options;  // more VM options ("-Xcheck:jni", "-Dname=value")
@@ -37,6 +40,12 @@ struct JvmConfig {
 bool startJvm(const JvmConfig& config, std::string* error);
 void stopJvm();
 bool jvmRunning();
+
+// Binds `natives` to the class `classPath` (slash-separated) of the VM `javaVm` (a JavaVM*), from a thread
+// the VM knows (the one that created it, or one inside a call from Java, such as the load hook's). False,
+// with the reason in *error, when the class or one of the methods is missing, or no VM is given.
+bool bindNatives(void* javaVm, const char* classPath, const std::vector<JvmNative>& natives,
+                 std::string* error);
 
 // JavaVM* of the running VM, or null.
 void* javaVm();

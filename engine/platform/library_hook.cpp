@@ -3,7 +3,7 @@
 #include <atomic>
 #include <mutex>
 
-// The game library defines the hook; the engine's own tests link no game and have none.
+// The game defines the hook; the engine's own tests link no game and have none.
 struct _JavaVM;
 extern "C" int JNI_OnLoad(_JavaVM* vm, void* reserved) __attribute__((weak));
 
@@ -43,6 +43,11 @@ void runLibraryLoadHookOnce() {
         if (!process().loaded && JNI_OnLoad) JNI_OnLoad(nullptr, nullptr);
         process().loaded = true;
     });
+}
+
+bool runLibraryLoadHookWithVm(void* javaVm) {
+    if (!JNI_OnLoad) return true;
+    return JNI_OnLoad(static_cast<_JavaVM*>(javaVm), nullptr) > 0;
 }
 
 }  // namespace eng

@@ -1,6 +1,8 @@
-// The game library's load hook (JNI_OnLoad): the JVM calls it when the activity loads the library; a run
-// without a JVM has it called by the program. Either way it runs once per process, and what it leaves (the
-// JVM that loaded the library, the one application object) is the process's, handed to every engine.
+// The game's load hook (JNI_OnLoad): the JVM calls it when the activity loads the game library; a program
+// with the game inside calls it itself, with the JVM it started (which then loads no library) or without
+// one. It makes the application object once per process, and binds the activity's natives in each JVM it
+// is given; what it leaves (the JVM it first ran with, the one application object) is the process's,
+// handed to every engine.
 #pragma once
 
 namespace eng {
@@ -15,5 +17,8 @@ void* loadedJavaVm();
 Application* loadedApplication();
 // Runs the hook unless it already ran.
 void runLibraryLoadHookOnce();
+// Runs the hook with the JVM (a JavaVM*) this program started, once the activity class is loaded: false when
+// the hook failed (it could not bind the activity's natives); true when there is no hook (no game linked in).
+bool runLibraryLoadHookWithVm(void* javaVm);
 
 }  // namespace eng

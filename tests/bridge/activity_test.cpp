@@ -1,9 +1,10 @@
-// The stand-in activity in the VM: the game library it loads, its load hook and exports, the scale level
-// it reports, its exit dialog, and the game reaching it through the bridge.
+// The stand-in activity in the VM: the program's own game behind it, its load hook and the natives it binds,
+// the scale level it reports, its exit dialog, and the game reaching it through the bridge.
 #include <dlfcn.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <thread>
 
 #include "app/shared_state.h"
@@ -38,23 +39,41 @@ TEST_F(ActivityTest, LoadingTheActivityRanTheLoadHookOnceWithTheVm) {
     eng::Application* app = eng::loadedApplication();
     ASSERT_NE(app, nullptr);
 
-    // A second load by the VM, a look-up of the class, the driver's own run of the hook and a direct call:
-    // none creates anything again.
+    // A second load of the class by the VM, a look-up of the class, the driver's own run of the hook, a run
+    // with the VM again (it binds the natives again) and a direct call: none creates anything again.
     eng::Engine::running().record().clear();
-    EXPECT_TRUE(callVoid(kProbe, "loadGameLibraryAgain"));
+    EXPECT_TRUE(callVoid(kProbe, "loadActivityAgain"));
     EXPECT_TRUE(callVoid(kActivity, "moreGames"));
     eng::runLibraryLoadHookOnce();
+    EXPECT_TRUE(eng::runLibraryLoadHookWithVm(eng::javaVm()));
     EXPECT_EQ(JNI_OnLoad(nullptr, nullptr), 0x00010006);
+    EXPECT_EQ(callFloat(kProbe, "callActivityNatives"), 1.0f);
     EXPECT_EQ(countLogged(kHookLine), 0);
     EXPECT_EQ(eng::loadedApplication(), app);
     EXPECT_EQ(eng::loadedJavaVm(), eng::javaVm());
 }
 
-TEST_F(ActivityTest, TheActivityNativesReachTheGameLibrary) {
+// The program holds the game: the VM loaded no game library, and the natives were bound by the load hook,
+// not found by their JNI names (which nothing exports).
+TEST_F(ActivityTest, TheLoadHookBoundTheActivityNativesInTheProgramsOwnGame) {
     EXPECT_EQ(std::string(AppActivityClassName), kActivity);
+    EXPECT_EQ(::dlopen("libpanipuri_game.so", RTLD_NOW | RTLD_NOLOAD), nullptr);
     for (const char* method : {"callCppMethod", "TimerStart"})
-        EXPECT_NE(::dlsym(RTLD_DEFAULT, jniName(AppActivityClassName, method).c_str()), nullptr) << method;
+        EXPECT_EQ(::dlsym(RTLD_DEFAULT, jniName(AppActivityClassName, method).c_str()), nullptr) << method;
     EXPECT_EQ(callFloat(kProbe, "callActivityNatives"), 1.0f);
+}
+
+// The hook fails, and says why, in a VM whose activity class is missing: the activity's load of the library
+// would throw, and the program's start of the VM fails.
+TEST_F(ActivityTest, BindingTheNativesFailsWithoutTheActivityClass) {
+    std::string error;
+    EXPECT_FALSE(eng::bindNatives(eng::javaVm(), "org/panipuri/NoSuchActivity",
+                                  {{"TimerStart", "()V", reinterpret_cast<void*>(&::abort)}}, &error));
+    EXPECT_NE(error.find("cannot load org/panipuri/NoSuchActivity: java.lang.NoClassDefFoundError"),
+              std::string::npos)
+        << error;
+    EXPECT_FALSE(eng::bindNatives(nullptr, kActivity, {}, &error));
+    EXPECT_EQ(error, "no Java VM to bind natives in");
 }
 
 TEST_F(ActivityTest, ScaleLevelIsOneUntilTheFactorIsKnown) {

@@ -10,12 +10,16 @@ import java.util.concurrent.atomic.AtomicBoolean;
  */
 public final class AppActivity {
     static {
-        // The program names the game library it runs; loading it makes the VM run the library's load hook.
-        String library = System.getProperty("panipuri.library");
-        if (library != null && !library.isEmpty()) {
-            System.load(library);
-        } else {
-            System.loadLibrary("panipuri_game");
+        // The desktop program holds the game itself: it says so, and binds the natives once this class is
+        // loaded. Otherwise the game library is loaded (the one named, if any), and its load hook, which
+        // the VM runs, binds them.
+        if (!Boolean.getBoolean("panipuri.gameInHost")) {
+            String library = System.getProperty("panipuri.library");
+            if (library != null && !library.isEmpty()) {
+                System.load(library);
+            } else {
+                System.loadLibrary("panipuri_game");
+            }
         }
     }
 
@@ -26,7 +30,7 @@ public final class AppActivity {
 
     private AppActivity() {}
 
-    // Exported by the game library; both do nothing.
+    // Bound by the game's load hook; both do nothing.
     public static native void callCppMethod();
 
     public static native void TimerStart();

@@ -28,7 +28,7 @@ public final class BridgeProbe {
         throw new IllegalStateException("thrown by the probe's float");
     }
 
-    /** Calls the activity's two natives, exported by the game library: 1 when both resolved, -1 if not. */
+    /** Calls the activity's two natives, bound by the game's load hook: 1 when both resolved, -1 if not. */
     public static float callActivityNatives() {
         try {
             AppActivity.callCppMethod();
@@ -39,9 +39,24 @@ public final class BridgeProbe {
         }
     }
 
-    /** Loads the game library a second time, as a second activity would. */
-    public static void loadGameLibraryAgain() {
-        System.load(System.getProperty("panipuri.library"));
+    /** Loads and initialises the activity class again, as a second activity would. */
+    public static void loadActivityAgain() {
+        try {
+            Class.forName("org.panipuri.AppActivity", true, BridgeProbe.class.getClassLoader());
+        } catch (ClassNotFoundException e) {
+            throw new IllegalStateException(e);
+        }
+    }
+
+    /**
+     * The phone's way in: the activity loads the game library named by "panipuri.library", whose load hook
+     * binds the natives. Run by the JDK's launcher; prints the result of calling them and exits with 0 when
+     * both resolved.
+     */
+    public static void main(String[] args) {
+        float called = callActivityNatives();
+        System.out.println(called > 0 ? "natives bound" : "natives not bound");
+        System.exit(called > 0 ? 0 : 1);
     }
 
     public static float liveThreads() {
