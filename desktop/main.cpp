@@ -4,6 +4,9 @@
 // Everything the user gave is read and checked first (options, then the whole script, then whether the
 // window opens); only then does the game boot, so a refused command line never touches a data folder.
 #include <stdlib.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <cmath>
 #include <cstdio>
@@ -39,6 +42,18 @@ constexpr int kExitFailed = 1;
 
 void complain(const std::string& message) {
     std::fprintf(stderr, "panipuri: %s\n", message.c_str());
+}
+
+// The allocator's settings for a process that draws screenshots: a framebuffer is 3 MB and a decoded picture
+// up to as much, made and let go of at every screenshot and scene change. glibc would raise its threshold
+// for mapping a block of its own after the first such block is freed, and keep every later one in the heap,
+// which then stays as large as its largest moment; a fixed threshold gives them back to the system when they
+// go. The screenshot and HTTP workers share one more arena instead of each getting its own.
+void setAllocatorLimits() {
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    mallopt(M_ARENA_MAX, 2);
+#endif
 }
 
 int refuse(const std::string& message) {
@@ -93,6 +108,7 @@ struct OwnFolder {
 }  // namespace
 
 int main(int argc, char** argv) {
+    setAllocatorLimits();
     desktop::Options options;
     std::string error;
     if (!desktop::parseOptions(std::vector<std::string>(argv + 1, argv + argc), options, error))

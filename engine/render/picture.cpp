@@ -3,8 +3,24 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "engine/platform/log.h"
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#define STBI_NO_STDIO_WARNINGS
+#include <stb/stb_image.h>
+#pragma GCC diagnostic pop
 
 namespace eng {
 namespace {
@@ -123,6 +139,115 @@ void Pictures::resolve(Picture& picture, bool log) const {
 void Pictures::clear() {
     for (auto& [name, picture] : pictures_)
         resolve(*picture, false);
+}
+
+// --- decoding --------------------------------------------------------------------------------------------
+
+namespace {
+
+// The picture's pixels as RGBA8 in a buffer made by malloc, or null (with a log line saying why).
+uint8_t* loadRgba(const Picture& picture, int& width, int& height) {
+    int w = 0, h = 0, n = 0;
+    // The size is checked before decoding: the file may have changed since its header was read.
+    if (stbi_info(picture.path.c_str(), &w, &h, &n) && !pictureSizeAllowed(w, h)) {
+        logAt(kLogWarn, "render", "picture \"%s\" is too large to decode: %d x %d (at most %d x %d)",
+              picture.name.c_str(), w, h, kMaxPictureSide, kMaxPictureSide);
+        return nullptr;
+    }
+    unsigned char* data = stbi_load(picture.path.c_str(), &w, &h, &n, 4);
+    if (!data) {
+        logAt(kLogWarn, "render", "cannot decode picture \"%s\"", picture.name.c_str());
+        return nullptr;
+    }
+    if (w <= 0 || h <= 0) {
+        stbi_image_free(data);
+        return nullptr;
+    }
+    width = w;
+    height = h;
+    return data;
+}
+
+uint64_t rowHash(const uint8_t* p, size_t n) {
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t v;
+        std::memcpy(&v, p + i, 8);
+        h = (h ^ v) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 29;
+    }
+    for (; i < n; ++i)
+        h = (h ^ p[i]) * 0x100000001B3ull;
+    return h ^ (h >> 32);
+}
+
+}  // namespace
+
+bool decodePicture(const Picture& picture, DecodedPicture& out) {
+    out = DecodedPicture{};
+    int w = 0, h = 0;
+    uint8_t* data = loadRgba(picture, w, h);
+    if (!data) return false;
+    out.width = w;
+    out.height = h;
+    out.rgba.assign(data, data + static_cast<size_t>(w) * h * 4);
+    stbi_image_free(data);
+    return true;
+}
+
+bool decodePicture(const Picture& picture, PictureRows& out) {
+    out = PictureRows{};
+    int w = 0, h = 0;
+    uint8_t* data = loadRgba(picture, w, h);
+    if (!data) return false;
+    out.adopt(data, w, h);
+    return true;
+}
+
+void PictureRows::Free::operator()(uint8_t* p) const {
+    std::free(p);
+}
+
+// Each row is looked up among the distinct rows kept so far (by a hash, then byte for byte); a new one moves
+// down to the next free place in the same buffer, which never overtakes the row being read.
+void PictureRows::adopt(uint8_t* rgba, int width, int height) {
+    pixels_.reset(rgba);
+    width_ = width;
+    height_ = height;
+    const size_t rowBytes = static_cast<size_t>(width) * 4;
+    rowStart_.assign(static_cast<size_t>(height), 0);
+    size_t slots = 16;
+    while (slots < static_cast<size_t>(height) * 2)
+        slots *= 2;
+    struct Slot {
+        uint64_t hash = 0;
+        uint32_t row = UINT32_MAX;  // the distinct row's place, UINT32_MAX when free
+    };
+    std::vector<Slot> table(slots);
+    size_t kept = 0;
+    for (size_t y = 0; y < static_cast<size_t>(height); ++y) {
+        const uint8_t* src = rgba + y * rowBytes;
+        const uint64_t hash = rowHash(src, rowBytes);
+        size_t i = hash & (slots - 1);
+        for (; table[i].row != UINT32_MAX; i = (i + 1) & (slots - 1))
+            if (table[i].hash == hash && std::memcmp(rgba + table[i].row * rowBytes, src, rowBytes) == 0)
+                break;
+        if (table[i].row == UINT32_MAX) {
+            if (kept != y) std::memcpy(rgba + kept * rowBytes, src, rowBytes);
+            table[i] = {hash, static_cast<uint32_t>(kept)};
+            ++kept;
+        }
+        rowStart_[y] = static_cast<uint32_t>(table[i].row * rowBytes);
+    }
+    distinctRows_ = kept;
+    if (kept < static_cast<size_t>(height)) {
+        // Shrinking keeps the block where it is, or moves it without a copy of more than it keeps.
+        if (void* smaller = std::realloc(rgba, kept * rowBytes)) {
+            (void)pixels_.release();
+            pixels_.reset(static_cast<uint8_t*>(smaller));
+        }
+    }
 }
 
 }  // namespace eng

@@ -4,6 +4,7 @@
 // has size 0.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -53,7 +54,7 @@ bool readPictureSize(const std::string& path, Size& size);
 
 namespace eng {
 
-// A picture file decoded to RGBA8 pixels, top row first (what both renderers draw from).
+// A picture file decoded to RGBA8 pixels, top row first (what the window's textures are made from).
 struct DecodedPicture {
     int width = 0;
     int height = 0;
@@ -63,5 +64,39 @@ struct DecodedPicture {
 // Decodes a picture's PNG or JPEG file; answers false (and leaves `out` empty), with a log line saying why,
 // when it cannot or when the file holds more pixels than a picture may have.
 bool decodePicture(const Picture& picture, DecodedPicture& out);
+
+// A decoded picture as the software renderer keeps it between frames: RGBA8 rows, top row first, each
+// distinct row stored once. The game's pictures repeat rows a lot (the transparent rows around a drawing, a
+// flat backdrop, a veil of one colour), so a screen's pictures take far less than width x height x 4.
+class PictureRows {
+public:
+    PictureRows() = default;
+    PictureRows(PictureRows&&) noexcept = default;
+    PictureRows& operator=(PictureRows&&) noexcept = default;
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    bool empty() const { return width_ == 0; }
+    // Row y (0 <= y < height): width x 4 bytes, RGBA.
+    const uint8_t* row(int y) const { return pixels_.get() + rowStart_[static_cast<size_t>(y)]; }
+    // Bytes held for the pixels (the distinct rows).
+    size_t pixelBytes() const { return distinctRows_ * static_cast<size_t>(width_) * 4; }
+    // Takes over a buffer of width x height RGBA pixels made by malloc (it is shrunk in place to the
+    // distinct rows and freed with free).
+    void adopt(uint8_t* rgba, int width, int height);
+
+private:
+    struct Free {
+        void operator()(uint8_t* p) const;
+    };
+    int width_ = 0;
+    int height_ = 0;
+    size_t distinctRows_ = 0;
+    std::unique_ptr<uint8_t, Free> pixels_;
+    std::vector<uint32_t> rowStart_;  // byte offset of each row's pixels (a picture is at most 64 MB)
+};
+
+// Decodes a picture's file into rows; answers false (and leaves `out` empty) as the other form does.
+bool decodePicture(const Picture& picture, PictureRows& out);
 
 }  // namespace eng

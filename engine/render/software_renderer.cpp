@@ -13,20 +13,6 @@
 #include "engine/scene/node.h"
 #include "engine/scene/view.h"
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
-#define STBI_NO_STDIO_WARNINGS
-#include <stb/stb_image.h>
-#pragma GCC diagnostic pop
-
 namespace eng {
 namespace {
 
@@ -91,35 +77,11 @@ int clampSide(double v) {
 
 }  // namespace
 
-// Pictures are decoded here, where the decoder is built.
-bool decodePicture(const Picture& picture, DecodedPicture& out) {
-    out = DecodedPicture{};
-    int w = 0, h = 0, n = 0;
-    // The size is checked before decoding: the file may have changed since its header was read.
-    if (stbi_info(picture.path.c_str(), &w, &h, &n) && !pictureSizeAllowed(w, h)) {
-        logAt(kLogWarn, "render", "picture \"%s\" is too large to decode: %d x %d (at most %d x %d)",
-              picture.name.c_str(), w, h, kMaxPictureSide, kMaxPictureSide);
-        return false;
-    }
-    unsigned char* data = stbi_load(picture.path.c_str(), &w, &h, &n, 4);
-    if (!data) {
-        logAt(kLogWarn, "render", "cannot decode picture \"%s\"", picture.name.c_str());
-        return false;
-    }
-    if (w > 0 && h > 0) {
-        out.width = w;
-        out.height = h;
-        out.rgba.assign(data, data + static_cast<size_t>(w) * h * 4);
-    }
-    stbi_image_free(data);
-    return out.width > 0;
-}
-
 struct SoftwareRenderer::Image {
     std::string path;  // the file it was decoded from: a picture object may be replaced at the same address
     int width = 0;
     int height = 0;
-    std::vector<uint8_t> rgba;
+    PictureRows rows;
     bool ok = false;
     uint64_t drawnInFrame = 0;  // the last frame that drew it
 };
@@ -340,11 +302,9 @@ const SoftwareRenderer::Image* SoftwareRenderer::imageFor(const Picture* picture
     if (it == images_.end() || it->second->path != picture->path) {
         auto image = std::make_unique<Image>();
         image->path = picture->path;
-        DecodedPicture decoded;
-        if (decodePicture(*picture, decoded)) {
-            image->width = decoded.width;
-            image->height = decoded.height;
-            image->rgba = std::move(decoded.rgba);
+        if (decodePicture(*picture, image->rows)) {
+            image->width = image->rows.width();
+            image->height = image->rows.height();
             image->ok = true;
         }
         it = images_.insert_or_assign(picture, std::move(image)).first;
@@ -413,7 +373,7 @@ void SoftwareRenderer::fillQuad(const Transform& world, double w, double h, cons
             run([&](int) { return solid; });
         } else if (upright) {
             const int v = std::clamp(static_cast<int>((h - first.y) * vy), 0, image->height - 1);
-            const uint8_t* row = &image->rgba[static_cast<size_t>(v) * image->width * 4];
+            const uint8_t* row = image->rows.row(v);
             const int last = image->width - 1;
             const double u0 = first.x * ux;
             if (inv.a * ux == 1 && u0 >= 0 && u0 + to <= image->width) {
@@ -430,7 +390,7 @@ void SoftwareRenderer::fillQuad(const Transform& world, double w, double h, cons
                 const int u = std::clamp(static_cast<int>((first.x + i * inv.a) * ux), 0, image->width - 1);
                 const int v =
                     std::clamp(static_cast<int>((h - (first.y + i * inv.b)) * vy), 0, image->height - 1);
-                return &image->rgba[(static_cast<size_t>(v) * image->width + u) * 4];
+                return image->rows.row(v) + static_cast<size_t>(u) * 4;
             });
         }
     }

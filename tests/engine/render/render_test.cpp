@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -343,6 +344,55 @@ TEST_F(RenderTest, APictureGrownPastTheLimitIsNotDecoded) {
                   "picture \"red.png\" is too large to decode: 16000 x 16000 (at most 4096 x 4096)"),
               1);
     EXPECT_EQ(driver().countLogged("cannot decode picture \"red.png\""), 0);
+}
+
+// The rows the software renderer keeps are the picture's own, row for row, with each distinct row held once:
+// repeated rows, whether next to each other or far apart, share their pixels.
+TEST_F(RenderTest, PictureRowsMatchTheFullDecodeAndHoldEachDistinctRowOnce) {
+    struct Case {
+        const char* name;
+        int w, h;
+        std::function<Colour(int, int)> at;
+        size_t distinct;
+    };
+    const Case cases[] = {
+        {"flat.png", 7, 30,
+         [](int, int) {
+             return Colour{10, 20, 30, 128};
+         },
+         1},
+        {"gradient.png", 5, 9,
+         [](int x, int y) {
+             return Colour{uint8_t(x), uint8_t(y), 0, 255};
+         },
+         9},
+        // Transparent margins above and below a drawing, and rows that come back after others.
+        {"margins.png", 6, 12,
+         [](int x, int y) {
+             if (y < 3 || y >= 9) return Colour{0, 0, 0, 0};
+             return y % 2 ? Colour{uint8_t(x * 40), 0, 0, 255} : Colour{0, uint8_t(x * 40), 0, 200};
+         },
+         3},
+        {"one.png", 1, 1, [](int, int) { return kWhite; }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        picture(c.name, c.w, c.h, c.at);
+        const eng::Picture* p = engine().pictures().get(c.name);
+        eng::DecodedPicture full;
+        ASSERT_TRUE(eng::decodePicture(*p, full));
+        eng::PictureRows rows;
+        ASSERT_TRUE(eng::decodePicture(*p, rows));
+        ASSERT_EQ(rows.width(), c.w);
+        ASSERT_EQ(rows.height(), c.h);
+        for (int y = 0; y < c.h; ++y)
+            EXPECT_EQ(std::memcmp(rows.row(y), &full.rgba[static_cast<size_t>(y) * c.w * 4], c.w * 4u), 0)
+                << "row " << y;
+        EXPECT_EQ(rows.pixelBytes(), c.distinct * c.w * 4);
+    }
+    eng::PictureRows rows;
+    EXPECT_FALSE(eng::decodePicture(*engine().pictures().get("absent.png"), rows));
+    EXPECT_TRUE(rows.empty());
 }
 
 TEST_F(RenderTest, ParticlesDrawAsSmallColouredQuadsWhereTheyLive) {
