@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <cmath>
 #include <cstring>
-#include <limits>
 
+#include "engine/platform/decimal_text.h"
 #include "engine/platform/log.h"
 
 namespace desktop {
@@ -40,34 +39,14 @@ size_t utf8Length(std::string_view text, size_t i) {
     return n;
 }
 
-// Three decimals, the same text as printf's "%.3f". Where long double holds 64 bits of mantissa, v * 1000
-// is exact in it for any double (53 + 10 bits), so rounding it to the nearest integer (ties to even, as
-// printf rounds) gives printf's digits without printf's cost; elsewhere to_chars, defined as printf's
-// conversion.
+// Three decimals, the same text as printf's "%.3f": exact integer arithmetic for any time or position a
+// run has, printf for the rest.
 void appendFixed3(std::string& out, double v) {
     char buffer[400];
-    if constexpr (std::numeric_limits<long double>::digits >= 64) {
-        if (std::isfinite(v) && std::fabs(v) < 1e15) {
-            const long double scaled = std::nearbyint(static_cast<long double>(std::fabs(v)) * 1000);
-            auto n = static_cast<unsigned long long>(scaled);
-            // Digits from the right: three decimals, the point, at least one digit before it.
-            char* end = buffer + sizeof buffer;
-            char* p = end;
-            for (int i = 0; i < 3; ++i) {
-                *--p = static_cast<char>('0' + n % 10);
-                n /= 10;
-            }
-            *--p = '.';
-            do {
-                *--p = static_cast<char>('0' + n % 10);
-                n /= 10;
-            } while (n != 0);
-            if (std::signbit(v)) *--p = '-';
-            out.append(p, end);
-            return;
-        }
+    if (const size_t n = eng::writeFixed(buffer, v, 3); n != 0) {
+        out.append(buffer, n);
+        return;
     }
-    // The rare time outside the fast path above (the browser's C++ library has no fixed-precision to_chars).
     const int n = std::snprintf(buffer, sizeof buffer, "%.3f", v);
     out.append(buffer, n > 0 ? std::min(static_cast<size_t>(n), sizeof buffer - 1) : 0);
 }
@@ -276,6 +255,7 @@ bool TraceWriter::open(const std::string& path, std::string& error) {
     if (path == "-") {
         out_ = stdout;
         ownsFile_ = false;
+        pending_.reserve(kWriteSize + 4096);
         return true;
     }
     out_ = std::fopen(path.c_str(), "w");
@@ -284,6 +264,7 @@ bool TraceWriter::open(const std::string& path, std::string& error) {
         return false;
     }
     ownsFile_ = true;
+    pending_.reserve(kWriteSize + 4096);
     return true;
 }
 
@@ -308,18 +289,25 @@ bool TraceWriter::repeats(const eng::RecordedEvent& e) {
 void TraceWriter::write(const eng::RecordedEvent& e) {
     if (!out_ || failed_) return;
     if (leaveOutRepeats_ && repeats(e)) return;
-    // One buffer for every line: its room stays from line to line.
-    line_.clear();
-    appendTraceLine(line_, e);
-    line_ += '\n';
-    if (std::fwrite(line_.data(), 1, line_.size(), out_) != line_.size()) {
+    appendTraceLine(pending_, e);
+    pending_ += '\n';
+    if (pending_.size() >= kWriteSize) writePending();
+}
+
+void TraceWriter::writePending() {
+    if (pending_.empty()) return;
+    if (!failed_ && std::fwrite(pending_.data(), 1, pending_.size(), out_) != pending_.size()) {
         failed_ = true;
         errno_ = errno;
     }
+    // The buffer keeps its room for the next lines.
+    pending_.clear();
 }
 
 void TraceWriter::flush() {
-    if (out_ && std::fflush(out_) != 0 && !failed_) {
+    if (!out_) return;
+    writePending();
+    if (std::fflush(out_) != 0 && !failed_) {
         failed_ = true;
         errno_ = errno;
     }

@@ -62,7 +62,10 @@ private:
     size_t quietCount_ = 0;
     bool repeats(const eng::RecordedEvent& e);
     std::string path_;
-    std::string line_;
+    // Lines not yet handed to the file, written out in large pieces (and by flush and finish).
+    static constexpr size_t kWriteSize = 64 * 1024;
+    std::string pending_;
+    void writePending();
 };
 
 }  // namespace desktop
