@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,7 +65,9 @@ private:
     std::string path_;
     // Lines not yet handed to the file, written out in large pieces (and by flush and finish).
     static constexpr size_t kWriteSize = 64 * 1024;
-    std::string pending_;
+    std::unique_ptr<char[]> buffer_;
+    size_t capacity_ = 0, used_ = 0;
+    void allocateBuffer();
     void writePending();
 };
 
