@@ -329,9 +329,9 @@ TEST(Trace, EveryByteAnywhereInALongString) {
         for (size_t at = 0; at <= plain.size(); ++at) {
             std::string text = plain;
             text.insert(at, 1, static_cast<char>(c));
-            ASSERT_EQ(desktop::jsonString(text),
-                      "\"" + plain.substr(0, at) + escaped + plain.substr(at) + "\"")
-                << c << " at " << at;
+            std::string expected(1, '"');
+            expected.append(plain, 0, at).append(escaped).append(plain, at).push_back('"');
+            ASSERT_EQ(desktop::jsonString(text), expected) << c << " at " << at;
         }
     }
 }
