@@ -2,6 +2,7 @@
 // lines and the trace carry (times, positions, scale factors), without printf's arbitrary-precision path.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -15,8 +16,20 @@ inline constexpr size_t kFixedTextRoom = 24;
 // rounding mode (to nearest, ties to even, on the exact binary value) and answers the length; answers 0,
 // writing nothing, when v is not finite or its scaled value reaches 10^18 (the caller asks printf).
 inline size_t writeFixed(char* out, double v, int decimals) {
-    static constexpr uint64_t kPow10[] = {1,      10,      100,      1000,      10000,
-                                          100000, 1000000, 10000000, 100000000, 1000000000};
+    // 10^0 to 10^17.
+    static constexpr std::array<uint64_t, 18> kPow10 = [] {
+        std::array<uint64_t, 18> powers{};
+        uint64_t power = 1;
+        for (uint64_t& p : powers) {
+            p = power;
+            power *= 10;
+        }
+        return powers;
+    }();
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
     constexpr uint64_t kLimit = 1000000000000000000ull;
     if (decimals < 0 || decimals > 9) return 0;
     const uint64_t bits = std::bit_cast<uint64_t>(v);
@@ -31,7 +44,17 @@ inline size_t writeFixed(char* out, double v, int decimals) {
     // mantissa * 10^decimals < 2^83: exact.
     const unsigned __int128 scaled = static_cast<unsigned __int128>(mantissa) * scale;
     uint64_t n = 0;
-    if (exponent >= 0) {
+    if (exponent < 0 && exponent > -64 && (scaled >> 64) == 0) {
+        // The usual case (a time, a position), in 64 bits: rounded to the nearest integer, a tie to the
+        // even one.
+        const int shift = -exponent;
+        const uint64_t low = static_cast<uint64_t>(scaled);
+        const uint64_t q = low >> shift;
+        const uint64_t rest = low & ((uint64_t{1} << shift) - 1);
+        const uint64_t half = uint64_t{1} << (shift - 1);
+        n = q + (rest > half || (rest == half && (q & 1) != 0) ? 1 : 0);
+        if (n >= kLimit) return 0;
+    } else if (exponent >= 0) {
         if (mantissa != 0) {
             if (exponent >= 64 || (scaled >> (127 - exponent)) != 0) return 0;
             const unsigned __int128 whole = scaled << exponent;
@@ -39,7 +62,6 @@ inline size_t writeFixed(char* out, double v, int decimals) {
             n = static_cast<uint64_t>(whole);
         }
     } else if (-exponent < 128) {
-        // Rounded to the nearest integer, a tie to the even one.
         const int shift = -exponent;
         const unsigned __int128 q = scaled >> shift;
         const unsigned __int128 rest = scaled - (q << shift);
@@ -51,27 +73,31 @@ inline size_t writeFixed(char* out, double v, int decimals) {
     }
     // else: below 2^-44 once scaled, which rounds to 0.
 
-    // Digits from the right: the decimals, the point, at least one digit before it.
-    char digits[kFixedTextRoom];
-    char* const end = digits + sizeof digits;
-    char* p = end;
-    uint64_t whole = n / scale;
-    uint64_t part = n % scale;
-    for (int i = 0; i < decimals; ++i) {
-        *--p = static_cast<char>('0' + part % 10);
-        part /= 10;
-    }
-    if (decimals > 0) *--p = '.';
-    do {
-        *--p = static_cast<char>('0' + whole % 10);
-        whole /= 10;
-    } while (whole != 0);
+    // Writes the count last digits of value ending at end, two at a time.
+    const auto digitsBefore = [](char* end, uint64_t value, int count) {
+        for (; count >= 2; count -= 2) {
+            const char* pair = kPairs + 2 * (value % 100);
+            *--end = pair[1];
+            *--end = pair[0];
+            value /= 100;
+        }
+        if (count != 0) *--end = static_cast<char>('0' + value % 10);
+    };
+    const uint64_t whole = n / scale;
+    int wholeDigits = 1;
+    while (wholeDigits < 18 && whole >= kPow10[wholeDigits])
+        ++wholeDigits;
+    char* p = out;
     // printf keeps the sign of a negative value that rounds to zero, and of -0.
-    if (negative) *--p = '-';
-    const size_t length = static_cast<size_t>(end - p);
-    for (size_t i = 0; i < length; ++i)
-        out[i] = p[i];
-    return length;
+    if (negative) *p++ = '-';
+    p += wholeDigits;
+    digitsBefore(p, whole, wholeDigits);
+    if (decimals > 0) {
+        *p++ = '.';
+        p += decimals;
+        digitsBefore(p, n % scale, decimals);
+    }
+    return static_cast<size_t>(p - out);
 }
 
 }  // namespace eng
