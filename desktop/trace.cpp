@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cstring>
 
+#include <unistd.h>
+
 #include "engine/platform/decimal_text.h"
 #include "engine/platform/log.h"
 
@@ -297,6 +299,8 @@ bool TraceWriter::open(const std::string& path, std::string& error) {
     if (path == "-") {
         out_ = stdout;
         ownsFile_ = false;
+        // Someone reads a terminal as the game plays: every line at once, as stdio writes to one.
+        if (isatty(fileno(stdout))) piece_ = 0;
         allocateBuffer();
         return true;
     }
@@ -306,15 +310,24 @@ bool TraceWriter::open(const std::string& path, std::string& error) {
         return false;
     }
     ownsFile_ = true;
+    // The pieces are the file's buffer.
+    std::setvbuf(out_, nullptr, _IONBF, 0);
     allocateBuffer();
     return true;
 }
 
 void TraceWriter::allocateBuffer() {
-    if (buffer_) return;
     // Room for the lines of a piece and for most lines past it.
-    capacity_ = kWriteSize + 16 * 1024;
+    const size_t capacity = std::max(piece_, kPieceSize) + 16 * 1024;
+    if (capacity <= capacity_) return;
+    writePending();
+    capacity_ = capacity;
     buffer_ = std::make_unique_for_overwrite<char[]>(capacity_);
+}
+
+void TraceWriter::setPieceSize(size_t bytes) {
+    piece_ = bytes;
+    if (out_) allocateBuffer();
 }
 
 // Answers whether e repeats a quiet line written since the last other event, and keeps track of them.
@@ -349,7 +362,7 @@ void TraceWriter::write(const eng::RecordedEvent& e) {
     char* end = putTraceLine(buffer_.get() + used_, e);
     *end++ = '\n';
     used_ = static_cast<size_t>(end - buffer_.get());
-    if (used_ >= kWriteSize) writePending();
+    if (used_ >= piece_) writePending();
 }
 
 void TraceWriter::writePending() {

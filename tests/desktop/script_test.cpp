@@ -367,6 +367,34 @@ TEST(Trace, WriterKeepsEveryLineAcrossItsPieces) {
     EXPECT_TRUE(bytes == expected);
 }
 
+// A trace read while the window plays follows the game: by default the lines reach the file once 4 KiB
+// are pending (as stdio's buffer had them); a headless run's large pieces wait for 64 KiB.
+TEST(Trace, LinesReachTheFileByThePiece) {
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("panipuri-trace-piece-" + std::to_string(::getpid())))
+            .string();
+    const auto onDisk = [&] { return std::filesystem::file_size(path); };
+    eng::RecordedEvent e;
+    e.kind = eng::EventKind::Log;
+    e.text = std::string(100, 'x');
+    for (const size_t piece :
+         {size_t{0}, desktop::TraceWriter::kPieceSize, desktop::TraceWriter::kLargePiece}) {
+        desktop::TraceWriter trace;
+        std::string error;
+        ASSERT_TRUE(trace.open(path, error)) << error;
+        if (piece != desktop::TraceWriter::kPieceSize) trace.setPieceSize(piece);
+        trace.write(e);
+        EXPECT_EQ(onDisk() > 0, piece == 0) << piece;
+        for (int i = 0; i < 50; ++i)  // about 6 KiB
+            trace.write(e);
+        EXPECT_EQ(onDisk() >= desktop::TraceWriter::kPieceSize, piece < desktop::TraceWriter::kLargePiece)
+            << piece;
+        ASSERT_TRUE(trace.finish(error)) << error;
+        EXPECT_EQ(onDisk(), 51 * desktop::traceLine(e).size() + 51) << piece;
+    }
+    std::filesystem::remove(path);
+}
+
 TEST(Trace, SummaryListsTheStoreSorted) {
     const std::map<std::string, int> store = {
         {"temp", 1}, {"lvl", 1}, {"panipuri_level", 2}, {"set_language", 11}};
