@@ -1,6 +1,7 @@
 #include "desktop/trace.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -19,9 +20,9 @@ namespace {
 // The most a number takes: printf's "%.3f" of the largest double, a shortest float, an integer.
 constexpr size_t kNumberRoom = 400;
 
-// The most a JSON string of text takes: every byte escaped as \uXXXX, and the quotes.
+// The most a JSON string of text takes: every byte escaped as \uXXXX, the quotes, and a word to spare.
 size_t jsonRoom(std::string_view text) {
-    return 6 * text.size() + 2;
+    return 6 * text.size() + 2 + 8;
 }
 
 // The most e's line takes, newline included.
@@ -117,6 +118,21 @@ char* putJsonString(char* p, std::string_view text) {
             i += 8;
         }
         if (i == size) break;
+        if constexpr (std::endian::native == std::endian::little) {
+            // The last few plain bytes, read with the ones before them and written as one word (the
+            // room has a word to spare).
+            if (i + 8 > size && size >= 8) {
+                uint64_t w;
+                std::memcpy(&w, s + size - 8, 8);
+                if (!anyToEscape(w)) {
+                    const size_t left = size - i;
+                    w >>= 8 * (8 - left);
+                    std::memcpy(p, &w, 8);
+                    p += left;
+                    break;
+                }
+            }
+        }
         const unsigned char c = static_cast<unsigned char>(s[i]);
         if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
             *p++ = static_cast<char>(c);

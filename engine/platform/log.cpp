@@ -99,21 +99,24 @@ void logAtV(int priority, const char* tag, const char* fmt, va_list args) {
     // strings keep their room, so a line allocates nothing once a line as long has been written (the
     // record copies it only when it keeps events). A listener that logs while it is told of a line gets an
     // event of its own.
-    thread_local RecordedEvent reused;
-    thread_local bool busy = false;
+    struct Reused {
+        RecordedEvent event;
+        bool busy = false;
+    };
+    thread_local Reused reused;
     RecordedEvent own;
-    RecordedEvent& e = busy ? own : reused;
+    RecordedEvent& e = reused.busy ? own : reused.event;
     formatLine(e.text, fmt, args);
     if (toStderr) std::fprintf(stderr, "%s: %s\n", tag, e.text.c_str());
     if (!toRecord) return;
-    const bool wasBusy = busy;
-    busy = true;
+    const bool wasBusy = reused.busy;
+    reused.busy = true;
     e.t = engine->director().runTime();
     e.kind = EventKind::Log;
     e.priority = priority;
     e.tag.assign(tag ? tag : "");
     engine->record().add(static_cast<const RecordedEvent&>(e));
-    busy = wasBusy;
+    reused.busy = wasBusy;
 }
 
 void logAt(int priority, const char* tag, const char* fmt, ...) {
