@@ -57,7 +57,7 @@ TEST(Log, TextIsPrintfsCutAt1023Bytes) {
         {line("<%s>", static_cast<const char*>(none)), printed("<%s>", static_cast<const char*>(none))},
         {line("%s", long_text.c_str()), long_text.substr(0, 1023)},
         {line("%s %3.0f", long_text.c_str(), 1.0), long_text.substr(0, 1023)},
-        {line("100%%"), "100%"},
+        {line("100%% of %d", 3), "100% of 3"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.text, c.expected);
