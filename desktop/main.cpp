@@ -184,6 +184,8 @@ int main(int argc, char** argv) {
     eng::EventRecord& record = engine->record();
     record.setKeeping(false);
     trace.setLeaveOutRepeats(options.traceOnce);
+    // Nobody reads a headless run's trace while it is written: it goes out in large pieces.
+    if (options.headless) trace.setPieceSize(desktop::TraceWriter::kLargePiece);
     // Only a run with a trace or a recording reads the events (a log line nobody reads is not formatted).
     if (trace.isOpen() || recorder)
         record.setListener([&trace, &recorder](const eng::RecordedEvent& e) {

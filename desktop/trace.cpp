@@ -1,16 +1,39 @@
 #include "desktop/trace.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <charconv>
-#include <cmath>
 #include <cstring>
-#include <limits>
 
+#include <unistd.h>
+
+#include "engine/platform/decimal_text.h"
 #include "engine/platform/log.h"
 
 namespace desktop {
 namespace {
+
+// A line is written straight into a buffer with room for the longest it can be (lineRoom), with no
+// check on the way.
+
+// The most a number takes: printf's "%.3f" of the largest double, a shortest float, an integer.
+constexpr size_t kNumberRoom = 400;
+
+// The most a JSON string of text takes: every byte escaped as \uXXXX, the quotes, and a word to spare.
+size_t jsonRoom(std::string_view text) {
+    return 6 * text.size() + 2 + 8;
+}
+
+// The most e's line takes, newline included.
+size_t lineRoom(const eng::RecordedEvent& e) {
+    return jsonRoom(e.text) + 3 * kNumberRoom + 128;
+}
+
+char* put(char* p, std::string_view s) {
+    std::memcpy(p, s.data(), s.size());
+    return p + s.size();
+}
 
 // The length of the well-formed UTF-8 sequence starting at text[i], or 0.
 size_t utf8Length(std::string_view text, size_t i) {
@@ -40,64 +63,204 @@ size_t utf8Length(std::string_view text, size_t i) {
     return n;
 }
 
-// Three decimals, the same text as printf's "%.3f". Where long double holds 64 bits of mantissa, v * 1000
-// is exact in it for any double (53 + 10 bits), so rounding it to the nearest integer (ties to even, as
-// printf rounds) gives printf's digits without printf's cost; elsewhere to_chars, defined as printf's
-// conversion.
-void appendFixed3(std::string& out, double v) {
-    char buffer[400];
-    if constexpr (std::numeric_limits<long double>::digits >= 64) {
-        if (std::isfinite(v) && std::fabs(v) < 1e15) {
-            const long double scaled = std::nearbyint(static_cast<long double>(std::fabs(v)) * 1000);
-            auto n = static_cast<unsigned long long>(scaled);
-            // Digits from the right: three decimals, the point, at least one digit before it.
-            char* end = buffer + sizeof buffer;
-            char* p = end;
-            for (int i = 0; i < 3; ++i) {
-                *--p = static_cast<char>('0' + n % 10);
-                n /= 10;
-            }
-            *--p = '.';
-            do {
-                *--p = static_cast<char>('0' + n % 10);
-                n /= 10;
-            } while (n != 0);
-            if (std::signbit(v)) *--p = '-';
-            out.append(p, end);
-            return;
-        }
-    }
-    // The rare time outside the fast path above (the browser's C++ library has no fixed-precision to_chars).
+// Three decimals, the same text as printf's "%.3f": exact integer arithmetic for any time or position a
+// run has, printf for the rest.
+char* putFixed3(char* p, double v) {
+    if (const size_t n = eng::writeFixed(p, v, 3); n != 0) return p + n;
+    char buffer[kNumberRoom];
     const int n = std::snprintf(buffer, sizeof buffer, "%.3f", v);
-    out.append(buffer, n > 0 ? std::min(static_cast<size_t>(n), sizeof buffer - 1) : 0);
+    return put(p, {buffer, n > 0 ? std::min(static_cast<size_t>(n), sizeof buffer - 1) : 0});
 }
 
 // The shortest text that reads back as the same single-precision value.
-void appendShortFloat(std::string& out, double v) {
-    char buffer[64];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(v));
+char* putShortFloat(char* p, double v) {
+    auto [end, ec] = std::to_chars(p, p + kNumberRoom, static_cast<float>(v));
     if (ec != std::errc()) {
-        out += '0';
-        return;
+        *p = '0';
+        return p + 1;
     }
-    out.append(buffer, end);
+    return end;
 }
 
-void appendInt(std::string& out, long long v) {
-    char buffer[32];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
-    out.append(buffer, end);
+char* putInt(char* p, long long v) {
+    return std::to_chars(p, p + kNumberRoom, v).ptr;
 }
 
-// The bytes a JSON string holds as they are: printable ASCII but the quote and the backslash.
-struct PlainBytes {
-    bool byte[256] = {};
-    constexpr PlainBytes() {
-        for (int c = 0x20; c < 0x80; ++c)
-            byte[c] = c != '"' && c != '\\';
+char* putBool(char* p, bool b) {
+    return b ? put(p, "true") : put(p, "false");
+}
+
+// Whether any of the eight bytes of w needs more than itself in a JSON string: a control byte, a byte of
+// 0x80 and up (UTF-8 is checked), the quote or the backslash. Each test flags a byte only when some byte
+// is the one it looks for.
+bool anyToEscape(uint64_t w) {
+    constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    const auto anyZero = [](uint64_t v) { return (v - ones) & ~v & highs; };
+    const uint64_t control = (w - ones * 0x20) & ~w & highs;
+    return (control | (w & highs) | anyZero(w ^ (ones * '"')) | anyZero(w ^ (ones * '\\'))) != 0;
+}
+
+// A JSON string literal, quotes included; bytes that are not UTF-8 become U+FFFD.
+char* putJsonString(char* p, std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    *p++ = '"';
+    const char* const s = text.data();
+    const size_t size = text.size();
+    size_t i = 0;
+    while (i < size) {
+        // Eight bytes that stand for themselves go in at once.
+        while (i + 8 <= size) {
+            uint64_t w;
+            std::memcpy(&w, s + i, 8);
+            if (anyToEscape(w)) break;
+            std::memcpy(p, &w, 8);
+            p += 8;
+            i += 8;
+        }
+        if (i == size) break;
+        if constexpr (std::endian::native == std::endian::little) {
+            // The last few plain bytes, read with the ones before them and written as one word (the
+            // room has a word to spare).
+            if (i + 8 > size && size >= 8) {
+                uint64_t w;
+                std::memcpy(&w, s + size - 8, 8);
+                if (!anyToEscape(w)) {
+                    const size_t left = size - i;
+                    w >>= 8 * (8 - left);
+                    std::memcpy(p, &w, 8);
+                    p += left;
+                    break;
+                }
+            }
+        }
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
+            *p++ = static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        if (c >= 0x80) {
+            const size_t n = utf8Length(text, i);
+            if (n == 0) {
+                p = put(p, "\\ufffd");
+                ++i;
+            } else {
+                p = put(p, text.substr(i, n));
+                i += n;
+            }
+            continue;
+        }
+        switch (c) {
+            case '"':
+                p = put(p, "\\\"");
+                break;
+            case '\\':
+                p = put(p, "\\\\");
+                break;
+            case '\n':
+                p = put(p, "\\n");
+                break;
+            case '\r':
+                p = put(p, "\\r");
+                break;
+            case '\t':
+                p = put(p, "\\t");
+                break;
+            case '\b':
+                p = put(p, "\\b");
+                break;
+            case '\f':
+                p = put(p, "\\f");
+                break;
+            default:
+                p = put(p, "\\u00");
+                *p++ = kHex[c >> 4];
+                *p++ = kHex[c & 15];
+        }
+        ++i;
     }
-};
-constexpr PlainBytes kPlain;
+    *p++ = '"';
+    return p;
+}
+
+// {"t":1.234,"ev":"scene","name":"MainScreen"} and the other kinds, without the newline, at p, which
+// has room for lineRoom(e) bytes.
+char* putTraceLine(char* p, const eng::RecordedEvent& e) {
+    p = put(p, "{\"t\":");
+    p = putFixed3(p, e.t);
+    p = put(p, ",\"ev\":");
+    switch (e.kind) {
+        case eng::EventKind::Scene:
+            p = put(p, "\"scene\",\"name\":");
+            p = putJsonString(p, e.text);
+            break;
+        case eng::EventKind::Log:
+            p = put(p, "\"log\",\"text\":");
+            p = putJsonString(p, e.text);
+            break;
+        case eng::EventKind::Sound:
+            p = put(p, "\"sound\",\"file\":");
+            p = putJsonString(p, e.text);
+            p = put(p, ",\"volume\":");
+            p = putShortFloat(p, e.volume);
+            break;
+        case eng::EventKind::Audio:
+            p = put(p, "\"audio\",\"call\":");
+            p = putJsonString(p, e.text);
+            if (e.text.ends_with("-volume")) {
+                p = put(p, ",\"volume\":");
+                p = putShortFloat(p, e.volume);
+            }
+            break;
+        case eng::EventKind::Store:
+            p = put(p, "\"store\",\"key\":");
+            p = putJsonString(p, e.text);
+            p = put(p, ",\"value\":");
+            p = putInt(p, e.value);
+            break;
+        case eng::EventKind::Flush:
+            p = put(p, "\"flush\",\"ok\":");
+            p = putBool(p, e.flag);
+            break;
+        case eng::EventKind::Activity:
+            p = put(p, "\"activity\",\"method\":");
+            p = putJsonString(p, e.text);
+            p = put(p, ",\"found\":");
+            p = putBool(p, e.flag);
+            break;
+        case eng::EventKind::Http:
+            p = put(p, "\"http\",\"url\":");
+            p = putJsonString(p, e.text);
+            p = put(p, ",\"ok\":");
+            p = putBool(p, e.flag);
+            break;
+        case eng::EventKind::Input:
+            p = put(p, "\"input\",\"kind\":");
+            p = putJsonString(p, e.text);
+            p = put(p, ",\"x\":");
+            p = putFixed3(p, e.x);
+            p = put(p, ",\"y\":");
+            p = putFixed3(p, e.y);
+            if (e.text == "key") {
+                p = put(p, ",\"code\":");
+                p = putInt(p, e.value);
+            }
+            p = put(p, ",\"delivered\":");
+            p = putBool(p, e.flag);
+            break;
+    }
+    *p++ = '}';
+    return p;
+}
+
+// Appends what put writes in at most room bytes.
+template <typename Put>
+void appendPut(std::string& out, size_t room, Put put) {
+    const size_t start = out.size();
+    out.resize(start + room);
+    char* const begin = out.data() + start;
+    out.resize(start + static_cast<size_t>(put(begin) - begin));
+}
 
 const char* boolText(bool b) {
     return b ? "true" : "false";
@@ -105,144 +268,20 @@ const char* boolText(bool b) {
 
 }  // namespace
 
-void appendJsonString(std::string& out, std::string_view text) {
-    out += '"';
-    for (size_t i = 0; i < text.size();) {
-        // A run of bytes that stand for themselves goes in at once.
-        size_t plain = i;
-        while (plain < text.size() && kPlain.byte[static_cast<unsigned char>(text[plain])])
-            ++plain;
-        if (plain != i) {
-            out.append(text.data() + i, plain - i);
-            i = plain;
-            continue;
-        }
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x80) {
-            const size_t n = utf8Length(text, i);
-            if (n == 0) {
-                out += "\\ufffd";
-                ++i;
-            } else {
-                out.append(text.substr(i, n));
-                i += n;
-            }
-            continue;
-        }
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '\b':
-                out += "\\b";
-                break;
-            case '\f':
-                out += "\\f";
-                break;
-            default:
-                if (c < 0x20) {
-                    char buffer[8];
-                    std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
-                    out += buffer;
-                } else {
-                    out += static_cast<char>(c);
-                }
-        }
-        ++i;
-    }
-    out += '"';
-}
-
 std::string jsonString(std::string_view text) {
     std::string out;
-    out.reserve(text.size() + 2);
-    appendJsonString(out, text);
+    appendPut(out, jsonRoom(text), [&](char* p) { return putJsonString(p, text); });
     return out;
 }
 
 std::string formatTime(double t) {
     std::string out;
-    appendFixed3(out, t);
+    appendPut(out, kNumberRoom, [&](char* p) { return putFixed3(p, t); });
     return out;
 }
 
 void appendTraceLine(std::string& line, const eng::RecordedEvent& e) {
-    line += "{\"t\":";
-    appendFixed3(line, e.t);
-    line += ",\"ev\":";
-    switch (e.kind) {
-        case eng::EventKind::Scene:
-            line += "\"scene\",\"name\":";
-            appendJsonString(line, e.text);
-            break;
-        case eng::EventKind::Log:
-            line += "\"log\",\"text\":";
-            appendJsonString(line, e.text);
-            break;
-        case eng::EventKind::Sound:
-            line += "\"sound\",\"file\":";
-            appendJsonString(line, e.text);
-            line += ",\"volume\":";
-            appendShortFloat(line, e.volume);
-            break;
-        case eng::EventKind::Audio:
-            line += "\"audio\",\"call\":";
-            appendJsonString(line, e.text);
-            if (e.text.ends_with("-volume")) {
-                line += ",\"volume\":";
-                appendShortFloat(line, e.volume);
-            }
-            break;
-        case eng::EventKind::Store:
-            line += "\"store\",\"key\":";
-            appendJsonString(line, e.text);
-            line += ",\"value\":";
-            appendInt(line, e.value);
-            break;
-        case eng::EventKind::Flush:
-            line += "\"flush\",\"ok\":";
-            line += boolText(e.flag);
-            break;
-        case eng::EventKind::Activity:
-            line += "\"activity\",\"method\":";
-            appendJsonString(line, e.text);
-            line += ",\"found\":";
-            line += boolText(e.flag);
-            break;
-        case eng::EventKind::Http:
-            line += "\"http\",\"url\":";
-            appendJsonString(line, e.text);
-            line += ",\"ok\":";
-            line += boolText(e.flag);
-            break;
-        case eng::EventKind::Input:
-            line += "\"input\",\"kind\":";
-            appendJsonString(line, e.text);
-            line += ",\"x\":";
-            appendFixed3(line, e.x);
-            line += ",\"y\":";
-            appendFixed3(line, e.y);
-            if (e.text == "key") {
-                line += ",\"code\":";
-                appendInt(line, e.value);
-            }
-            line += ",\"delivered\":";
-            line += boolText(e.flag);
-            break;
-    }
-    line += '}';
+    appendPut(line, lineRoom(e), [&](char* p) { return putTraceLine(p, e); });
 }
 
 std::string traceLine(const eng::RecordedEvent& e) {
@@ -276,6 +315,9 @@ bool TraceWriter::open(const std::string& path, std::string& error) {
     if (path == "-") {
         out_ = stdout;
         ownsFile_ = false;
+        // Someone reads a terminal as the game plays: every line at once, as stdio writes to one.
+        if (isatty(fileno(stdout))) piece_ = 0;
+        allocateBuffer();
         return true;
     }
     out_ = std::fopen(path.c_str(), "w");
@@ -284,7 +326,24 @@ bool TraceWriter::open(const std::string& path, std::string& error) {
         return false;
     }
     ownsFile_ = true;
+    // The pieces are the file's buffer.
+    std::setvbuf(out_, nullptr, _IONBF, 0);
+    allocateBuffer();
     return true;
+}
+
+void TraceWriter::allocateBuffer() {
+    // Room for the lines of a piece and for most lines past it.
+    const size_t capacity = std::max(piece_, kPieceSize) + 16 * 1024;
+    if (capacity <= capacity_) return;
+    writePending();
+    capacity_ = capacity;
+    buffer_ = std::make_unique_for_overwrite<char[]>(capacity_);
+}
+
+void TraceWriter::setPieceSize(size_t bytes) {
+    piece_ = bytes;
+    if (out_) allocateBuffer();
 }
 
 // Answers whether e repeats a quiet line written since the last other event, and keeps track of them.
@@ -308,18 +367,33 @@ bool TraceWriter::repeats(const eng::RecordedEvent& e) {
 void TraceWriter::write(const eng::RecordedEvent& e) {
     if (!out_ || failed_) return;
     if (leaveOutRepeats_ && repeats(e)) return;
-    // One buffer for every line: its room stays from line to line.
-    line_.clear();
-    appendTraceLine(line_, e);
-    line_ += '\n';
-    if (std::fwrite(line_.data(), 1, line_.size(), out_) != line_.size()) {
+    const size_t room = lineRoom(e);
+    if (used_ + room > capacity_) {
+        writePending();
+        if (room > capacity_) {
+            capacity_ = room;
+            buffer_ = std::make_unique_for_overwrite<char[]>(capacity_);
+        }
+    }
+    char* end = putTraceLine(buffer_.get() + used_, e);
+    *end++ = '\n';
+    used_ = static_cast<size_t>(end - buffer_.get());
+    if (used_ >= piece_) writePending();
+}
+
+void TraceWriter::writePending() {
+    if (used_ == 0) return;
+    if (!failed_ && std::fwrite(buffer_.get(), 1, used_, out_) != used_) {
         failed_ = true;
         errno_ = errno;
     }
+    used_ = 0;
 }
 
 void TraceWriter::flush() {
-    if (out_ && std::fflush(out_) != 0 && !failed_) {
+    if (!out_) return;
+    writePending();
+    if (std::fflush(out_) != 0 && !failed_) {
         failed_ = true;
         errno_ = errno;
     }

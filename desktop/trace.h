@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,11 @@ public:
     // Leaves out a debug log line or an activity look-up identical to one written since the last event of
     // another kind (a game polling every frame writes its lines once); off by default.
     void setLeaveOutRepeats(bool leaveOut) { leaveOutRepeats_ = leaveOut; }
+    // Lines are handed to the file in pieces of this many bytes: by default 4 KiB, as stdio's own buffer
+    // had them, so that a trace read while the window plays (the window tests) follows the game within a
+    // second or so; a headless run, which nobody watches, takes kLargePiece. 0 writes every line at once.
+    static constexpr size_t kPieceSize = 4 * 1024, kLargePiece = 64 * 1024;
+    void setPieceSize(size_t bytes);
     // Flushes (and, for a file, closes); answers false when any line was lost.
     bool finish(std::string& error);
     // Pushes what is buffered out, on the way out of a failed run.
@@ -62,7 +68,12 @@ private:
     size_t quietCount_ = 0;
     bool repeats(const eng::RecordedEvent& e);
     std::string path_;
-    std::string line_;
+    // Lines not yet handed to the file, written out in pieces (and by flush and finish).
+    size_t piece_ = kPieceSize;
+    std::unique_ptr<char[]> buffer_;
+    size_t capacity_ = 0, used_ = 0;
+    void allocateBuffer();
+    void writePending();
 };
 
 }  // namespace desktop

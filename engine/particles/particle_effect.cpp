@@ -213,6 +213,11 @@ void ParticleEffect::tick(double dt) {
         if (d.duration >= 0 && elapsed_ > d.duration) stopEmitting();
     }
 
+    // Gravity alone pulls a particle without radial or tangential acceleration: the sum below comes to
+    // exactly the gravity then (each zero term adds nothing, as long as the particle is somewhere finite,
+    // and a gravity of -0 would come out +0, so it takes the long way), and the hypot is not needed.
+    const bool gravityAsItIs =
+        !(d.gravity.x == 0 && std::signbit(d.gravity.x)) && !(d.gravity.y == 0 && std::signbit(d.gravity.y));
     for (size_t i = 0; i < particles_.size();) {
         Particle& p = particles_[i];
         p.timeToLive -= dt;
@@ -222,7 +227,11 @@ void ParticleEffect::tick(double dt) {
             particles_.pop_back();
             continue;
         }
-        if (d.emitterType == EmitterType::Gravity) {
+        if (d.emitterType == EmitterType::Gravity && gravityAsItIs && p.radialAccel == 0 &&
+            p.tangentialAccel == 0 && std::isfinite(p.pos.x) && std::isfinite(p.pos.y)) {
+            p.dir += d.gravity * dt;
+            p.pos += p.dir * dt;
+        } else if (d.emitterType == EmitterType::Gravity) {
             Point radial;
             double length = std::hypot(p.pos.x, p.pos.y);
             if (length > 0) radial = p.pos * (1 / length);

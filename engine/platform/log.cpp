@@ -1,12 +1,92 @@
 #include "engine/platform/log.h"
 
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 
 #include "engine/engine.h"
+#include "engine/platform/decimal_text.h"
 #include "engine/platform/event_record.h"
 #include "engine/scene/director.h"
 
 namespace eng {
+namespace {
+
+// The longest line: what vsnprintf leaves in a buffer of 1024 bytes.
+constexpr size_t kLongestLine = 1023;
+
+// Formats the conversions the game's lines use (%d, %lld, %s, %f and %%, with no flags, width or
+// precision) into out, as printf would, without printf; answers false at anything else (a %3.0f, a null
+// string, a huge or infinite number), having consumed args, and the caller formats the line with printf.
+bool formatCommon(std::string& out, const char* fmt, va_list args) {
+    const char* p = fmt;
+    while (*p != '\0') {
+        const char* percent = std::strchr(p, '%');
+        if (!percent) {
+            out.append(p);
+            return true;
+        }
+        out.append(p, static_cast<size_t>(percent - p));
+        p = percent + 1;
+        char number[kFixedTextRoom + 8];
+        switch (*p) {
+            case '%':
+                out += '%';
+                ++p;
+                break;
+            case 'd': {
+                const auto [end, ec] = std::to_chars(number, number + sizeof number, va_arg(args, int));
+                out.append(number, end);
+                ++p;
+                break;
+            }
+            case 'l':
+                if (p[1] != 'l' || p[2] != 'd') return false;
+                {
+                    const auto [end, ec] =
+                        std::to_chars(number, number + sizeof number, va_arg(args, long long));
+                    out.append(number, end);
+                }
+                p += 3;
+                break;
+            case 's': {
+                const char* text = va_arg(args, const char*);
+                if (!text) return false;
+                out.append(text);
+                ++p;
+                break;
+            }
+            case 'f': {
+                const size_t n = writeFixed(number, va_arg(args, double), 6);
+                if (n == 0) return false;
+                out.append(number, n);
+                ++p;
+                break;
+            }
+            default:
+                return false;
+        }
+    }
+    return true;
+}
+
+// The line into text, cut as vsnprintf cuts it into 1024 bytes.
+void formatLine(std::string& text, const char* fmt, va_list args) {
+    text.clear();
+    va_list copy;
+    va_copy(copy, args);
+    const bool done = formatCommon(text, fmt, copy);
+    va_end(copy);
+    if (done) {
+        if (text.size() > kLongestLine) text.resize(kLongestLine);
+        return;
+    }
+    char buffer[kLongestLine + 1];
+    std::vsnprintf(buffer, sizeof buffer, fmt, args);
+    text.assign(buffer);
+}
+
+}  // namespace
 
 void logAtV(int priority, const char* tag, const char* fmt, va_list args) {
     Engine* engine = Engine::runningOrNull();
@@ -15,26 +95,28 @@ void logAtV(int priority, const char* tag, const char* fmt, va_list args) {
     // A line nobody reads is not even formatted (the game's per-frame debug lines, in a run without a
     // trace).
     if (!toStderr && !toRecord) return;
-    char buffer[1024];
-    std::vsnprintf(buffer, sizeof buffer, fmt, args);
-    if (toStderr) std::fprintf(stderr, "%s: %s\n", tag, buffer);
-    if (!toRecord) return;
-    // One event per thread, reused line after line: its strings keep their room, so a line allocates
-    // nothing once a line as long has been written (the record copies it only when it keeps events).
-    // A listener that logs while it is told of a line gets an event of its own.
-    thread_local RecordedEvent reused;
-    thread_local bool busy = false;
+    // One event per thread, reused line after line, and the line formatted straight into its text: its
+    // strings keep their room, so a line allocates nothing once a line as long has been written (the
+    // record copies it only when it keeps events). A listener that logs while it is told of a line gets an
+    // event of its own.
+    struct Reused {
+        RecordedEvent event;
+        bool busy = false;
+    };
+    thread_local Reused reused;
     RecordedEvent own;
-    RecordedEvent& e = busy ? own : reused;
-    const bool wasBusy = busy;
-    busy = true;
+    RecordedEvent& e = reused.busy ? own : reused.event;
+    formatLine(e.text, fmt, args);
+    if (toStderr) std::fprintf(stderr, "%s: %s\n", tag, e.text.c_str());
+    if (!toRecord) return;
+    const bool wasBusy = reused.busy;
+    reused.busy = true;
     e.t = engine->director().runTime();
     e.kind = EventKind::Log;
-    e.text.assign(buffer);
     e.priority = priority;
     e.tag.assign(tag ? tag : "");
     engine->record().add(static_cast<const RecordedEvent&>(e));
-    busy = wasBusy;
+    reused.busy = wasBusy;
 }
 
 void logAt(int priority, const char* tag, const char* fmt, ...) {

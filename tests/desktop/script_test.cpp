@@ -3,6 +3,12 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
 
 #include "desktop/options.h"
 #include "desktop/script.h"
@@ -284,6 +290,109 @@ TEST(Trace, StringsStayValidJson) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(desktop::jsonString(c.in), c.out);
+}
+
+// Every byte, at every place in a run of plain text (before, inside and after a block of eight), comes
+// out as itself or as its escape, and the text around it is untouched.
+TEST(Trace, EveryByteAnywhereInALongString) {
+    const std::string plain = "abcdefghijklmnopqrstu";
+    for (int c = 0; c < 256; ++c) {
+        std::string escaped;
+        switch (c) {
+            case '"':
+                escaped = "\\\"";
+                break;
+            case '\\':
+                escaped = "\\\\";
+                break;
+            case '\n':
+                escaped = "\\n";
+                break;
+            case '\r':
+                escaped = "\\r";
+                break;
+            case '\t':
+                escaped = "\\t";
+                break;
+            case '\b':
+                escaped = "\\b";
+                break;
+            case '\f':
+                escaped = "\\f";
+                break;
+            default: {
+                char buffer[8];
+                std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
+                escaped = c < 0x20 ? buffer : c >= 0x80 ? "\\ufffd" : std::string(1, static_cast<char>(c));
+            }
+        }
+        for (size_t at = 0; at <= plain.size(); ++at) {
+            std::string text = plain;
+            text.insert(at, 1, static_cast<char>(c));
+            std::string expected(1, '"');
+            expected.append(plain, 0, at).append(escaped).append(plain, at).push_back('"');
+            ASSERT_EQ(desktop::jsonString(text), expected) << c << " at " << at;
+        }
+    }
+}
+
+// The writer hands the file its lines in large pieces: every line arrives whole and in order, also one
+// far longer than a piece, and the ones around it.
+TEST(Trace, WriterKeepsEveryLineAcrossItsPieces) {
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("panipuri-trace-pieces-" + std::to_string(::getpid())))
+            .string();
+    std::vector<eng::RecordedEvent> events;
+    for (int i = 0; i < 6000; ++i) {
+        eng::RecordedEvent e;
+        e.t = i / 60.0;
+        e.kind = i % 3 == 0 ? eng::EventKind::Activity : eng::EventKind::Log;
+        e.text = std::string(static_cast<size_t>(i % 97), static_cast<char>('a' + i % 26));
+        if (i == 3000) e.text = std::string(300 * 1024, '"');
+        events.push_back(e);
+    }
+    desktop::TraceWriter trace;
+    std::string error;
+    ASSERT_TRUE(trace.open(path, error)) << error;
+    std::string expected;
+    for (const eng::RecordedEvent& e : events) {
+        trace.write(e);
+        expected += desktop::traceLine(e) + "\n";
+    }
+    ASSERT_TRUE(trace.finish(error)) << error;
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::filesystem::remove(path);
+    EXPECT_EQ(bytes.size(), expected.size());
+    EXPECT_TRUE(bytes == expected);
+}
+
+// A trace read while the window plays follows the game: by default the lines reach the file once 4 KiB
+// are pending (as stdio's buffer had them); a headless run's large pieces wait for 64 KiB.
+TEST(Trace, LinesReachTheFileByThePiece) {
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("panipuri-trace-piece-" + std::to_string(::getpid())))
+            .string();
+    const auto onDisk = [&] { return std::filesystem::file_size(path); };
+    eng::RecordedEvent e;
+    e.kind = eng::EventKind::Log;
+    e.text = std::string(100, 'x');
+    for (const size_t piece :
+         {size_t{0}, desktop::TraceWriter::kPieceSize, desktop::TraceWriter::kLargePiece}) {
+        desktop::TraceWriter trace;
+        std::string error;
+        ASSERT_TRUE(trace.open(path, error)) << error;
+        if (piece != desktop::TraceWriter::kPieceSize) trace.setPieceSize(piece);
+        trace.write(e);
+        EXPECT_EQ(onDisk() > 0, piece == 0) << piece;
+        for (int i = 0; i < 50; ++i)  // about 6 KiB
+            trace.write(e);
+        EXPECT_EQ(onDisk() >= desktop::TraceWriter::kPieceSize, piece < desktop::TraceWriter::kLargePiece)
+            << piece;
+        ASSERT_TRUE(trace.finish(error)) << error;
+        EXPECT_EQ(onDisk(), 51 * desktop::traceLine(e).size() + 51) << piece;
+    }
+    std::filesystem::remove(path);
 }
 
 TEST(Trace, SummaryListsTheStoreSorted) {

@@ -1,4 +1,6 @@
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -479,6 +481,57 @@ TEST_F(ParticleSimTest, NeverHoldsMoreThanMaxParticles) {
     run(effect, 100);
     EXPECT_EQ(effect->particleCount(), 10u);
     EXPECT_EQ(effect->particles().capacity(), capacity);
+}
+
+// A gravity particle's step is the sum of its radial, tangential and gravity pulls, to the last bit:
+// with or without radial and tangential acceleration, and with a gravity of -0 (whose sign the sum drops).
+TEST_F(ParticleSimTest, GravityStepsAreTheFullSumToTheBit) {
+    const auto bits = [](double v) { return std::bit_cast<uint64_t>(v); };
+    struct Case {
+        Point gravity;
+        double radialAccel, tangentialAccel, speed;
+    };
+    // Still particles (speed 0) keep the sign of a zero sum in their direction.
+    const Case cases[] = {{{0, -480}, 0, 0, -40}, {{-0.0, -0.0}, 0, 0, 0},  {{-0.0, 5}, 0, 0, 0},
+                          {{0, 0}, 0, 0, 0},      {{10, -300}, 5, -7, -40}, {{3, 25}, 0, 2, 40},
+                          {{-0.0, -0.0}, 1, 0, 0}};
+    for (const Case& c : cases) {
+        ParticleDescription d = exact(EmitterType::Gravity);
+        d.maxParticles = 6;
+        d.emissionRate = 60;
+        d.life = 100;
+        d.angle = 0;
+        d.angleVar = 180;
+        d.sourcePositionVar = {20, 20};
+        d.speed = c.speed;
+        d.gravity = c.gravity;
+        d.radialAccel = c.radialAccel;
+        d.tangentialAccel = c.tangentialAccel;
+        ParticleEffect* effect = make(d);
+        run(effect, 10);
+        ASSERT_EQ(effect->particleCount(), 6u);
+        for (int frame = 0; frame < 30; ++frame) {
+            std::vector<eng::Particle> expected = effect->particles();
+            for (eng::Particle& p : expected) {
+                Point radial;
+                const double length = std::hypot(p.pos.x, p.pos.y);
+                if (length > 0) radial = p.pos * (1 / length);
+                const Point tangential{-radial.y, radial.x};
+                const Point accel = radial * p.radialAccel + tangential * p.tangentialAccel + d.gravity;
+                p.dir += accel * kFrame;
+                p.pos += p.dir * kFrame;
+            }
+            effect->tick(kFrame);
+            for (size_t i = 0; i < expected.size(); ++i) {
+                const eng::Particle& p = effect->particles()[i];
+                ASSERT_EQ(bits(p.dir.x), bits(expected[i].dir.x)) << i << " " << frame;
+                ASSERT_EQ(bits(p.dir.y), bits(expected[i].dir.y)) << i << " " << frame;
+                ASSERT_EQ(bits(p.pos.x), bits(expected[i].pos.x)) << i << " " << frame;
+                ASSERT_EQ(bits(p.pos.y), bits(expected[i].pos.y)) << i << " " << frame;
+            }
+        }
+        reset();
+    }
 }
 
 // --- the effect in a running scene -------------------------------------------------------------------

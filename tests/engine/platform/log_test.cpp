@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdio>
+#include <string>
+
 #include "engine/engine.h"
 #include "engine/platform/event_record.h"
 #include "engine/platform/log.h"
@@ -19,6 +23,44 @@ TEST(Log, LinesAreRecordedWithTheirPriorityTagAndFormattedText) {
     EXPECT_EQ(events[0].tag, "main");
     EXPECT_EQ(events[1].text, "X= 12 y=701");
     EXPECT_EQ(events[1].tag, eng::kGameLogTag);
+}
+
+// The line's text is printf's, whichever way it was formatted: the common conversions without printf,
+// anything else (widths, precisions, %x, a null string, numbers too big for the fast path) with it, and
+// cut at 1023 bytes either way.
+TEST(Log, TextIsPrintfsCutAt1023Bytes) {
+    eng::Engine engine;
+    engine.setStderrPriority(100);
+    const std::string long_text(1500, 'b');
+    const char* volatile none = nullptr;
+    const auto printed = [](const char* fmt, auto... args) {
+        char buffer[1024];
+        std::snprintf(buffer, sizeof buffer, fmt, args...);
+        return std::string(buffer);
+    };
+    struct Case {
+        std::string text, expected;
+    };
+    const auto line = [&](auto... args) {
+        engine.record().clear();
+        eng::logDebug(args...);
+        return engine.record().events().at(0).text;
+    };
+    const Case cases[] = {
+        {line("continues call= %f", 1.0f), printed("continues call= %f", 1.0f)},
+        {line("%d|%d|%lld|%lld|%%|%s", INT_MIN, 0, LLONG_MIN, 1234567890123LL, "x"),
+         printed("%d|%d|%lld|%lld|%%|%s", INT_MIN, 0, LLONG_MIN, 1234567890123LL, "x")},
+        {line("%f %f %f %f", -0.0, 0.0000005, 0.0000015, -2.0 / 3),
+         printed("%f %f %f %f", -0.0, 0.0000005, 0.0000015, -2.0 / 3)},
+        {line("%f and %s", 1e300, "after"), printed("%f and %s", 1e300, "after")},
+        {line("%s|%x|%5d|%.2f", "a", 255, 7, 2.675), printed("%s|%x|%5d|%.2f", "a", 255, 7, 2.675)},
+        {line("<%s>", static_cast<const char*>(none)), printed("<%s>", static_cast<const char*>(none))},
+        {line("%s", long_text.c_str()), long_text.substr(0, 1023)},
+        {line("%s %3.0f", long_text.c_str(), 1.0), long_text.substr(0, 1023)},
+        {line("100%% of %d", 3), "100% of 3"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.text, c.expected);
 }
 
 TEST(Log, FormatGrowsToAnyLength) {
