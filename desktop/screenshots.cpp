@@ -4,6 +4,7 @@
 
 #include "engine/engine.h"
 #include "engine/platform/log.h"
+#include "engine/render/band_pool.h"
 #include "engine/render/screenshot.h"
 #include "engine/render/software_renderer.h"
 
@@ -23,6 +24,8 @@ std::vector<ScreenshotRequest> screenshotsOf(const Options& options, const Scrip
 namespace {
 // Frames that may wait for the worker at once (each holds one framebuffer).
 constexpr size_t kMaxWaiting = 2;
+// The band pool's threads, at most (fewer on a smaller machine).
+constexpr int kMostBandThreads = 6;
 }  // namespace
 
 struct ScreenshotTaker::Job {
@@ -60,6 +63,8 @@ void ScreenshotTaker::afterFrame(eng::Engine& engine, double now) {
             }
         }
         if (!job) job = std::make_unique<Job>();
+        if (!bands_)
+            bands_ = std::make_shared<eng::BandPool>(eng::BandPool::threadsForMachine(kMostBandThreads));
         eng::SoftwareRenderer& renderer = engine.offscreen();
         renderer.render();
         if (!job->png.open(path)) {
@@ -91,7 +96,7 @@ void ScreenshotTaker::work() {
         std::unique_ptr<Job> job = std::move(queue_.front());
         queue_.pop_front();
         lock.unlock();
-        job->png.write(job->width, job->height, job->pixels.data());
+        job->png.write(job->width, job->height, job->pixels.data(), bands_.get());
         const bool ok = job->png.close();
         // The frame is let go of once written: screenshots are seconds apart, and nothing keeps a
         // framebuffer between them.

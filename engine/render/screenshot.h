@@ -7,13 +7,15 @@
 
 namespace eng {
 
+class BandPool;
 class Engine;
 
 // Draws the director's frame as it stands now (the running scene, or the running transition) at the drawing
 // view's frame size and writes it to `path`. Answers false, and logs why, when the file cannot be written.
 bool saveScreenshot(Engine& engine, const std::string& path);
 
-// Writes an RGBA8 image, top row first, as a PNG (fast compression). Answers false when the file cannot be
+// Writes an RGBA8 image, top row first, as a PNG (fast compression: each row filtered by the one above it,
+// deflated at zlib's fastest level). Answers false when the file cannot be
 // written.
 bool writePng(const std::string& path, int width, int height, const uint8_t* rgba);
 
@@ -28,7 +30,9 @@ struct PngFile {
     PngFile& operator=(const PngFile&) = delete;
     ~PngFile();
     bool open(const std::string& path);
-    bool write(int width, int height, const uint8_t* rgba);
+    // Encodes the image into the file, its rows deflated in strips on `pool`'s threads when given (the
+    // file's bytes are the same either way).
+    bool write(int width, int height, const uint8_t* rgba, BandPool* pool = nullptr);
     // Answers false when anything failed since the file was opened.
     bool close();
 };
