@@ -63,9 +63,11 @@ void ScreenshotTaker::afterFrame(eng::Engine& engine, double now) {
             }
         }
         if (!job) job = std::make_unique<Job>();
-        if (!bands_)
-            bands_ = std::make_shared<eng::BandPool>(eng::BandPool::threadsForMachine(kMostBandThreads));
         eng::SoftwareRenderer& renderer = engine.offscreen();
+        if (!bands_) {
+            bands_ = std::make_shared<eng::BandPool>(eng::BandPool::threadsForMachine(kMostBandThreads));
+            renderer.setBandPool(bands_);
+        }
         renderer.render();
         if (!job->png.open(path)) {
             eng::logAt(eng::kLogError, "render", "cannot write the screenshot \"%s\"", path.c_str());
