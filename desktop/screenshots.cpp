@@ -79,7 +79,8 @@ void ScreenshotTaker::afterFrame(eng::Engine& engine, double now) {
         job->path = path;
         job->width = renderer.width();
         job->height = renderer.height();
-        job->pixels = renderer.takeFramePixels();
+        // The job's buffer, written already, is the one the next frame is drawn into.
+        job->pixels = renderer.takeFramePixels(std::move(job->pixels));
         {
             std::lock_guard<std::mutex> lock(mutex_);
             queue_.push_back(std::move(job));
@@ -100,9 +101,8 @@ void ScreenshotTaker::work() {
         lock.unlock();
         job->png.write(job->width, job->height, job->pixels.data(), bands_.get());
         const bool ok = job->png.close();
-        // The frame is let go of once written: screenshots are seconds apart, and nothing keeps a
-        // framebuffer between them.
-        job->pixels = {};
+        // The frame is kept with the job, for a frame to come to be drawn into: allocating and clearing a
+        // new framebuffer at each screenshot cost the game thread more than drawing it.
         if (!ok) std::fprintf(stderr, "render: cannot write the screenshot \"%s\"\n", job->path.c_str());
         lock.lock();
         if (!ok) ++failed_;

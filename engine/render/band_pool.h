@@ -6,7 +6,7 @@
 // - `run` hands out the bands of one batch to the pool's threads and to the caller, which works on its own
 //   batch too, and returns once every band is done. Two threads may run batches at once (the game thread
 //   drawing a frame while the screenshot worker deflates the last one): the pool's threads take bands of
-//   both, in the order the batches came.
+//   the newest batch first (the frame being drawn holds up the game), and each caller works on its own.
 // - What a batch computes must not depend on which thread does a band nor in what order: each band writes
 //   only its own part of the result.
 #pragma once

@@ -80,6 +80,8 @@ struct DeflatedStrip {
     bool ok = false;
 };
 
+uLong adlerOf(const uint8_t* p, size_t n);
+
 // Filters rows [y0, y1) of the image and deflates them; the last strip ends the stream.
 void deflateStrip(int width, int y0, int y1, bool last, const uint8_t* rgba, DeflatedStrip& out) {
     thread_local StripDeflater deflater;
@@ -101,7 +103,7 @@ void deflateStrip(int width, int y0, int y1, bool last, const uint8_t* rgba, Def
             to[1 + i] = static_cast<uint8_t>(row[i] - above[i]);
     }
     out.length = length;
-    out.adler = adler32(adler32(0, nullptr, 0), deflater.rows.data(), static_cast<uInt>(length));
+    out.adler = adlerOf(deflater.rows.data(), length);
     z_stream& z = deflater.stream;
     if (!deflater.ready) {
         if (deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
@@ -119,6 +121,29 @@ void deflateStrip(int width, int y0, int y1, bool last, const uint8_t* rgba, Def
     if (z.avail_in != 0 || (last ? status != Z_STREAM_END : status != Z_OK)) return;
     out.bytes.resize(z.total_out);
     out.ok = true;
+}
+
+// The Adler-32 of n bytes, in blocks short enough that the sums cannot overflow. Within a block the second
+// sum grows by the first one's start times the length plus each byte weighted by its distance from the
+// end: a loop without a chain from one byte to the next, which the compiler vectorises (zlib's own goes
+// byte by byte).
+uLong adlerOf(const uint8_t* p, size_t n) {
+    constexpr uint32_t kModulus = 65521;
+    constexpr size_t kBlock = 5552;
+    uint32_t a = 1, b = 0;
+    while (n > 0) {
+        const uint32_t length = static_cast<uint32_t>(std::min(n, kBlock));
+        uint32_t sum = 0, weighted = 0;
+        for (uint32_t i = 0; i < length; ++i) {
+            sum += p[i];
+            weighted += (length - i) * p[i];
+        }
+        b = static_cast<uint32_t>((b + static_cast<uint64_t>(a) * length + weighted) % kModulus);
+        a = (a + sum) % kModulus;
+        p += length;
+        n -= length;
+    }
+    return (static_cast<uLong>(b) << 16) | a;
 }
 
 void putBigEndian(uint8_t* p, uint32_t v) {

@@ -94,19 +94,24 @@ int clampSide(double v) {
 
 }  // namespace
 
-// Pictures are decoded here, where the decoder is built.
-bool decodePicture(const Picture& picture, DecodedPicture& out) {
+namespace {
+
+// Decodes a picture without a word to the log: what went wrong is left in `why` (the band pool's threads
+// decode pictures side by side, and the game thread logs their failures in order once they are done).
+bool decodeQuietly(const Picture& picture, DecodedPicture& out, std::string& why) {
     out = DecodedPicture{};
     int w = 0, h = 0, n = 0;
     // The size is checked before decoding: the file may have changed since its header was read.
     if (stbi_info(picture.path.c_str(), &w, &h, &n) && !pictureSizeAllowed(w, h)) {
-        logAt(kLogWarn, "render", "picture \"%s\" is too large to decode: %d x %d (at most %d x %d)",
-              picture.name.c_str(), w, h, kMaxPictureSide, kMaxPictureSide);
+        char line[512];
+        std::snprintf(line, sizeof line, "picture \"%s\" is too large to decode: %d x %d (at most %d x %d)",
+                      picture.name.c_str(), w, h, kMaxPictureSide, kMaxPictureSide);
+        why = line;
         return false;
     }
     unsigned char* data = stbi_load(picture.path.c_str(), &w, &h, &n, 4);
     if (!data) {
-        logAt(kLogWarn, "render", "cannot decode picture \"%s\"", picture.name.c_str());
+        why = "cannot decode picture \"" + picture.name + "\"";
         return false;
     }
     if (w > 0 && h > 0) {
@@ -118,12 +123,25 @@ bool decodePicture(const Picture& picture, DecodedPicture& out) {
     return out.width > 0;
 }
 
+}  // namespace
+
+// Pictures are decoded here, where the decoder is built.
+bool decodePicture(const Picture& picture, DecodedPicture& out) {
+    std::string why;
+    if (decodeQuietly(picture, out, why)) return true;
+    if (!why.empty()) logAt(kLogWarn, "render", "%s", why.c_str());
+    return false;
+}
+
 struct SoftwareRenderer::Image {
     std::string path;  // the file it was decoded from: a picture object may be replaced at the same address
+    const Picture* picture = nullptr;
     int width = 0;
     int height = 0;
     std::vector<uint8_t> rgba;
     bool ok = false;
+    bool decoded = false;       // tried already (ok or not)
+    std::string why;            // why it could not be decoded
     uint64_t drawnInFrame = 0;  // the last frame that drew it
 };
 
@@ -189,14 +207,15 @@ bool SoftwareRenderer::savePng(const std::string& path) const {
     return writePng(path, frame_.width, frame_.height, frame_.pixels.data());
 }
 
-std::vector<uint8_t> SoftwareRenderer::takeFramePixels() {
+std::vector<uint8_t> SoftwareRenderer::takeFramePixels(std::vector<uint8_t> next) {
     std::vector<uint8_t> pixels = std::move(frame_.pixels);
-    frame_.pixels = {};
+    frame_.pixels = std::move(next);
     return pixels;
 }
 
 void SoftwareRenderer::clearPictureCache() {
     images_.clear();
+    undecoded_.clear();
 }
 
 // --- frames ----------------------------------------------------------------------------------------------
@@ -240,12 +259,13 @@ void SoftwareRenderer::drawScene(const Node* scene, PixelBuffer& into) {
     quads_.clear();
     if (scene) visit(scene, Transform{});
     target_ = &frame_;
+    decodeNewPictures();
     forRowBands(into.height, [this, &into](int y0, int y1) {
         const size_t stride = static_cast<size_t>(into.width) * 4;
         PixelBuffer::fillRows(into.pixels.data() + stride * y0, stride * (y1 - y0), {0, 0, 0, 255});
         for (const Quad& q : quads_) {
-            if (q.veil)
-                veilRows(into, q.tint[3], y0, y1);
+            if (q.veil > 0)
+                veilRows(into, q.veil, y0, y1);
             else
                 fillQuad(into, q, y0, y1);
         }
@@ -372,48 +392,50 @@ const SoftwareRenderer::Image* SoftwareRenderer::imageFor(const Picture* picture
     if (!picture || !picture->found || picture->path.empty()) return nullptr;
     auto it = images_.find(picture);
     if (it == images_.end() || it->second->path != picture->path) {
+        if (it != images_.end()) std::erase(undecoded_, it->second.get());
         auto image = std::make_unique<Image>();
         image->path = picture->path;
-        DecodedPicture decoded;
-        if (decodePicture(*picture, decoded)) {
-            image->width = decoded.width;
-            image->height = decoded.height;
-            image->rgba = std::move(decoded.rgba);
-            image->ok = true;
-        }
+        image->picture = picture;
+        undecoded_.push_back(image.get());
         it = images_.insert_or_assign(picture, std::move(image)).first;
     }
     it->second->drawnInFrame = framesRendered_;
-    return it->second->ok ? it->second.get() : nullptr;
+    return it->second.get();
+}
+
+// The pictures met for the first time in the tree just walked are decoded side by side on the band pool
+// (one after the other without it); their failures are logged in the order they were met.
+void SoftwareRenderer::decodeNewPictures() {
+    if (undecoded_.empty()) return;
+    forEachBand(bands_.get(), static_cast<int>(undecoded_.size()), [this](int i) {
+        Image& image = *undecoded_[static_cast<size_t>(i)];
+        DecodedPicture decoded;
+        if (decodeQuietly(*image.picture, decoded, image.why)) {
+            image.width = decoded.width;
+            image.height = decoded.height;
+            image.rgba = std::move(decoded.rgba);
+            image.ok = true;
+        }
+        image.decoded = true;
+    });
+    for (Image* image : undecoded_) {
+        if (!image->why.empty()) logAt(kLogWarn, "render", "%s", image->why.c_str());
+        image->why.clear();
+    }
+    undecoded_.clear();
 }
 
 void SoftwareRenderer::addQuad(const Transform& world, double w, double h, const Image* image,
-                               const double tint[4], Blend blend) {
+                               const double tint[4], Blend blend, bool plainWithoutPicture) {
+    const PixelBuffer* buf = target_;
+    if (!buf || buf->width <= 0 || buf->height <= 0) return;
     if (!(w > 0 && h > 0) || tint[3] <= 0) return;
-    Quad& q = quads_.emplace_back();
-    q.world = world;
-    q.w = w;
-    q.h = h;
-    q.image = image;
-    std::copy(tint, tint + 4, q.tint);
-    q.blend = blend;
-}
-
-void SoftwareRenderer::fillQuad(PixelBuffer& into, const Quad& quad, int rowFrom, int rowTo) const {
-    PixelBuffer* buf = &into;
-    const Transform& world = quad.world;
-    const double w = quad.w, h = quad.h;
-    const Image* image = quad.image;
-    const double* tint = quad.tint;
-    const Blend blend = quad.blend;
-    if (buf->width <= 0 || buf->height <= 0) return;
     // Design points to framebuffer pixels: exact fit, y down.
     const double sx = buf->width / design_.width, sy = buf->height / design_.height;
     const Transform toPixels{sx, 0, 0, -sy, 0, static_cast<double>(buf->height)};
     const Transform m = toPixels * world;
     const double det = m.a * m.d - m.b * m.c;
     if (det == 0 || !std::isfinite(det)) return;
-    const Transform inv = m.inverse();
 
     // The box is clamped to the framebuffer while still in double precision: a quad far off the frame or
     // of an absurd size (a particle flung at 1e6 points a second) must not overflow an int.
@@ -422,15 +444,35 @@ void SoftwareRenderer::fillQuad(PixelBuffer& into, const Quad& quad, int rowFrom
         return static_cast<int>(std::clamp(v, 0.0, static_cast<double>(limit)));
     };
     if (!(box.minX() < buf->width && box.maxX() > 0 && box.minY() < buf->height && box.maxY() > 0)) return;
-    const int x0 = side(std::floor(box.minX()), buf->width);
-    const int x1 = side(std::ceil(box.maxX()), buf->width);
-    const int y0 = std::max(rowFrom, side(std::floor(box.minY()), buf->height));
-    const int y1 = std::min(rowTo, side(std::ceil(box.maxY()), buf->height));
-    if (x0 >= x1 || y0 >= y1) return;
-
-    int t[4];
+    Quad q;
+    q.x0 = side(std::floor(box.minX()), buf->width);
+    q.x1 = side(std::ceil(box.maxX()), buf->width);
+    q.y0 = side(std::floor(box.minY()), buf->height);
+    q.y1 = side(std::ceil(box.maxY()), buf->height);
+    if (q.x0 >= q.x1 || q.y0 >= q.y1) return;
+    q.inverse = m.inverse();
+    q.w = w;
+    q.h = h;
+    q.image = image;
+    q.plainWithoutPicture = plainWithoutPicture;
     for (int c = 0; c < 4; ++c)
-        t[c] = static_cast<int>(std::lround(std::clamp(tint[c], 0.0, 255.0)));
+        q.tint[c] = static_cast<int>(std::lround(std::clamp(tint[c], 0.0, 255.0)));
+    q.blend = blend;
+    quads_.push_back(q);
+}
+
+void SoftwareRenderer::fillQuad(PixelBuffer& into, const Quad& quad, int rowFrom, int rowTo) const {
+    const int y0 = std::max(rowFrom, quad.y0), y1 = std::min(rowTo, quad.y1);
+    if (y0 >= y1) return;
+    PixelBuffer* buf = &into;
+    const int x0 = quad.x0, x1 = quad.x1;
+    const Transform& inv = quad.inverse;
+    const double w = quad.w, h = quad.h;
+    // A picture that could not be decoded draws nothing; a particle's draws its quad untextured.
+    const Image* image = quad.image && quad.image->ok ? quad.image : nullptr;
+    if (quad.image && !image && !quad.plainWithoutPicture) return;
+    const int* t = quad.tint;
+    const Blend blend = quad.blend;
     const bool tinted = t[0] != 255 || t[1] != 255 || t[2] != 255 || t[3] != 255;
     const bool additive = blend == Blend::Additive;
     // Without a picture every pixel takes the tint itself: a white texel, tinted.
@@ -508,7 +550,7 @@ void SoftwareRenderer::drawPicture(const Picture* picture, const Transform& worl
     const Image* image = imageFor(picture);
     if (!image) return;
     const double tint[4] = {255, 255, 255, static_cast<double>(opacity)};
-    addQuad(world, size.width, size.height, image, tint, Blend::Normal);
+    addQuad(world, size.width, size.height, image, tint, Blend::Normal, false);
 }
 
 void SoftwareRenderer::drawRect(const Transform& world, Size size, Colour color) {
@@ -516,14 +558,13 @@ void SoftwareRenderer::drawRect(const Transform& world, Size size, Colour color)
     if (!target_ || color.a == 0) return;
     const double tint[4] = {static_cast<double>(color.r), static_cast<double>(color.g),
                             static_cast<double>(color.b), static_cast<double>(color.a)};
-    addQuad(world, size.width, size.height, nullptr, tint, Blend::Normal);
+    addQuad(world, size.width, size.height, nullptr, tint, Blend::Normal, false);
 }
 
 void SoftwareRenderer::drawVeil(double opacity) {
     if (!target_ || !(opacity > 0)) return;
     Quad& q = quads_.emplace_back();
-    q.veil = true;
-    q.tint[3] = opacity;
+    q.veil = opacity;
 }
 
 void SoftwareRenderer::veilFrame(double opacity) {
@@ -562,7 +603,7 @@ void SoftwareRenderer::drawParticles(const ParticleEffect& effect, const Transfo
         const double tint[4] = {std::clamp(p.color.r, 0.0, 1.0) * 255, std::clamp(p.color.g, 0.0, 1.0) * 255,
                                 std::clamp(p.color.b, 0.0, 1.0) * 255,
                                 std::clamp(p.color.a, 0.0, 1.0) * faded(255)};
-        addQuad(world * local, p.size, p.size, image, tint, blend);
+        addQuad(world * local, p.size, p.size, image, tint, blend, true);
     }
 }
 

@@ -79,8 +79,9 @@ public:
     // Writes the framebuffer as a PNG.
     bool savePng(const std::string& path) const;
     // Hands the framebuffer's pixels over (a screenshot keeps them without a copy); the framebuffer is
-    // empty until the next frame is drawn.
-    std::vector<uint8_t> takeFramePixels();
+    // empty until the next frame is drawn, or holds `next`, a buffer of an earlier frame handed back: the
+    // next frame is drawn into it when it has the frame's size, without a new one to allocate and clear.
+    std::vector<uint8_t> takeFramePixels(std::vector<uint8_t> next = {});
     // Frames composed so far.
     uint64_t framesRendered() const { return framesRendered_; }
     // Forgets the decoded pictures (a scene change forgets those its first frame does not draw).
@@ -91,23 +92,31 @@ public:
 private:
     struct Image;
     enum class Blend { Normal, Additive };
-    // What a tree draws, in order: the quad [0, w] x [0, h] under `world` (design points), sampling `image`
-    // when given, multiplied by `tint` (0..255 per channel, alpha included); or a veil of opacity tint[3].
+    // What a tree draws, in order: the quad [0, w] x [0, h] of its own space, sampling `image` when given,
+    // multiplied by `tint` (0..255 per channel, alpha included), over the framebuffer's pixels
+    // [x0, x1) x [y0, y1), which `inverse` maps back to that space; or, when `veil` is above 0, a black
+    // veil of that opacity over the frame.
     struct Quad {
-        Transform world;
+        Transform inverse;
+        int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
         double w = 0, h = 0;
         const Image* image = nullptr;
-        double tint[4] = {};
+        int tint[4] = {};
         Blend blend = Blend::Normal;
-        bool veil = false;
+        bool plainWithoutPicture = false;  // a particle: untextured when its picture cannot be decoded
+        double veil = 0;
     };
 
     // Walks the tree into the list of quads, then draws them band by band into `into`.
     void drawScene(const Node* scene, PixelBuffer& into);
     void composeTransition(TransitionKind kind, double progress, const Node* outgoing, const Node* incoming);
+    // The picture's entry, drawn in this frame; a new one is decoded by decodeNewPictures once the tree has
+    // been walked.
     const Image* imageFor(const Picture* picture);
+    void decodeNewPictures();
+    // Adds the quad [0, w] x [0, h] under `world` (design points) to the list, unless it draws nothing.
     void addQuad(const Transform& world, double w, double h, const Image* image, const double tint[4],
-                 Blend blend);
+                 Blend blend, bool plainWithoutPicture);
     // Draws the rows [rowFrom, rowTo) of a quad.
     void fillQuad(PixelBuffer& into, const Quad& quad, int rowFrom, int rowTo) const;
     // Darkens rows [y0, y1) by a black veil of the opacity (0..1).
@@ -122,7 +131,8 @@ private:
     PixelBuffer* target_;  // where drawing goes
     Size design_{1024, 768};
     std::unordered_map<const Picture*, std::unique_ptr<Image>> images_;
-    std::vector<Quad> quads_;  // what the tree being drawn draws
+    std::vector<Quad> quads_;        // what the tree being drawn draws
+    std::vector<Image*> undecoded_;  // pictures met in it for the first time
     std::shared_ptr<BandPool> bands_;
     uint64_t framesRendered_ = 0;
     const Node* lastScene_ = nullptr;  // the running scene of the last frame drawn
