@@ -94,24 +94,19 @@ int clampSide(double v) {
 
 }  // namespace
 
-namespace {
-
-// Decodes a picture without a word to the log: what went wrong is left in `why` (the band pool's threads
-// decode pictures side by side, and the game thread logs their failures in order once they are done).
-bool decodeQuietly(const Picture& picture, DecodedPicture& out, std::string& why) {
+// Pictures are decoded here, where the decoder is built.
+bool decodePicture(const Picture& picture, DecodedPicture& out) {
     out = DecodedPicture{};
     int w = 0, h = 0, n = 0;
     // The size is checked before decoding: the file may have changed since its header was read.
     if (stbi_info(picture.path.c_str(), &w, &h, &n) && !pictureSizeAllowed(w, h)) {
-        char line[512];
-        std::snprintf(line, sizeof line, "picture \"%s\" is too large to decode: %d x %d (at most %d x %d)",
-                      picture.name.c_str(), w, h, kMaxPictureSide, kMaxPictureSide);
-        why = line;
+        logAt(kLogWarn, "render", "picture \"%s\" is too large to decode: %d x %d (at most %d x %d)",
+              picture.name.c_str(), w, h, kMaxPictureSide, kMaxPictureSide);
         return false;
     }
     unsigned char* data = stbi_load(picture.path.c_str(), &w, &h, &n, 4);
     if (!data) {
-        why = "cannot decode picture \"" + picture.name + "\"";
+        logAt(kLogWarn, "render", "cannot decode picture \"%s\"", picture.name.c_str());
         return false;
     }
     if (w > 0 && h > 0) {
@@ -123,25 +118,19 @@ bool decodeQuietly(const Picture& picture, DecodedPicture& out, std::string& why
     return out.width > 0;
 }
 
-}  // namespace
-
-// Pictures are decoded here, where the decoder is built.
-bool decodePicture(const Picture& picture, DecodedPicture& out) {
-    std::string why;
-    if (decodeQuietly(picture, out, why)) return true;
-    if (!why.empty()) logAt(kLogWarn, "render", "%s", why.c_str());
-    return false;
-}
+// The texels of a picture row that draw anything: [from, to), all opaque or not.
+struct RowSpan {
+    int from = 0, to = 0;
+    bool opaque = false;
+};
 
 struct SoftwareRenderer::Image {
+    std::vector<RowSpan> spans;  // one a row
     std::string path;  // the file it was decoded from: a picture object may be replaced at the same address
-    const Picture* picture = nullptr;
     int width = 0;
     int height = 0;
     std::vector<uint8_t> rgba;
     bool ok = false;
-    bool decoded = false;       // tried already (ok or not)
-    std::string why;            // why it could not be decoded
     uint64_t drawnInFrame = 0;  // the last frame that drew it
 };
 
@@ -215,7 +204,6 @@ std::vector<uint8_t> SoftwareRenderer::takeFramePixels(std::vector<uint8_t> next
 
 void SoftwareRenderer::clearPictureCache() {
     images_.clear();
-    undecoded_.clear();
 }
 
 // --- frames ----------------------------------------------------------------------------------------------
@@ -259,7 +247,6 @@ void SoftwareRenderer::drawScene(const Node* scene, PixelBuffer& into) {
     quads_.clear();
     if (scene) visit(scene, Transform{});
     target_ = &frame_;
-    decodeNewPictures();
     forRowBands(into.height, [this, &into](int y0, int y1) {
         const size_t stride = static_cast<size_t>(into.width) * 4;
         PixelBuffer::fillRows(into.pixels.data() + stride * y0, stride * (y1 - y0), {0, 0, 0, 255});
@@ -392,41 +379,43 @@ const SoftwareRenderer::Image* SoftwareRenderer::imageFor(const Picture* picture
     if (!picture || !picture->found || picture->path.empty()) return nullptr;
     auto it = images_.find(picture);
     if (it == images_.end() || it->second->path != picture->path) {
-        if (it != images_.end()) std::erase(undecoded_, it->second.get());
         auto image = std::make_unique<Image>();
         image->path = picture->path;
-        image->picture = picture;
-        undecoded_.push_back(image.get());
+        DecodedPicture decoded;
+        if (decodePicture(*picture, decoded)) {
+            image->width = decoded.width;
+            image->height = decoded.height;
+            image->rgba = std::move(decoded.rgba);
+            image->ok = true;
+            findRowSpans(*image);
+        }
         it = images_.insert_or_assign(picture, std::move(image)).first;
     }
     it->second->drawnInFrame = framesRendered_;
-    return it->second.get();
+    return it->second->ok ? it->second.get() : nullptr;
 }
 
-// The pictures met for the first time in the tree just walked are decoded side by side on the band pool
-// (one after the other without it); their failures are logged in the order they were met.
-void SoftwareRenderer::decodeNewPictures() {
-    if (undecoded_.empty()) return;
-    forEachBand(bands_.get(), static_cast<int>(undecoded_.size()), [this](int i) {
-        Image& image = *undecoded_[static_cast<size_t>(i)];
-        DecodedPicture decoded;
-        if (decodeQuietly(*image.picture, decoded, image.why)) {
-            image.width = decoded.width;
-            image.height = decoded.height;
-            image.rgba = std::move(decoded.rgba);
-            image.ok = true;
-        }
-        image.decoded = true;
-    });
-    for (Image* image : undecoded_) {
-        if (!image->why.empty()) logAt(kLogWarn, "render", "%s", image->why.c_str());
-        image->why.clear();
+// Each row's texels of alpha 0 at either end draw nothing, in any blend, and are skipped; a row whose other
+// texels are all opaque is copied as it is.
+void SoftwareRenderer::findRowSpans(Image& image) {
+    image.spans.assign(static_cast<size_t>(image.height), RowSpan{});
+    for (int y = 0; y < image.height; ++y) {
+        const uint8_t* row = &image.rgba[static_cast<size_t>(y) * image.width * 4];
+        RowSpan& span = image.spans[static_cast<size_t>(y)];
+        int from = 0, to = image.width;
+        while (from < to && row[4 * from + 3] == 0)
+            ++from;
+        while (to > from && row[4 * (to - 1) + 3] == 0)
+            --to;
+        bool opaque = true;
+        for (int x = from; x < to; ++x)
+            opaque = opaque && row[4 * x + 3] == 255;
+        span = {from, to, opaque};
     }
-    undecoded_.clear();
 }
 
 void SoftwareRenderer::addQuad(const Transform& world, double w, double h, const Image* image,
-                               const double tint[4], Blend blend, bool plainWithoutPicture) {
+                               const double tint[4], Blend blend) {
     const PixelBuffer* buf = target_;
     if (!buf || buf->width <= 0 || buf->height <= 0) return;
     if (!(w > 0 && h > 0) || tint[3] <= 0) return;
@@ -454,7 +443,6 @@ void SoftwareRenderer::addQuad(const Transform& world, double w, double h, const
     q.w = w;
     q.h = h;
     q.image = image;
-    q.plainWithoutPicture = plainWithoutPicture;
     for (int c = 0; c < 4; ++c)
         q.tint[c] = static_cast<int>(std::lround(std::clamp(tint[c], 0.0, 255.0)));
     q.blend = blend;
@@ -468,9 +456,7 @@ void SoftwareRenderer::fillQuad(PixelBuffer& into, const Quad& quad, int rowFrom
     const int x0 = quad.x0, x1 = quad.x1;
     const Transform& inv = quad.inverse;
     const double w = quad.w, h = quad.h;
-    // A picture that could not be decoded draws nothing; a particle's draws its quad untextured.
-    const Image* image = quad.image && quad.image->ok ? quad.image : nullptr;
-    if (quad.image && !image && !quad.plainWithoutPicture) return;
+    const Image* image = quad.image;
     const int* t = quad.tint;
     const Blend blend = quad.blend;
     const bool tinted = t[0] != 255 || t[1] != 255 || t[2] != 255 || t[3] != 255;
@@ -509,12 +495,29 @@ void SoftwareRenderer::fillQuad(PixelBuffer& into, const Quad& quad, int rowFrom
         } else if (upright) {
             const int v = std::clamp(static_cast<int>((h - first.y) * vy), 0, image->height - 1);
             const uint8_t* row = &image->rgba[static_cast<size_t>(v) * image->width * 4];
+            const RowSpan& span = image->spans[static_cast<size_t>(v)];
+            if (span.from >= span.to) continue;  // a row of alpha 0
             const int last = image->width - 1;
             const double u0 = first.x * ux;
             if (inv.a * ux == 1 && u0 >= 0 && u0 + to <= image->width) {
-                // One picture pixel to one frame pixel: step through the picture's row.
-                const uint8_t* start = row + 4 * static_cast<int>(u0);
-                run([start](int i) { return start + 4 * i; });
+                // One picture pixel to one frame pixel: step through the picture's row, over the texels that
+                // draw anything; opaque ones drawn as they are are copied.
+                const int base = static_cast<int>(u0);
+                const uint8_t* start = row + 4 * base;
+                const int a = std::max(from, span.from - base), b = std::min(to, span.to - base);
+                if (a >= b) continue;
+                uint8_t* out = d + 4 * (a - from);
+                if (span.opaque && !tinted && !additive) {
+                    std::memcpy(out, start + 4 * a, static_cast<size_t>(b - a) * 4);
+                    continue;
+                }
+                const auto texel = [start](int i) { return start + 4 * i; };
+                if (!tinted && !additive)
+                    blendRun<false, false>(out, b - a, a, texel, t);
+                else if (!additive)
+                    blendRun<true, false>(out, b - a, a, texel, t);
+                else
+                    blendRun<true, true>(out, b - a, a, texel, t);
                 continue;
             }
             if (sameColumns) {
@@ -526,6 +529,12 @@ void SoftwareRenderer::fillQuad(PixelBuffer& into, const Quad& quad, int rowFrom
                     columnsFound = true;
                 }
                 const int* offset = columns.data();
+                if (span.opaque && span.from == 0 && span.to == image->width && !tinted && !additive) {
+                    // Every texel of the row opaque: each is copied.
+                    for (int i = from; i < to; ++i)
+                        std::memcpy(d + 4 * (i - from), row + offset[i], 4);
+                    continue;
+                }
                 run([row, offset](int i) { return row + offset[i]; });
                 continue;
             }
@@ -550,7 +559,7 @@ void SoftwareRenderer::drawPicture(const Picture* picture, const Transform& worl
     const Image* image = imageFor(picture);
     if (!image) return;
     const double tint[4] = {255, 255, 255, static_cast<double>(opacity)};
-    addQuad(world, size.width, size.height, image, tint, Blend::Normal, false);
+    addQuad(world, size.width, size.height, image, tint, Blend::Normal);
 }
 
 void SoftwareRenderer::drawRect(const Transform& world, Size size, Colour color) {
@@ -558,7 +567,7 @@ void SoftwareRenderer::drawRect(const Transform& world, Size size, Colour color)
     if (!target_ || color.a == 0) return;
     const double tint[4] = {static_cast<double>(color.r), static_cast<double>(color.g),
                             static_cast<double>(color.b), static_cast<double>(color.a)};
-    addQuad(world, size.width, size.height, nullptr, tint, Blend::Normal, false);
+    addQuad(world, size.width, size.height, nullptr, tint, Blend::Normal);
 }
 
 void SoftwareRenderer::drawVeil(double opacity) {
@@ -603,7 +612,7 @@ void SoftwareRenderer::drawParticles(const ParticleEffect& effect, const Transfo
         const double tint[4] = {std::clamp(p.color.r, 0.0, 1.0) * 255, std::clamp(p.color.g, 0.0, 1.0) * 255,
                                 std::clamp(p.color.b, 0.0, 1.0) * 255,
                                 std::clamp(p.color.a, 0.0, 1.0) * faded(255)};
-        addQuad(world * local, p.size, p.size, image, tint, blend, true);
+        addQuad(world * local, p.size, p.size, image, tint, blend);
     }
 }
 

@@ -103,20 +103,17 @@ private:
         const Image* image = nullptr;
         int tint[4] = {};
         Blend blend = Blend::Normal;
-        bool plainWithoutPicture = false;  // a particle: untextured when its picture cannot be decoded
         double veil = 0;
     };
 
     // Walks the tree into the list of quads, then draws them band by band into `into`.
     void drawScene(const Node* scene, PixelBuffer& into);
     void composeTransition(TransitionKind kind, double progress, const Node* outgoing, const Node* incoming);
-    // The picture's entry, drawn in this frame; a new one is decoded by decodeNewPictures once the tree has
-    // been walked.
     const Image* imageFor(const Picture* picture);
-    void decodeNewPictures();
+    static void findRowSpans(Image& image);
     // Adds the quad [0, w] x [0, h] under `world` (design points) to the list, unless it draws nothing.
     void addQuad(const Transform& world, double w, double h, const Image* image, const double tint[4],
-                 Blend blend, bool plainWithoutPicture);
+                 Blend blend);
     // Draws the rows [rowFrom, rowTo) of a quad.
     void fillQuad(PixelBuffer& into, const Quad& quad, int rowFrom, int rowTo) const;
     // Darkens rows [y0, y1) by a black veil of the opacity (0..1).
@@ -131,8 +128,7 @@ private:
     PixelBuffer* target_;  // where drawing goes
     Size design_{1024, 768};
     std::unordered_map<const Picture*, std::unique_ptr<Image>> images_;
-    std::vector<Quad> quads_;        // what the tree being drawn draws
-    std::vector<Image*> undecoded_;  // pictures met in it for the first time
+    std::vector<Quad> quads_;  // what the tree being drawn draws
     std::shared_ptr<BandPool> bands_;
     uint64_t framesRendered_ = 0;
     const Node* lastScene_ = nullptr;  // the running scene of the last frame drawn
