@@ -35,7 +35,8 @@ struct ScreenshotTaker::Job {
     std::vector<uint8_t> pixels;
 };
 
-ScreenshotTaker::ScreenshotTaker(std::vector<ScreenshotRequest> requests) : requests_(std::move(requests)) {
+ScreenshotTaker::ScreenshotTaker(std::vector<ScreenshotRequest> requests)
+    : requests_(std::move(requests)), lastStrips_(std::make_unique<eng::PngStripMemory>()) {
     std::stable_sort(requests_.begin(), requests_.end(),
                      [](const ScreenshotRequest& a, const ScreenshotRequest& b) { return a.t < b.t; });
 }
@@ -99,7 +100,7 @@ void ScreenshotTaker::work() {
         std::unique_ptr<Job> job = std::move(queue_.front());
         queue_.pop_front();
         lock.unlock();
-        job->png.write(job->width, job->height, job->pixels.data(), bands_.get());
+        job->png.write(job->width, job->height, job->pixels.data(), bands_.get(), lastStrips_.get());
         const bool ok = job->png.close();
         // The frame is kept with the job, for a frame to come to be drawn into: allocating and clearing a
         // new framebuffer at each screenshot cost the game thread more than drawing it.

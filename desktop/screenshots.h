@@ -16,6 +16,7 @@
 namespace eng {
 class BandPool;
 class Engine;
+class PngStripMemory;
 }  // namespace eng
 
 namespace desktop {
@@ -65,6 +66,7 @@ private:
     bool stopping_ = false;
     std::thread worker_;
     std::shared_ptr<eng::BandPool> bands_;
+    std::unique_ptr<eng::PngStripMemory> lastStrips_;  // the worker's
 };
 
 }  // namespace desktop

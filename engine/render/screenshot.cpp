@@ -174,13 +174,51 @@ bool writeChunk(std::FILE* file, const char type[4],
     return ok && std::fwrite(tail, 1, 4, file) == 4;
 }
 
-bool writePngTo(std::FILE* file, int width, int height, const uint8_t* rgba, BandPool* pool) {
+}  // namespace
+
+struct PngStripMemory::Strips {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;  // the last image's pixels
+    std::vector<DeflatedStrip> deflated;
+};
+
+namespace {
+
+bool writePngTo(std::FILE* file, int width, int height, const uint8_t* rgba, BandPool* pool,
+                PngStripMemory* memory) {
     const int strips = (height + kStripRows - 1) / kStripRows;
+    const size_t stride = static_cast<size_t>(width) * 4;
     std::vector<DeflatedStrip> deflated(static_cast<size_t>(strips));
+    PngStripMemory::Strips* last = memory ? memory->strips.get() : nullptr;
+    if (last && (last->width != width || last->height != height)) last = nullptr;
     forEachBand(pool, strips, [&](int i) {
         const int y0 = i * kStripRows, y1 = std::min(height, y0 + kStripRows);
-        deflateStrip(width, y0, y1, i == strips - 1, rgba, deflated[static_cast<size_t>(i)]);
+        DeflatedStrip& out = deflated[static_cast<size_t>(i)];
+        const int from = std::max(0, y0 - 1);  // the row above is read by the filter
+        const size_t offset = stride * static_cast<size_t>(from),
+                     bytes = stride * static_cast<size_t>(y1 - from);
+        const DeflatedStrip& before = last ? last->deflated[static_cast<size_t>(i)] : out;
+        if (last && before.ok && std::memcmp(rgba + offset, last->rgba.data() + offset, bytes) == 0) {
+            out = before;
+            return;
+        }
+        deflateStrip(width, y0, y1, i == strips - 1, rgba, out);
     });
+    if (memory) {
+        // Kept for the next image, in bands again: no strip above is compared any more.
+        if (!memory->strips) memory->strips = std::make_unique<PngStripMemory::Strips>();
+        PngStripMemory::Strips& keep = *memory->strips;
+        keep.width = width;
+        keep.height = height;
+        keep.rgba.resize(stride * static_cast<size_t>(height));
+        keep.deflated.resize(deflated.size());
+        forEachBand(pool, strips, [&](int i) {
+            const int y0 = i * kStripRows, y1 = std::min(height, y0 + kStripRows);
+            const size_t offset = stride * static_cast<size_t>(y0);
+            std::memcpy(keep.rgba.data() + offset, rgba + offset, stride * static_cast<size_t>(y1 - y0));
+            keep.deflated[static_cast<size_t>(i)] = deflated[static_cast<size_t>(i)];
+        });
+    }
     uLong adler = adler32(0, nullptr, 0);
     for (const DeflatedStrip& strip : deflated) {
         if (!strip.ok) return false;
@@ -220,13 +258,14 @@ bool PngFile::open(const std::string& path) {
     return file != nullptr;
 }
 
-bool PngFile::write(int width, int height, const uint8_t* rgba, BandPool* pool) {
+bool PngFile::write(int width, int height, const uint8_t* rgba, BandPool* pool, PngStripMemory* memory) {
     if (!file || width <= 0 || height <= 0 || !rgba) return false;
 #ifdef PANIPURI_WEB
     (void)pool;
+    (void)memory;
     if (!stbi_write_png_to_func(toFile, this, width, height, 4, rgba, width * 4)) failed = true;
 #else
-    if (!writePngTo(file, width, height, rgba, pool)) failed = true;
+    if (!writePngTo(file, width, height, rgba, pool, memory)) failed = true;
 #endif
     return !failed;
 }
@@ -249,6 +288,13 @@ bool writePng(const std::string& path, int width, int height, const uint8_t* rgb
     png.write(width, height, rgba);
     return png.close();
 }
+
+#ifdef PANIPURI_WEB
+struct PngStripMemory::Strips {};
+#endif
+
+PngStripMemory::PngStripMemory() = default;
+PngStripMemory::~PngStripMemory() = default;
 
 bool saveScreenshot(Engine& engine, const std::string& path) {
     SoftwareRenderer& renderer = engine.offscreen();
