@@ -132,6 +132,8 @@ struct SoftwareRenderer::Image {
     std::vector<uint8_t> rgba;
     bool ok = false;
     uint64_t drawnInFrame = 0;  // the last frame that drew it
+
+    const uint8_t* row(int y) const { return &rgba[static_cast<size_t>(y) * width * 4]; }
 };
 
 void PixelBuffer::resize(int w, int h) {
@@ -400,7 +402,7 @@ const SoftwareRenderer::Image* SoftwareRenderer::imageFor(const Picture* picture
 void SoftwareRenderer::findRowSpans(Image& image) {
     image.spans.assign(static_cast<size_t>(image.height), RowSpan{});
     for (int y = 0; y < image.height; ++y) {
-        const uint8_t* row = &image.rgba[static_cast<size_t>(y) * image.width * 4];
+        const uint8_t* row = image.row(y);
         RowSpan& span = image.spans[static_cast<size_t>(y)];
         int from = 0, to = image.width;
         while (from < to && row[4 * from + 3] == 0)
@@ -480,21 +482,22 @@ void SoftwareRenderer::fillQuad(PixelBuffer& into, const Quad& quad, int rowFrom
         const int to = std::min(x1 - x0, static_cast<int>(std::ceil(hi)));
         if (from >= to) continue;
         uint8_t* d = buf->at(x0 + from, y);
-        const int n = to - from;
-        auto run = [&](auto texel) {
+        // Blends the steps [a, b) of the row, from out (the frame pixel of step a).
+        auto blendSteps = [&](uint8_t* out, int a, int b, auto texel) {
             if (!tinted && !additive) {
-                blendRun<false, false>(d, n, from, texel, t);
+                blendRun<false, false>(out, b - a, a, texel, t);
             } else if (!additive) {
-                blendRun<true, false>(d, n, from, texel, t);
+                blendRun<true, false>(out, b - a, a, texel, t);
             } else {
-                blendRun<true, true>(d, n, from, texel, t);
+                blendRun<true, true>(out, b - a, a, texel, t);
             }
         };
+        auto run = [&](auto texel) { blendSteps(d, from, to, texel); };
         if (!image) {
             run([&](int) { return solid; });
         } else if (upright) {
             const int v = std::clamp(static_cast<int>((h - first.y) * vy), 0, image->height - 1);
-            const uint8_t* row = &image->rgba[static_cast<size_t>(v) * image->width * 4];
+            const uint8_t* row = image->row(v);
             const RowSpan& span = image->spans[static_cast<size_t>(v)];
             if (span.from >= span.to) continue;  // a row of alpha 0
             const int last = image->width - 1;
@@ -511,13 +514,7 @@ void SoftwareRenderer::fillQuad(PixelBuffer& into, const Quad& quad, int rowFrom
                     std::memcpy(out, start + 4 * a, static_cast<size_t>(b - a) * 4);
                     continue;
                 }
-                const auto texel = [start](int i) { return start + 4 * i; };
-                if (!tinted && !additive)
-                    blendRun<false, false>(out, b - a, a, texel, t);
-                else if (!additive)
-                    blendRun<true, false>(out, b - a, a, texel, t);
-                else
-                    blendRun<true, true>(out, b - a, a, texel, t);
+                blendSteps(out, a, b, [start](int i) { return start + 4 * i; });
                 continue;
             }
             if (sameColumns) {
@@ -529,13 +526,25 @@ void SoftwareRenderer::fillQuad(PixelBuffer& into, const Quad& quad, int rowFrom
                     columnsFound = true;
                 }
                 const int* offset = columns.data();
-                if (span.opaque && span.from == 0 && span.to == image->width && !tinted && !additive) {
-                    // Every texel of the row opaque: each is copied.
-                    for (int i = from; i < to; ++i)
-                        std::memcpy(d + 4 * (i - from), row + offset[i], 4);
+                // Columns in increasing order (a picture not flipped): the steps that read the row's texels
+                // that draw anything are a run of them.
+                int a = from, b = to;
+                bool visibleOnly = span.from == 0 && span.to == image->width;
+                if (!visibleOnly && offset[from] <= offset[to - 1]) {
+                    a = static_cast<int>(std::lower_bound(offset + from, offset + to, 4 * span.from) -
+                                         offset);
+                    b = static_cast<int>(std::lower_bound(offset + a, offset + to, 4 * span.to) - offset);
+                    if (a >= b) continue;
+                    visibleOnly = true;
+                }
+                uint8_t* out = d + 4 * (a - from);
+                if (visibleOnly && span.opaque && !tinted && !additive) {
+                    // Opaque texels drawn as they are: each is copied.
+                    for (int i = a; i < b; ++i)
+                        std::memcpy(out + 4 * (i - a), row + offset[i], 4);
                     continue;
                 }
-                run([row, offset](int i) { return row + offset[i]; });
+                blendSteps(out, a, b, [row, offset](int i) { return row + offset[i]; });
                 continue;
             }
             run([&, row, last](int i) {
@@ -546,7 +555,7 @@ void SoftwareRenderer::fillQuad(PixelBuffer& into, const Quad& quad, int rowFrom
                 const int u = std::clamp(static_cast<int>((first.x + i * inv.a) * ux), 0, image->width - 1);
                 const int v =
                     std::clamp(static_cast<int>((h - (first.y + i * inv.b)) * vy), 0, image->height - 1);
-                return &image->rgba[(static_cast<size_t>(v) * image->width + u) * 4];
+                return image->row(v) + static_cast<size_t>(u) * 4;
             });
         }
     }
