@@ -472,6 +472,7 @@ void SoftwareRenderer::fillQuad(PixelBuffer& into, const Quad& quad, int rowFrom
     const bool sameColumns = image && upright && inv.c == 0;
     thread_local std::vector<int> columns;  // the byte offset in a picture row of each frame pixel
     bool columnsFound = false;
+    bool columnsInStep = false;  // each one texel on from the one before
 
     for (int y = y0; y < y1; ++y) {
         // Along the row the local point moves by (inv.a, inv.b) a pixel: keep the run that lies inside.
@@ -524,8 +525,27 @@ void SoftwareRenderer::fillQuad(PixelBuffer& into, const Quad& quad, int rowFrom
                         columns[static_cast<size_t>(i)] =
                             4 * std::clamp(static_cast<int>((first.x + i * inv.a) * ux), 0, last);
                     columnsFound = true;
+                    columnsInStep = true;
+                    for (int i = 1; i < x1 - x0 && columnsInStep; ++i)
+                        columnsInStep =
+                            columns[static_cast<size_t>(i)] == columns[static_cast<size_t>(i - 1)] + 4;
                 }
                 const int* offset = columns.data();
+                if (columnsInStep) {
+                    // One picture pixel to one frame pixel (a background the frame's size): the row's texels
+                    // that draw anything are a run of the steps, copied at once when opaque.
+                    const int base = offset[0] / 4;
+                    const uint8_t* start = row + offset[0];
+                    const int a = std::max(from, span.from - base), b = std::min(to, span.to - base);
+                    if (a >= b) continue;
+                    uint8_t* out = d + 4 * (a - from);
+                    if (span.opaque && !tinted && !additive) {
+                        std::memcpy(out, start + 4 * a, static_cast<size_t>(b - a) * 4);
+                        continue;
+                    }
+                    blendSteps(out, a, b, [start](int i) { return start + 4 * i; });
+                    continue;
+                }
                 // Columns in increasing order (a picture not flipped): the steps that read the row's texels
                 // that draw anything are a run of them.
                 int a = from, b = to;
