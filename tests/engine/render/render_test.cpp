@@ -57,7 +57,9 @@ bool near(Colour a, Colour b, int tolerance = 0) {
 }
 
 std::string str(Colour c) {
-    return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + ")";
+    char text[32];
+    std::snprintf(text, sizeof text, "(%d,%d,%d)", c.r, c.g, c.b);
+    return text;
 }
 
 class RenderTest : public enginetest::EngineTest {
