@@ -22,10 +22,9 @@ std::vector<ScreenshotRequest> screenshotsOf(const Options& options, const Scrip
 }
 
 namespace {
-// Frames that may wait for the worker at once (each holds one framebuffer). One is enough now that the
-// worker deflates on the band pool and keeps the last frame's strips: it is mostly done by the time the
-// game has played on to the next screenshot.
-constexpr size_t kMaxWaiting = 1;
+// Frames that may wait for the worker at once (each holds one framebuffer). With one only, the game waits
+// for each screenshot to be written before it draws the next: about a third slower.
+constexpr size_t kMaxWaiting = 2;
 // The band pool's threads, at most (fewer on a smaller machine).
 constexpr int kMostBandThreads = 6;
 }  // namespace

@@ -31,7 +31,7 @@ std::vector<ScreenshotRequest> screenshotsOf(const Options& options, const Scrip
 //
 // The frame is drawn and its file opened on the game thread, in that frame (a file that cannot be opened
 // is logged then); the PNG is encoded and written on a worker thread of the taker's own, so the game goes
-// on meanwhile. One frame at most waits for the worker: beyond that the game waits for it.
+// on meanwhile. At most a few frames wait for the worker: beyond that the game waits for it.
 //
 // The first screenshot starts a small band pool (engine/render/band_pool.h) that the offscreen renderer
 // draws its frames on and the worker deflates their rows on; what is written does not depend on it.
