@@ -1,6 +1,7 @@
 // Frames of a scene of animated sprites (100, 500, 2,000 and 10,000): the time of a frame and the heap
 // allocations in it; the update alone, and the update with drawing on each path (the software renderer's
-// framebuffer, and the GPU path's list of quads built against a backend that only counts them).
+// framebuffer, on one thread and in bands on a pool, and the GPU path's list of quads built against a
+// backend that only counts them).
 //
 // Every sprite runs a looping move, scale and frame animation, as the busiest screens do. A steady frame
 // of 500 sprites should cost well under 50 microseconds with its quads and allocate nothing.
@@ -16,6 +17,7 @@
 
 #include "engine/actions/action.h"
 #include "engine/engine.h"
+#include "engine/render/band_pool.h"
 #include "engine/render/picture.h"
 #include "engine/render/quad_renderer.h"
 #include "engine/render/screenshot.h"
@@ -142,6 +144,18 @@ void BM_UpdateAndSoftwareDraw(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_UpdateAndSoftwareDraw)->Apply(spriteCounts);
+
+// The same, the framebuffer drawn in bands on a pool of 3 threads besides the caller's, as the screenshots
+// draw it.
+void BM_UpdateAndSoftwareDrawInBands(benchmark::State& state) {
+    auto pool = std::make_shared<eng::BandPool>(3);
+    measure(state, [&pool](eng::Engine& engine) {
+        if (pool) engine.offscreen().setBandPool(std::move(pool));
+        engine.director().stepFrame();
+        engine.offscreen().render();
+    });
+}
+BENCHMARK(BM_UpdateAndSoftwareDrawInBands)->Apply(spriteCounts);
 
 // The action step of a frame alone.
 void BM_ActionStep(benchmark::State& state) {

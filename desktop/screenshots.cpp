@@ -4,6 +4,7 @@
 
 #include "engine/engine.h"
 #include "engine/platform/log.h"
+#include "engine/render/band_pool.h"
 #include "engine/render/screenshot.h"
 #include "engine/render/software_renderer.h"
 
@@ -21,8 +22,11 @@ std::vector<ScreenshotRequest> screenshotsOf(const Options& options, const Scrip
 }
 
 namespace {
-// Frames that may wait for the worker at once (each holds one framebuffer).
+// Frames that may wait for the worker at once (each holds one framebuffer). With one only, the game waits
+// for each screenshot to be written before it draws the next: about a third slower.
 constexpr size_t kMaxWaiting = 2;
+// The band pool's threads, at most (fewer on a smaller machine).
+constexpr int kMostBandThreads = 6;
 }  // namespace
 
 struct ScreenshotTaker::Job {
@@ -32,7 +36,8 @@ struct ScreenshotTaker::Job {
     std::vector<uint8_t> pixels;
 };
 
-ScreenshotTaker::ScreenshotTaker(std::vector<ScreenshotRequest> requests) : requests_(std::move(requests)) {
+ScreenshotTaker::ScreenshotTaker(std::vector<ScreenshotRequest> requests)
+    : requests_(std::move(requests)), lastStrips_(std::make_unique<eng::PngStripMemory>()) {
     std::stable_sort(requests_.begin(), requests_.end(),
                      [](const ScreenshotRequest& a, const ScreenshotRequest& b) { return a.t < b.t; });
 }
@@ -61,6 +66,10 @@ void ScreenshotTaker::afterFrame(eng::Engine& engine, double now) {
         }
         if (!job) job = std::make_unique<Job>();
         eng::SoftwareRenderer& renderer = engine.offscreen();
+        if (!bands_) {
+            bands_ = std::make_shared<eng::BandPool>(eng::BandPool::threadsForMachine(kMostBandThreads));
+            renderer.setBandPool(bands_);
+        }
         renderer.render();
         if (!job->png.open(path)) {
             eng::logAt(eng::kLogError, "render", "cannot write the screenshot \"%s\"", path.c_str());
@@ -72,7 +81,8 @@ void ScreenshotTaker::afterFrame(eng::Engine& engine, double now) {
         job->path = path;
         job->width = renderer.width();
         job->height = renderer.height();
-        job->pixels = renderer.takeFramePixels();
+        // The job's buffer, written already, is the one the next frame is drawn into.
+        job->pixels = renderer.takeFramePixels(std::move(job->pixels));
         {
             std::lock_guard<std::mutex> lock(mutex_);
             queue_.push_back(std::move(job));
@@ -91,11 +101,10 @@ void ScreenshotTaker::work() {
         std::unique_ptr<Job> job = std::move(queue_.front());
         queue_.pop_front();
         lock.unlock();
-        job->png.write(job->width, job->height, job->pixels.data());
+        job->png.write(job->width, job->height, job->pixels.data(), bands_.get(), lastStrips_.get());
         const bool ok = job->png.close();
-        // The frame is let go of once written: screenshots are seconds apart, and nothing keeps a
-        // framebuffer between them.
-        job->pixels = {};
+        // The frame is kept with the job, for a frame to come to be drawn into: allocating and clearing a
+        // new framebuffer at each screenshot cost the game thread more than drawing it.
         if (!ok) std::fprintf(stderr, "render: cannot write the screenshot \"%s\"\n", job->path.c_str());
         lock.lock();
         if (!ok) ++failed_;

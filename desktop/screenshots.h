@@ -14,8 +14,10 @@
 #include "desktop/script.h"
 
 namespace eng {
+class BandPool;
 class Engine;
-}
+class PngStripMemory;
+}  // namespace eng
 
 namespace desktop {
 
@@ -30,6 +32,9 @@ std::vector<ScreenshotRequest> screenshotsOf(const Options& options, const Scrip
 // The frame is drawn and its file opened on the game thread, in that frame (a file that cannot be opened
 // is logged then); the PNG is encoded and written on a worker thread of the taker's own, so the game goes
 // on meanwhile. At most a few frames wait for the worker: beyond that the game waits for it.
+//
+// The first screenshot starts a small band pool (engine/render/band_pool.h) that the offscreen renderer
+// draws its frames on and the worker deflates their rows on; what is written does not depend on it.
 class ScreenshotTaker {
 public:
     explicit ScreenshotTaker(std::vector<ScreenshotRequest> requests);
@@ -60,6 +65,8 @@ private:
     size_t busy_ = 0;                          // jobs queued or being written
     bool stopping_ = false;
     std::thread worker_;
+    std::shared_ptr<eng::BandPool> bands_;
+    std::unique_ptr<eng::PngStripMemory> lastStrips_;  // the worker's
 };
 
 }  // namespace desktop

@@ -1,41 +1,27 @@
 #include "engine/render/screenshot.h"
 
-// The browser's build has no zlib (emscripten's port is fetched from the network): there the PNG writer's own
-// deflate does, at its slower pace, for the rare screenshot a browser takes.
+// The browser's build has no zlib (emscripten's port is fetched from the network): there stb's PNG writer,
+// with its own deflate, does at its slower pace for the rare screenshot a browser takes.
 #ifndef PANIPURI_WEB
 #include <zlib.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "engine/engine.h"
 #include "engine/platform/log.h"
+#include "engine/render/band_pool.h"
 #include "engine/render/software_renderer.h"
 
-#ifndef PANIPURI_WEB
-namespace {
-
-// Deflate at zlib's fastest level: a screenshot is written for a person or a contact sheet to look at, not
-// to be stored small, and the pictures are mostly flat colour, which compresses well even so.
-unsigned char* deflateFast(unsigned char* data, int length, int* outLength, int /*quality*/) {
-    uLongf size = compressBound(static_cast<uLong>(length));
-    auto* out = static_cast<unsigned char*>(std::malloc(size));
-    if (!out) return nullptr;
-    if (compress2(out, &size, data, static_cast<uLong>(length), 1) != Z_OK) {
-        std::free(out);
-        return nullptr;
-    }
-    *outLength = static_cast<int>(size);
-    return out;
-}
-
-}  // namespace
-#endif
-
+#ifdef PANIPURI_WEB
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -43,15 +29,14 @@ unsigned char* deflateFast(unsigned char* data, int length, int* outLength, int 
 #pragma GCC diagnostic ignored "-Wunused-parameter"
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
-#ifndef PANIPURI_WEB
-#define STBIW_ZLIB_COMPRESS deflateFast
-#endif
 #include <stb/stb_image_write.h>
 #pragma GCC diagnostic pop
+#endif
 
 namespace eng {
 namespace {
 
+#ifdef PANIPURI_WEB
 // Each row filtered by its left neighbour: one cheap filter instead of trying all five on every row. Set
 // once, before any thread writes.
 [[maybe_unused]] const bool subFilterChosen = (stbi_write_force_png_filter = 1, true);
@@ -61,6 +46,208 @@ void toFile(void* context, void* data, int size) {
     if (std::fwrite(data, 1, static_cast<size_t>(size), out->file) != static_cast<size_t>(size))
         out->failed = true;
 }
+#else
+// The PNG is written here, its rows deflated by zlib in strips: each strip's rows are filtered and
+// deflated on their own (on the band pool's threads when there is one), and the strips, each ending on a
+// byte, are joined into the one stream of the file. The strips have a fixed height, so the file's bytes do
+// not depend on the threads.
+//
+// Each row is filtered by the row above it (the first row is kept as it is): one cheap filter that turns
+// the frame's flat colour, and what repeats from one row to the next, into runs of zeros. zlib deflates at
+// its fastest level: a screenshot is written for a person or a contact sheet to look at, not to be stored
+// small.
+constexpr int kStripRows = 32;
+
+// One thread's deflate state and filtered rows, kept from one strip to the next.
+struct StripDeflater {
+    z_stream stream{};
+    bool ready = false;
+    std::vector<uint8_t> rows;
+
+    StripDeflater() = default;
+    StripDeflater(const StripDeflater&) = delete;
+    StripDeflater& operator=(const StripDeflater&) = delete;
+    ~StripDeflater() {
+        if (ready) deflateEnd(&stream);
+    }
+};
+
+// A strip as deflated: its bytes, the Adler-32 of its filtered rows and their length.
+struct DeflatedStrip {
+    std::vector<uint8_t> bytes;
+    uLong adler = 0;
+    size_t length = 0;
+    bool ok = false;
+};
+
+uLong adlerOf(const uint8_t* p, size_t n);
+
+// Filters rows [y0, y1) of the image and deflates them; the last strip ends the stream.
+void deflateStrip(int width, int y0, int y1, bool last, const uint8_t* rgba, DeflatedStrip& out) {
+    thread_local StripDeflater deflater;
+    const size_t stride = static_cast<size_t>(width) * 4;
+    const size_t line = stride + 1;
+    const size_t length = line * static_cast<size_t>(y1 - y0);
+    deflater.rows.resize(length);
+    for (int y = y0; y < y1; ++y) {
+        uint8_t* to = &deflater.rows[line * static_cast<size_t>(y - y0)];
+        const uint8_t* row = rgba + stride * static_cast<size_t>(y);
+        if (y == 0) {
+            to[0] = 0;  // no filter
+            std::memcpy(to + 1, row, stride);
+            continue;
+        }
+        to[0] = 2;  // up
+        const uint8_t* above = row - stride;
+        for (size_t i = 0; i < stride; ++i)
+            to[1 + i] = static_cast<uint8_t>(row[i] - above[i]);
+    }
+    out.length = length;
+    out.adler = adlerOf(deflater.rows.data(), length);
+    z_stream& z = deflater.stream;
+    if (!deflater.ready) {
+        if (deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
+        deflater.ready = true;
+    } else if (deflateReset(&z) != Z_OK) {
+        return;
+    }
+    // Room for the strip as stored, and the flush's few bytes.
+    out.bytes.resize(deflateBound(&z, static_cast<uLong>(length)) + 64);
+    z.next_in = deflater.rows.data();
+    z.avail_in = static_cast<uInt>(length);
+    z.next_out = out.bytes.data();
+    z.avail_out = static_cast<uInt>(out.bytes.size());
+    const int status = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
+    if (z.avail_in != 0 || (last ? status != Z_STREAM_END : status != Z_OK)) return;
+    out.bytes.resize(z.total_out);
+    out.ok = true;
+}
+
+// The Adler-32 of n bytes, in blocks short enough that the sums cannot overflow. Within a block the second
+// sum grows by the first one's start times the length plus each byte weighted by its distance from the
+// end: a loop without a chain from one byte to the next, which the compiler vectorises (zlib's own goes
+// byte by byte).
+uLong adlerOf(const uint8_t* p, size_t n) {
+    constexpr uint32_t kModulus = 65521;
+    constexpr size_t kBlock = 5552;
+    uint32_t a = 1, b = 0;
+    while (n > 0) {
+        const uint32_t length = static_cast<uint32_t>(std::min(n, kBlock));
+        uint32_t sum = 0, weighted = 0;
+        for (uint32_t i = 0; i < length; ++i) {
+            sum += p[i];
+            weighted += (length - i) * p[i];
+        }
+        b = static_cast<uint32_t>((b + static_cast<uint64_t>(a) * length + weighted) % kModulus);
+        a = (a + sum) % kModulus;
+        p += length;
+        n -= length;
+    }
+    return (static_cast<uLong>(b) << 16) | a;
+}
+
+void putBigEndian(uint8_t* p, uint32_t v) {
+    p[0] = static_cast<uint8_t>(v >> 24);
+    p[1] = static_cast<uint8_t>(v >> 16);
+    p[2] = static_cast<uint8_t>(v >> 8);
+    p[3] = static_cast<uint8_t>(v);
+}
+
+// Writes a chunk whose data is the parts given one after the other.
+bool writeChunk(std::FILE* file, const char type[4],
+                std::initializer_list<std::pair<const uint8_t*, size_t> > parts) {
+    size_t length = 0;
+    for (const auto& part : parts)
+        length += part.second;
+    uint8_t head[8];
+    putBigEndian(head, static_cast<uint32_t>(length));
+    std::memcpy(head + 4, type, 4);
+    uLong crc = crc32(crc32(0, nullptr, 0), head + 4, 4);
+    bool ok = std::fwrite(head, 1, 8, file) == 8;
+    for (const auto& part : parts) {
+        if (part.second == 0) continue;
+        crc = crc32(crc, part.first, static_cast<uInt>(part.second));
+        ok = ok && std::fwrite(part.first, 1, part.second, file) == part.second;
+    }
+    uint8_t tail[4];
+    putBigEndian(tail, static_cast<uint32_t>(crc));
+    return ok && std::fwrite(tail, 1, 4, file) == 4;
+}
+
+}  // namespace
+
+struct PngStripMemory::Strips {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;  // the last image's pixels
+    std::vector<DeflatedStrip> deflated;
+};
+
+namespace {
+
+bool writePngTo(std::FILE* file, int width, int height, const uint8_t* rgba, BandPool* pool,
+                PngStripMemory* memory) {
+    const int strips = (height + kStripRows - 1) / kStripRows;
+    const size_t stride = static_cast<size_t>(width) * 4;
+    std::vector<DeflatedStrip> deflated(static_cast<size_t>(strips));
+    PngStripMemory::Strips* last = memory ? memory->strips.get() : nullptr;
+    if (last && (last->width != width || last->height != height)) last = nullptr;
+    forEachBand(pool, strips, [&](int i) {
+        const int y0 = i * kStripRows, y1 = std::min(height, y0 + kStripRows);
+        DeflatedStrip& out = deflated[static_cast<size_t>(i)];
+        const int from = std::max(0, y0 - 1);  // the row above is read by the filter
+        const size_t offset = stride * static_cast<size_t>(from),
+                     bytes = stride * static_cast<size_t>(y1 - from);
+        const DeflatedStrip& before = last ? last->deflated[static_cast<size_t>(i)] : out;
+        if (last && before.ok && std::memcmp(rgba + offset, last->rgba.data() + offset, bytes) == 0) {
+            out = before;
+            return;
+        }
+        deflateStrip(width, y0, y1, i == strips - 1, rgba, out);
+    });
+    if (memory) {
+        // Kept for the next image, in bands again: no strip above is compared any more.
+        if (!memory->strips) memory->strips = std::make_unique<PngStripMemory::Strips>();
+        PngStripMemory::Strips& keep = *memory->strips;
+        keep.width = width;
+        keep.height = height;
+        keep.rgba.resize(stride * static_cast<size_t>(height));
+        keep.deflated.resize(deflated.size());
+        forEachBand(pool, strips, [&](int i) {
+            const int y0 = i * kStripRows, y1 = std::min(height, y0 + kStripRows);
+            const size_t offset = stride * static_cast<size_t>(y0);
+            std::memcpy(keep.rgba.data() + offset, rgba + offset, stride * static_cast<size_t>(y1 - y0));
+            keep.deflated[static_cast<size_t>(i)] = deflated[static_cast<size_t>(i)];
+        });
+    }
+    uLong adler = adler32(0, nullptr, 0);
+    for (const DeflatedStrip& strip : deflated) {
+        if (!strip.ok) return false;
+        adler = adler32_combine(adler, strip.adler, static_cast<z_off_t>(strip.length));
+    }
+
+    static constexpr uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    uint8_t header[13] = {};
+    putBigEndian(header, static_cast<uint32_t>(width));
+    putBigEndian(header + 4, static_cast<uint32_t>(height));
+    header[8] = 8;  // bits a channel
+    header[9] = 6;  // RGBA
+    // The zlib stream's head: deflate with a 32 KB window, at the fastest level.
+    static constexpr uint8_t streamHead[2] = {0x78, 0x01};
+    uint8_t streamTail[4];
+    putBigEndian(streamTail, static_cast<uint32_t>(adler));
+
+    bool ok = std::fwrite(signature, 1, 8, file) == 8 && writeChunk(file, "IHDR", {{header, 13}});
+    // A chunk for each strip: the first begins the stream, the last ends it.
+    for (size_t i = 0; ok && i < deflated.size(); ++i) {
+        const bool first = i == 0, last = i + 1 == deflated.size();
+        ok = writeChunk(file, "IDAT",
+                        {{streamHead, first ? 2 : 0},
+                         {deflated[i].bytes.data(), deflated[i].bytes.size()},
+                         {streamTail, last ? 4 : 0}});
+    }
+    return ok && writeChunk(file, "IEND", {});
+}
+#endif
 
 }  // namespace
 
@@ -71,9 +258,15 @@ bool PngFile::open(const std::string& path) {
     return file != nullptr;
 }
 
-bool PngFile::write(int width, int height, const uint8_t* rgba) {
+bool PngFile::write(int width, int height, const uint8_t* rgba, BandPool* pool, PngStripMemory* memory) {
     if (!file || width <= 0 || height <= 0 || !rgba) return false;
+#ifdef PANIPURI_WEB
+    (void)pool;
+    (void)memory;
     if (!stbi_write_png_to_func(toFile, this, width, height, 4, rgba, width * 4)) failed = true;
+#else
+    if (!writePngTo(file, width, height, rgba, pool, memory)) failed = true;
+#endif
     return !failed;
 }
 
@@ -95,6 +288,13 @@ bool writePng(const std::string& path, int width, int height, const uint8_t* rgb
     png.write(width, height, rgba);
     return png.close();
 }
+
+#ifdef PANIPURI_WEB
+struct PngStripMemory::Strips {};
+#endif
+
+PngStripMemory::PngStripMemory() = default;
+PngStripMemory::~PngStripMemory() = default;
 
 bool saveScreenshot(Engine& engine, const std::string& path) {
     SoftwareRenderer& renderer = engine.offscreen();

@@ -7,6 +7,7 @@
 
 #include "engine/particles/particle_effect.h"
 #include "engine/platform/log.h"
+#include "engine/render/band_pool.h"
 #include "engine/render/picture.h"
 #include "engine/render/screenshot.h"
 #include "engine/scene/layer.h"
@@ -18,6 +19,8 @@ namespace {
 
 // The largest framebuffer side accepted from a view; anything bigger is taken for a mistake.
 constexpr int kMaxSide = 8192;
+// Rows of a band when the frame is drawn on a band pool.
+constexpr int kBandRows = 32;
 // Rows of tiles of the fade-down transition, and how many rows fade at once.
 constexpr int kTileRows = 12;
 constexpr double kTileSoftRows = 3;
@@ -77,13 +80,22 @@ int clampSide(double v) {
 
 }  // namespace
 
+// The texels of a picture row that draw anything: [from, to), all opaque or not.
+struct RowSpan {
+    int from = 0, to = 0;
+    bool opaque = false;
+};
+
 struct SoftwareRenderer::Image {
+    std::vector<RowSpan> spans;  // one a row
     std::string path;  // the file it was decoded from: a picture object may be replaced at the same address
     int width = 0;
     int height = 0;
     PictureRows rows;
     bool ok = false;
     uint64_t drawnInFrame = 0;  // the last frame that drew it
+
+    const uint8_t* row(int y) const { return rows.row(y); }
 };
 
 void PixelBuffer::resize(int w, int h) {
@@ -93,11 +105,14 @@ void PixelBuffer::resize(int w, int h) {
 }
 
 void PixelBuffer::fill(Colour color) {
+    fillRows(pixels.data(), pixels.size(), color);
+}
+
+void PixelBuffer::fillRows(uint8_t* p, size_t bytes, Colour color) {
     const uint8_t rgba[4] = {color.r, color.g, color.b, color.a};
     uint32_t word;
     std::memcpy(&word, rgba, 4);
-    const size_t n = pixels.size() / 4;
-    uint8_t* p = pixels.data();
+    const size_t n = bytes / 4;
     for (size_t i = 0; i < n; ++i)
         std::memcpy(p + i * 4, &word, 4);
 }
@@ -109,6 +124,10 @@ SoftwareRenderer::SoftwareRenderer(Engine& engine, int width, int height)
 }
 
 SoftwareRenderer::~SoftwareRenderer() = default;
+
+void SoftwareRenderer::setBandPool(std::shared_ptr<BandPool> pool) {
+    bands_ = std::move(pool);
+}
 
 void SoftwareRenderer::setFrameSize(int width, int height) {
     width = clampSide(width);
@@ -141,9 +160,9 @@ bool SoftwareRenderer::savePng(const std::string& path) const {
     return writePng(path, frame_.width, frame_.height, frame_.pixels.data());
 }
 
-std::vector<uint8_t> SoftwareRenderer::takeFramePixels() {
+std::vector<uint8_t> SoftwareRenderer::takeFramePixels(std::vector<uint8_t> next) {
     std::vector<uint8_t> pixels = std::move(frame_.pixels);
-    frame_.pixels = {};
+    frame_.pixels = std::move(next);
     return pixels;
 }
 
@@ -186,10 +205,32 @@ void SoftwareRenderer::drawScene(const Node* scene, PixelBuffer& into) {
     const size_t bytes = static_cast<size_t>(frame_.width) * frame_.height * 4;
     if (into.width != frame_.width || into.height != frame_.height || into.pixels.size() != bytes)
         into.resize(frame_.width, frame_.height);
-    into.fill({0, 0, 0, 255});
+    // The tree is walked once, here, into the list of what it draws (the pictures decoded on the way);
+    // then each band of rows is cleared and drawn from the list.
     target_ = &into;
+    quads_.clear();
     if (scene) visit(scene, Transform{});
     target_ = &frame_;
+    forRowBands(into.height, [this, &into](int y0, int y1) {
+        const size_t stride = static_cast<size_t>(into.width) * 4;
+        PixelBuffer::fillRows(into.pixels.data() + stride * y0, stride * (y1 - y0), {0, 0, 0, 255});
+        for (const Quad& q : quads_) {
+            if (q.veil > 0)
+                veilRows(into, q.veil, y0, y1);
+            else
+                fillQuad(into, q, y0, y1);
+        }
+    });
+}
+
+void SoftwareRenderer::forRowBands(int height, const std::function<void(int, int)>& rows) {
+    if (!bands_) {
+        rows(0, height);
+        return;
+    }
+    const int count = (height + kBandRows - 1) / kBandRows;
+    bands_->run(count,
+                [&rows, height](int i) { rows(i * kBandRows, std::min(height, (i + 1) * kBandRows)); });
 }
 
 // The outgoing scene goes into the framebuffer, the incoming one into the scratch buffer; then each pixel
@@ -202,12 +243,10 @@ void SoftwareRenderer::composeTransition(TransitionKind kind, double progress, c
         // second.
         if (p < 0.5) {
             drawScene(outgoing, frame_);
-            target_ = &frame_;
-            drawVeil(p * 2);
+            veilFrame(p * 2);
         } else {
             drawScene(incoming, frame_);
-            target_ = &frame_;
-            drawVeil((1 - p) * 2);
+            veilFrame((1 - p) * 2);
         }
         return;
     }
@@ -231,67 +270,71 @@ void SoftwareRenderer::composeTransition(TransitionKind kind, double progress, c
             for (int c = 0; c < 3; ++c)
                 d[c] = mix(src[c], d[c], a);
     };
-    for (int y = 0; y < h; ++y) {
-        switch (kind) {
-            case TransitionKind::Blend:
-                take(y, 0, w, static_cast<int>(std::lround(p * 255)));
-                break;
-            case TransitionKind::TilesTopDown: {
-                // Rows of tiles, counted from the top, fade out one after another as the front moves down.
-                const int row = std::min(kTileRows - 1, y * kTileRows / h);
-                const double front = p * (kTileRows + kTileSoftRows);
-                const double t = std::clamp((front - row) / kTileSoftRows, 0.0, 1.0);
-                take(y, 0, w, static_cast<int>(std::lround(t * 255)));
-                break;
-            }
-            case TransitionKind::GrowFromCentre:
-            case TransitionKind::ShrinkToCentre: {
-                // A centred rectangle: the incoming scene growing from nothing, or the outgoing one
-                // shrinking.
-                const bool growing = kind == TransitionKind::GrowFromCentre;
-                const double s = growing ? p : 1 - p;
-                const bool rowInside = std::abs(y + 0.5 - cy) < s * cy;
-                // Pixel x is inside when |x + 0.5 - cx| < s * cx.
-                const int left = static_cast<int>(std::floor(cx - s * cx - 0.5)) + 1;
-                const int right = static_cast<int>(std::ceil(cx + s * cx - 0.5));
-                if (growing) {
-                    if (rowInside) take(y, left, right, 255);
-                } else if (!rowInside) {
+    forRowBands(h, [&](int rowFrom, int rowTo) {
+        for (int y = rowFrom; y < rowTo; ++y) {
+            switch (kind) {
+                case TransitionKind::Blend:
+                    take(y, 0, w, static_cast<int>(std::lround(p * 255)));
+                    break;
+                case TransitionKind::TilesTopDown: {
+                    // Rows of tiles, counted from the top, fade out one after another as the front moves
+                    // down.
+                    const int row = std::min(kTileRows - 1, y * kTileRows / h);
+                    const double front = p * (kTileRows + kTileSoftRows);
+                    const double t = std::clamp((front - row) / kTileSoftRows, 0.0, 1.0);
+                    take(y, 0, w, static_cast<int>(std::lround(t * 255)));
+                    break;
+                }
+                case TransitionKind::GrowFromCentre:
+                case TransitionKind::ShrinkToCentre: {
+                    // A centred rectangle: the incoming scene growing from nothing, or the outgoing one
+                    // shrinking.
+                    const bool growing = kind == TransitionKind::GrowFromCentre;
+                    const double s = growing ? p : 1 - p;
+                    const bool rowInside = std::abs(y + 0.5 - cy) < s * cy;
+                    // Pixel x is inside when |x + 0.5 - cx| < s * cx.
+                    const int left = static_cast<int>(std::floor(cx - s * cx - 0.5)) + 1;
+                    const int right = static_cast<int>(std::ceil(cx + s * cx - 0.5));
+                    if (growing) {
+                        if (rowInside) take(y, left, right, 255);
+                    } else if (!rowInside) {
+                        take(y, 0, w, 255);
+                    } else {
+                        take(y, 0, left, 255);
+                        take(y, right, w, 255);
+                    }
+                    break;
+                }
+                case TransitionKind::ClockWipe: {
+                    // The incoming scene is uncovered clockwise from twelve o'clock, up to the hand at angle
+                    // phi: a point at angle theta (clockwise from up) is uncovered when theta < phi.
+                    const double phi = p * 2 * std::numbers::pi;
+                    const double sn = std::sin(phi), cs = std::cos(phi);
+                    const double dy = cy - (y + 0.5);
+                    int runStart = -1;
+                    for (int x = 0; x <= w; ++x) {
+                        bool in = false;
+                        if (x < w && p > 0) {
+                            const double dx = x + 0.5 - cx;
+                            const bool right = dx > 0 || (dx == 0 && dy > 0);  // theta in [0, pi)
+                            const bool beforeHand = dx * cs - dy * sn < 0;
+                            in = p >= 1 ||
+                                 (phi <= std::numbers::pi ? right && beforeHand : right || beforeHand);
+                        }
+                        if (in && runStart < 0) runStart = x;
+                        if (!in && runStart >= 0) {
+                            take(y, runStart, x, 255);
+                            runStart = -1;
+                        }
+                    }
+                    break;
+                }
+                default:
                     take(y, 0, w, 255);
-                } else {
-                    take(y, 0, left, 255);
-                    take(y, right, w, 255);
-                }
-                break;
+                    break;
             }
-            case TransitionKind::ClockWipe: {
-                // The incoming scene is uncovered clockwise from twelve o'clock, up to the hand at angle
-                // phi: a point at angle theta (clockwise from up) is uncovered when theta < phi.
-                const double phi = p * 2 * std::numbers::pi;
-                const double sn = std::sin(phi), cs = std::cos(phi);
-                const double dy = cy - (y + 0.5);
-                int runStart = -1;
-                for (int x = 0; x <= w; ++x) {
-                    bool in = false;
-                    if (x < w && p > 0) {
-                        const double dx = x + 0.5 - cx;
-                        const bool right = dx > 0 || (dx == 0 && dy > 0);  // theta in [0, pi)
-                        const bool beforeHand = dx * cs - dy * sn < 0;
-                        in = p >= 1 || (phi <= std::numbers::pi ? right && beforeHand : right || beforeHand);
-                    }
-                    if (in && runStart < 0) runStart = x;
-                    if (!in && runStart >= 0) {
-                        take(y, runStart, x, 255);
-                        runStart = -1;
-                    }
-                }
-                break;
-            }
-            default:
-                take(y, 0, w, 255);
-                break;
         }
-    }
+    });
 }
 
 // --- drawing ---------------------------------------------------------------------------------------------
@@ -306,6 +349,7 @@ const SoftwareRenderer::Image* SoftwareRenderer::imageFor(const Picture* picture
             image->width = image->rows.width();
             image->height = image->rows.height();
             image->ok = true;
+            findRowSpans(*image);
         }
         it = images_.insert_or_assign(picture, std::move(image)).first;
     }
@@ -313,9 +357,28 @@ const SoftwareRenderer::Image* SoftwareRenderer::imageFor(const Picture* picture
     return it->second->ok ? it->second.get() : nullptr;
 }
 
-void SoftwareRenderer::fillQuad(const Transform& world, double w, double h, const Image* image,
-                                const double tint[4], Blend blend) {
-    PixelBuffer* buf = target_;
+// Each row's texels of alpha 0 at either end draw nothing, in any blend, and are skipped; a row whose other
+// texels are all opaque is copied as it is.
+void SoftwareRenderer::findRowSpans(Image& image) {
+    image.spans.assign(static_cast<size_t>(image.height), RowSpan{});
+    for (int y = 0; y < image.height; ++y) {
+        const uint8_t* row = image.row(y);
+        RowSpan& span = image.spans[static_cast<size_t>(y)];
+        int from = 0, to = image.width;
+        while (from < to && row[4 * from + 3] == 0)
+            ++from;
+        while (to > from && row[4 * (to - 1) + 3] == 0)
+            --to;
+        bool opaque = true;
+        for (int x = from; x < to; ++x)
+            opaque = opaque && row[4 * x + 3] == 255;
+        span = {from, to, opaque};
+    }
+}
+
+void SoftwareRenderer::addQuad(const Transform& world, double w, double h, const Image* image,
+                               const double tint[4], Blend blend) {
+    const PixelBuffer* buf = target_;
     if (!buf || buf->width <= 0 || buf->height <= 0) return;
     if (!(w > 0 && h > 0) || tint[3] <= 0) return;
     // Design points to framebuffer pixels: exact fit, y down.
@@ -324,7 +387,6 @@ void SoftwareRenderer::fillQuad(const Transform& world, double w, double h, cons
     const Transform m = toPixels * world;
     const double det = m.a * m.d - m.b * m.c;
     if (det == 0 || !std::isfinite(det)) return;
-    const Transform inv = m.inverse();
 
     // The box is clamped to the framebuffer while still in double precision: a quad far off the frame or
     // of an absurd size (a particle flung at 1e6 points a second) must not overflow an int.
@@ -333,15 +395,32 @@ void SoftwareRenderer::fillQuad(const Transform& world, double w, double h, cons
         return static_cast<int>(std::clamp(v, 0.0, static_cast<double>(limit)));
     };
     if (!(box.minX() < buf->width && box.maxX() > 0 && box.minY() < buf->height && box.maxY() > 0)) return;
-    const int x0 = side(std::floor(box.minX()), buf->width);
-    const int x1 = side(std::ceil(box.maxX()), buf->width);
-    const int y0 = side(std::floor(box.minY()), buf->height);
-    const int y1 = side(std::ceil(box.maxY()), buf->height);
-    if (x0 >= x1 || y0 >= y1) return;
-
-    int t[4];
+    Quad q;
+    q.x0 = side(std::floor(box.minX()), buf->width);
+    q.x1 = side(std::ceil(box.maxX()), buf->width);
+    q.y0 = side(std::floor(box.minY()), buf->height);
+    q.y1 = side(std::ceil(box.maxY()), buf->height);
+    if (q.x0 >= q.x1 || q.y0 >= q.y1) return;
+    q.inverse = m.inverse();
+    q.w = w;
+    q.h = h;
+    q.image = image;
     for (int c = 0; c < 4; ++c)
-        t[c] = static_cast<int>(std::lround(std::clamp(tint[c], 0.0, 255.0)));
+        q.tint[c] = static_cast<int>(std::lround(std::clamp(tint[c], 0.0, 255.0)));
+    q.blend = blend;
+    quads_.push_back(q);
+}
+
+void SoftwareRenderer::fillQuad(PixelBuffer& into, const Quad& quad, int rowFrom, int rowTo) const {
+    const int y0 = std::max(rowFrom, quad.y0), y1 = std::min(rowTo, quad.y1);
+    if (y0 >= y1) return;
+    PixelBuffer* buf = &into;
+    const int x0 = quad.x0, x1 = quad.x1;
+    const Transform& inv = quad.inverse;
+    const double w = quad.w, h = quad.h;
+    const Image* image = quad.image;
+    const int* t = quad.tint;
+    const Blend blend = quad.blend;
     const bool tinted = t[0] != 255 || t[1] != 255 || t[2] != 255 || t[3] != 255;
     const bool additive = blend == Blend::Additive;
     // Without a picture every pixel takes the tint itself: a white texel, tinted.
@@ -349,6 +428,11 @@ void SoftwareRenderer::fillQuad(const Transform& world, double w, double h, cons
     const double ux = image ? image->width / w : 0, vy = image ? image->height / h : 0;
     // Unturned: a row of the frame reads one row of the picture.
     const bool upright = inv.b == 0;
+    // Unturned and unslanted: every row reads the same columns of its picture row, found once.
+    const bool sameColumns = image && upright && inv.c == 0;
+    thread_local std::vector<int> columns;  // the byte offset in a picture row of each frame pixel
+    bool columnsFound = false;
+    bool columnsInStep = false;  // each one texel on from the one before
 
     for (int y = y0; y < y1; ++y) {
         // Along the row the local point moves by (inv.a, inv.b) a pixel: keep the run that lies inside.
@@ -359,27 +443,88 @@ void SoftwareRenderer::fillQuad(const Transform& world, double w, double h, cons
         const int to = std::min(x1 - x0, static_cast<int>(std::ceil(hi)));
         if (from >= to) continue;
         uint8_t* d = buf->at(x0 + from, y);
-        const int n = to - from;
-        auto run = [&](auto texel) {
+        // Blends the steps [a, b) of the row, from out (the frame pixel of step a).
+        auto blendSteps = [&](uint8_t* out, int a, int b, auto texel) {
             if (!tinted && !additive) {
-                blendRun<false, false>(d, n, from, texel, t);
+                blendRun<false, false>(out, b - a, a, texel, t);
             } else if (!additive) {
-                blendRun<true, false>(d, n, from, texel, t);
+                blendRun<true, false>(out, b - a, a, texel, t);
             } else {
-                blendRun<true, true>(d, n, from, texel, t);
+                blendRun<true, true>(out, b - a, a, texel, t);
             }
         };
+        auto run = [&](auto texel) { blendSteps(d, from, to, texel); };
         if (!image) {
             run([&](int) { return solid; });
         } else if (upright) {
             const int v = std::clamp(static_cast<int>((h - first.y) * vy), 0, image->height - 1);
-            const uint8_t* row = image->rows.row(v);
+            const uint8_t* row = image->row(v);
+            const RowSpan& span = image->spans[static_cast<size_t>(v)];
+            if (span.from >= span.to) continue;  // a row of alpha 0
             const int last = image->width - 1;
             const double u0 = first.x * ux;
             if (inv.a * ux == 1 && u0 >= 0 && u0 + to <= image->width) {
-                // One picture pixel to one frame pixel: step through the picture's row.
-                const uint8_t* start = row + 4 * static_cast<int>(u0);
-                run([start](int i) { return start + 4 * i; });
+                // One picture pixel to one frame pixel: step through the picture's row, over the texels that
+                // draw anything; opaque ones drawn as they are are copied.
+                const int base = static_cast<int>(u0);
+                const uint8_t* start = row + 4 * base;
+                const int a = std::max(from, span.from - base), b = std::min(to, span.to - base);
+                if (a >= b) continue;
+                uint8_t* out = d + 4 * (a - from);
+                if (span.opaque && !tinted && !additive) {
+                    std::memcpy(out, start + 4 * a, static_cast<size_t>(b - a) * 4);
+                    continue;
+                }
+                blendSteps(out, a, b, [start](int i) { return start + 4 * i; });
+                continue;
+            }
+            if (sameColumns) {
+                if (!columnsFound) {
+                    columns.resize(static_cast<size_t>(x1 - x0));
+                    for (int i = 0; i < x1 - x0; ++i)
+                        columns[static_cast<size_t>(i)] =
+                            4 * std::clamp(static_cast<int>((first.x + i * inv.a) * ux), 0, last);
+                    columnsFound = true;
+                    columnsInStep = true;
+                    for (int i = 1; i < x1 - x0 && columnsInStep; ++i)
+                        columnsInStep =
+                            columns[static_cast<size_t>(i)] == columns[static_cast<size_t>(i - 1)] + 4;
+                }
+                const int* offset = columns.data();
+                if (columnsInStep) {
+                    // One picture pixel to one frame pixel (a background the frame's size): the row's texels
+                    // that draw anything are a run of the steps, copied at once when opaque.
+                    const int base = offset[0] / 4;
+                    const uint8_t* start = row + offset[0];
+                    const int a = std::max(from, span.from - base), b = std::min(to, span.to - base);
+                    if (a >= b) continue;
+                    uint8_t* out = d + 4 * (a - from);
+                    if (span.opaque && !tinted && !additive) {
+                        std::memcpy(out, start + 4 * a, static_cast<size_t>(b - a) * 4);
+                        continue;
+                    }
+                    blendSteps(out, a, b, [start](int i) { return start + 4 * i; });
+                    continue;
+                }
+                // Columns in increasing order (a picture not flipped): the steps that read the row's texels
+                // that draw anything are a run of them.
+                int a = from, b = to;
+                bool visibleOnly = span.from == 0 && span.to == image->width;
+                if (!visibleOnly && offset[from] <= offset[to - 1]) {
+                    a = static_cast<int>(std::lower_bound(offset + from, offset + to, 4 * span.from) -
+                                         offset);
+                    b = static_cast<int>(std::lower_bound(offset + a, offset + to, 4 * span.to) - offset);
+                    if (a >= b) continue;
+                    visibleOnly = true;
+                }
+                uint8_t* out = d + 4 * (a - from);
+                if (visibleOnly && span.opaque && !tinted && !additive) {
+                    // Opaque texels drawn as they are: each is copied.
+                    for (int i = a; i < b; ++i)
+                        std::memcpy(out + 4 * (i - a), row + offset[i], 4);
+                    continue;
+                }
+                blendSteps(out, a, b, [row, offset](int i) { return row + offset[i]; });
                 continue;
             }
             run([&, row, last](int i) {
@@ -390,7 +535,7 @@ void SoftwareRenderer::fillQuad(const Transform& world, double w, double h, cons
                 const int u = std::clamp(static_cast<int>((first.x + i * inv.a) * ux), 0, image->width - 1);
                 const int v =
                     std::clamp(static_cast<int>((h - (first.y + i * inv.b)) * vy), 0, image->height - 1);
-                return image->rows.row(v) + static_cast<size_t>(u) * 4;
+                return image->row(v) + static_cast<size_t>(u) * 4;
             });
         }
     }
@@ -403,7 +548,7 @@ void SoftwareRenderer::drawPicture(const Picture* picture, const Transform& worl
     const Image* image = imageFor(picture);
     if (!image) return;
     const double tint[4] = {255, 255, 255, static_cast<double>(opacity)};
-    fillQuad(world, size.width, size.height, image, tint, Blend::Normal);
+    addQuad(world, size.width, size.height, image, tint, Blend::Normal);
 }
 
 void SoftwareRenderer::drawRect(const Transform& world, Size size, Colour color) {
@@ -411,14 +556,26 @@ void SoftwareRenderer::drawRect(const Transform& world, Size size, Colour color)
     if (!target_ || color.a == 0) return;
     const double tint[4] = {static_cast<double>(color.r), static_cast<double>(color.g),
                             static_cast<double>(color.b), static_cast<double>(color.a)};
-    fillQuad(world, size.width, size.height, nullptr, tint, Blend::Normal);
+    addQuad(world, size.width, size.height, nullptr, tint, Blend::Normal);
 }
 
 void SoftwareRenderer::drawVeil(double opacity) {
     if (!target_ || !(opacity > 0)) return;
+    Quad& q = quads_.emplace_back();
+    q.veil = opacity;
+}
+
+void SoftwareRenderer::veilFrame(double opacity) {
+    if (!(opacity > 0)) return;
+    forRowBands(frame_.height, [this, opacity](int y0, int y1) { veilRows(frame_, opacity, y0, y1); });
+}
+
+void SoftwareRenderer::veilRows(PixelBuffer& into, double opacity, int y0, int y1) {
+    if (!(opacity > 0)) return;
     const int keep = 255 - static_cast<int>(std::lround(std::min(1.0, opacity) * 255));
-    std::vector<uint8_t>& px = target_->pixels;
-    for (size_t i = 0; i < px.size(); i += 4) {
+    uint8_t* px = into.pixels.data();
+    const size_t end = static_cast<size_t>(y1) * into.width * 4;
+    for (size_t i = static_cast<size_t>(y0) * into.width * 4; i < end; i += 4) {
         px[i] = static_cast<uint8_t>((px[i] * keep + 127) / 255);
         px[i + 1] = static_cast<uint8_t>((px[i + 1] * keep + 127) / 255);
         px[i + 2] = static_cast<uint8_t>((px[i + 2] * keep + 127) / 255);
@@ -444,7 +601,7 @@ void SoftwareRenderer::drawParticles(const ParticleEffect& effect, const Transfo
         const double tint[4] = {std::clamp(p.color.r, 0.0, 1.0) * 255, std::clamp(p.color.g, 0.0, 1.0) * 255,
                                 std::clamp(p.color.b, 0.0, 1.0) * 255,
                                 std::clamp(p.color.a, 0.0, 1.0) * faded(255)};
-        fillQuad(world * local, p.size, p.size, image, tint, blend);
+        addQuad(world * local, p.size, p.size, image, tint, blend);
     }
 }
 

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -24,6 +25,7 @@
 
 namespace eng {
 
+class BandPool;
 class Engine;
 class ParticleEffect;
 
@@ -35,6 +37,8 @@ struct PixelBuffer {
 
     void resize(int w, int h);
     void fill(Colour color);
+    // Fills `bytes` bytes from p with the colour.
+    static void fillRows(uint8_t* p, size_t bytes, Colour color);
     uint8_t* at(int x, int y) { return &pixels[(static_cast<size_t>(y) * width + x) * 4]; }
     const uint8_t* at(int x, int y) const { return &pixels[(static_cast<size_t>(y) * width + x) * 4]; }
 };
@@ -50,6 +54,9 @@ public:
     void setDesignSize(Size design);
     // Takes the frame size and design size of the director's drawing view (when it has one).
     void matchView();
+    // Draws the frames on a band pool's threads from now on (none: on the caller's thread alone). The
+    // pixels are the same either way.
+    void setBandPool(std::shared_ptr<BandPool> pool);
 
     // Draws the director's frame: its running scene, or the running transition between two scenes.
     void render();
@@ -72,8 +79,9 @@ public:
     // Writes the framebuffer as a PNG.
     bool savePng(const std::string& path) const;
     // Hands the framebuffer's pixels over (a screenshot keeps them without a copy); the framebuffer is
-    // empty until the next frame is drawn.
-    std::vector<uint8_t> takeFramePixels();
+    // empty until the next frame is drawn, or holds `next`, a buffer of an earlier frame handed back: the
+    // next frame is drawn into it when it has the frame's size, without a new one to allocate and clear.
+    std::vector<uint8_t> takeFramePixels(std::vector<uint8_t> next = {});
     // Frames composed so far.
     uint64_t framesRendered() const { return framesRendered_; }
     // Forgets the decoded pictures (a scene change forgets those its first frame does not draw).
@@ -84,14 +92,35 @@ public:
 private:
     struct Image;
     enum class Blend { Normal, Additive };
+    // What a tree draws, in order: the quad [0, w] x [0, h] of its own space, sampling `image` when given,
+    // multiplied by `tint` (0..255 per channel, alpha included), over the framebuffer's pixels
+    // [x0, x1) x [y0, y1), which `inverse` maps back to that space; or, when `veil` is above 0, a black
+    // veil of that opacity over the frame.
+    struct Quad {
+        Transform inverse;
+        int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+        double w = 0, h = 0;
+        const Image* image = nullptr;
+        int tint[4] = {};
+        Blend blend = Blend::Normal;
+        double veil = 0;
+    };
 
+    // Walks the tree into the list of quads, then draws them band by band into `into`.
     void drawScene(const Node* scene, PixelBuffer& into);
     void composeTransition(TransitionKind kind, double progress, const Node* outgoing, const Node* incoming);
     const Image* imageFor(const Picture* picture);
-    // Fills the quad [0, w] x [0, h] under `world` (design points), sampling `image` when given, multiplied
-    // by `tint` (0..255 per channel, alpha included).
-    void fillQuad(const Transform& world, double w, double h, const Image* image, const double tint[4],
-                  Blend blend);
+    static void findRowSpans(Image& image);
+    // Adds the quad [0, w] x [0, h] under `world` (design points) to the list, unless it draws nothing.
+    void addQuad(const Transform& world, double w, double h, const Image* image, const double tint[4],
+                 Blend blend);
+    // Draws the rows [rowFrom, rowTo) of a quad.
+    void fillQuad(PixelBuffer& into, const Quad& quad, int rowFrom, int rowTo) const;
+    // Darkens rows [y0, y1) by a black veil of the opacity (0..1).
+    static void veilRows(PixelBuffer& into, double opacity, int y0, int y1);
+    void veilFrame(double opacity);
+    // Calls rows(y0, y1) for bands of rows covering [0, height): on the band pool when there is one.
+    void forRowBands(int height, const std::function<void(int, int)>& rows);
 
     Engine& engine_;
     PixelBuffer frame_;
@@ -99,6 +128,8 @@ private:
     PixelBuffer* target_;  // where drawing goes
     Size design_{1024, 768};
     std::unordered_map<const Picture*, std::unique_ptr<Image>> images_;
+    std::vector<Quad> quads_;  // what the tree being drawn draws
+    std::shared_ptr<BandPool> bands_;
     uint64_t framesRendered_ = 0;
     const Node* lastScene_ = nullptr;  // the running scene of the last frame drawn
 };

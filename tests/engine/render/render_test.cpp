@@ -12,6 +12,7 @@
 #include "engine/particles/particle_effect.h"
 #include "engine/platform/event_record.h"
 #include "engine/platform/fixed_step.h"
+#include "engine/render/band_pool.h"
 #include "engine/render/picture.h"
 #include "engine/render/quad_renderer.h"
 #include "engine/render/screenshot.h"
@@ -57,7 +58,9 @@ bool near(Colour a, Colour b, int tolerance = 0) {
 }
 
 std::string str(Colour c) {
-    return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + ")";
+    char text[32];
+    std::snprintf(text, sizeof text, "(%d,%d,%d)", c.r, c.g, c.b);
+    return text;
 }
 
 class RenderTest : public enginetest::EngineTest {
@@ -435,6 +438,107 @@ TEST_F(RenderTest, AScreenshotIsAPngOfTheFrameTopRowFirst) {
     stbi_image_free(data);
 
     EXPECT_FALSE(eng::saveScreenshot(engine(), dir_ + "/no/such/folder/shot.png"));
+}
+
+// A picture's rows of alpha 0 at either end are skipped and its opaque rows copied: each kind of row, drawn
+// one to one and stretched, blends exactly as a texel at a time would. Rows from the top: all alpha 0;
+// alpha 0 at both ends around opaque green; opaque blue throughout; half-alpha white between alpha-0 ends.
+TEST_F(RenderTest, TransparentEndsAndOpaqueRowsDrawAsEveryTexelWould) {
+    picture("rows.png", 8, 4, [](int x, int y) -> Colour {
+        switch (y) {
+            case 0:
+                return {9, 9, 9, 0};
+            case 1:
+                return x >= 2 && x < 6 ? kGreen : Colour{200, 200, 200, 0};
+            case 2:
+                return kBlue;
+            default:
+                return x >= 1 && x < 7 ? Colour{255, 255, 255, 128} : Colour{7, 7, 7, 0};
+        }
+    });
+    layer()->add(eng::newColourLayer(kRed));
+    const Colour pink{255, 128, 128, 255};  // half white over red
+    // Stretched, whole, and cut by the frame's right edge (the picture's last column left out).
+    const struct { double scale, x; } placings[] = {{1, 512}, {3, 512}, {1, 1024 - 3}};
+    for (const auto& placing : placings) {
+        const double scale = placing.scale;
+        eng::Sprite* s = sprite("rows.png", placing.x, 384);
+        s->setScale(scale);
+        render();
+        s->setVisible(false);
+        // Pixel (column, row) of the picture, at its centre.
+        auto at = [&](double x, double y) {
+            return renderer_->pixel(static_cast<int>(placing.x + (x - 4 + 0.5) * scale),
+                                    static_cast<int>(384 + (y - 2 + 0.5) * scale));
+        };
+        const struct {
+            int x, y;
+            Colour colour;
+        } probes[] = {{0, 0, kRed},   {7, 0, kRed}, {1, 1, kRed},  {2, 1, kGreen},
+                      {5, 1, kGreen}, {6, 1, kRed}, {0, 2, kBlue}, {7, 2, kBlue},
+                      {0, 3, kRed},   {1, 3, pink}, {6, 3, pink},  {7, 3, kRed}};
+        for (const auto& p : probes) {
+            const Colour c = at(p.x, p.y);
+            if (placing.x + (p.x - 4 + 0.5) * scale >= 1024) continue;
+            EXPECT_TRUE(near(c, p.colour)) << "scale " << scale << " at " << placing.x << ", texel (" << p.x
+                                           << ", " << p.y << "): " << str(c);
+            EXPECT_EQ(c.a, 255);
+        }
+    }
+}
+
+// Drawn in bands of rows on a band pool's threads, a frame has the same pixels as drawn on one thread:
+// pictures scaled, turned and faded, translucent colour, additive particles, and each kind of transition.
+TEST_F(RenderTest, AFrameDrawnInBandsOnThreadsIsTheFrameDrawnAlone) {
+    sprite("quad.png", 200, 300)->setScale(40);
+    eng::Sprite* turned = sprite("white.png", 620, 420);
+    turned->setScale(12);
+    turned->setRotation(30);
+    eng::Sprite* faded = sprite("red.png", 820, 620);
+    faded->setScale(15);
+    faded->setOpacity(128);
+    eng::ColourLayer* veil = eng::newColourLayer({0, 0, 255, 100}, 300, 200);
+    veil->setPosition(100, 500);
+    layer()->add(veil);
+    eng::ParticleDescription d;
+    d.maxParticles = 60;
+    d.emissionRate = 60;
+    d.life = 10;
+    d.angleVar = 180;
+    d.speed = 60;
+    d.startSize = d.endSize = 24;
+    d.startSpin = 45;
+    d.startColor = d.endColor = {1, 0.5, 0.2, 0.6};
+    d.blendDestination = 1;
+    eng::ParticleEffect* effect = eng::newParticleEffect(d);
+    effect->setPosition(512, 200);
+    layer()->add(effect);
+    driver().step(30);
+
+    SoftwareRenderer banded(engine());
+    banded.setBandPool(std::make_shared<eng::BandPool>(3));
+    auto same = [&](const char* what) {
+        renderer_->render();
+        banded.render();
+        EXPECT_EQ(banded.frame().pixels, renderer_->frame().pixels) << what;
+    };
+    same("a scene");
+    for (TransitionKind kind :
+         {TransitionKind::ThroughBlack, TransitionKind::Blend, TransitionKind::TilesTopDown,
+          TransitionKind::GrowFromCentre, TransitionKind::ClockWipe}) {
+        eng::Scene* next = eng::newScene();
+        next->add(eng::newColourLayer({40, 160, 90, 255}));
+        eng::Sprite* s = eng::newSprite("quad.png");
+        s->setPosition(512, 384);
+        s->setScale(60);
+        next->add(s);
+        engine().director().switchTo(next, kind, 1.0);
+        driver().step();
+        driver().advance(0.3);
+        ASSERT_TRUE(engine().director().inTransition());
+        same("a transition");
+        driver().advance(1);
+    }
 }
 
 // Halfway through a one-second transition from a white scene to a red one.

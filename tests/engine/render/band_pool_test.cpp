@@ -1,0 +1,180 @@
+// The band pool and the PNG writer that deflates on it: every band done once, whatever the threads; the
+// same file's bytes with or without threads or the memory of the last file, and the pixels read back.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/render/band_pool.h"
+#include "engine/render/screenshot.h"
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#include <stb/stb_image.h>
+#pragma GCC diagnostic pop
+
+namespace {
+
+TEST(BandPoolTest, EveryBandIsDoneOnceWhateverTheThreads) {
+    for (int threads : {0, 1, 3}) {
+        eng::BandPool pool(threads);
+        EXPECT_EQ(pool.threads(), threads);
+        for (int count : {0, 1, 7, 200}) {
+            std::vector<std::atomic<int>> done(static_cast<size_t>(count));
+            pool.run(count, [&](int i) { done[static_cast<size_t>(i)].fetch_add(1); });
+            for (int i = 0; i < count; ++i)
+                EXPECT_EQ(done[static_cast<size_t>(i)].load(), 1)
+                    << threads << " threads, band " << i << " of " << count;
+        }
+    }
+}
+
+// The game thread draws a frame while the screenshot worker deflates the last one: both batches finish.
+TEST(BandPoolTest, TwoCallersShareThePool) {
+    eng::BandPool pool(2);
+    std::vector<std::atomic<int>> a(500), b(500);
+    std::thread other([&] {
+        for (int round = 0; round < 20; ++round)
+            pool.run(25, [&](int i) { a[static_cast<size_t>(round * 25 + i)].fetch_add(1); });
+    });
+    for (int round = 0; round < 20; ++round)
+        pool.run(25, [&](int i) { b[static_cast<size_t>(round * 25 + i)].fetch_add(1); });
+    other.join();
+    for (size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].load(), 1);
+        EXPECT_EQ(b[i].load(), 1);
+    }
+}
+
+class PngWriterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() / ("panipuri-png-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+
+    // An image of flat colour and noise: rows that repeat, and rows that do not.
+    static std::vector<uint8_t> image(int w, int h, uint32_t seed) {
+        std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
+        uint32_t x = seed;
+        for (int y = 0; y < h; ++y)
+            for (int i = 0; i < w * 4; ++i) {
+                x = x * 1664525u + 1013904223u;
+                rgba[static_cast<size_t>(y) * w * 4 + i] =
+                    (y / 5) % 2 ? static_cast<uint8_t>(x >> 24) : static_cast<uint8_t>(40 * (i % 4) + y);
+            }
+        return rgba;
+    }
+
+    // Writes the image and answers the file's bytes.
+    std::string write(const std::vector<uint8_t>& rgba, int w, int h, eng::BandPool* pool,
+                      eng::PngStripMemory* memory) {
+        const std::string path = (dir_ / "out.png").string();
+        eng::PngFile png;
+        EXPECT_TRUE(png.open(path));
+        EXPECT_TRUE(png.write(w, h, rgba.data(), pool, memory));
+        EXPECT_TRUE(png.close());
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+
+    // Reads the file back with stb's decoder (which checks the stream's Adler-32).
+    static std::vector<uint8_t> readBack(const std::string& bytes, int& w, int& h) {
+        int n = 0;
+        unsigned char* data = stbi_load_from_memory(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                                    static_cast<int>(bytes.size()), &w, &h, &n, 4);
+        if (!data) return {};
+        std::vector<uint8_t> rgba(data, data + static_cast<size_t>(w) * h * 4);
+        stbi_image_free(data);
+        return rgba;
+    }
+
+    // Every chunk's CRC holds and the rows inflate, the stream's Adler-32 checked, to h filtered rows.
+    static bool wellFormed(const std::string& bytes, int w, int h) {
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+        size_t at = 8;
+        std::vector<unsigned char> stream;
+        while (at + 12 <= bytes.size()) {
+            const uint32_t length =
+                (uint32_t{p[at]} << 24) | (p[at + 1] << 16) | (p[at + 2] << 8) | p[at + 3];
+            if (at + 12 + length > bytes.size()) return false;
+            const uint32_t crc = static_cast<uint32_t>(crc32(0, p + at + 4, length + 4));
+            const unsigned char* tail = p + at + 8 + length;
+            if (crc != ((uint32_t{tail[0]} << 24) | (tail[1] << 16) | (tail[2] << 8) | tail[3])) return false;
+            if (std::string(bytes, at + 4, 4) == "IDAT") stream.insert(stream.end(), p + at + 8, tail);
+            at += 12 + length;
+        }
+        std::vector<unsigned char> rows(static_cast<size_t>(h) * (w * 4 + 1) + 1);
+        uLongf size = rows.size();
+        return at == bytes.size() && uncompress(rows.data(), &size, stream.data(), stream.size()) == Z_OK &&
+               size == rows.size() - 1;
+    }
+
+    std::filesystem::path dir_;
+};
+
+// Sizes around the strips of 32 rows: one row, one strip and a row, several strips and a short one.
+TEST_F(PngWriterTest, TheBytesDoNotDependOnTheThreadsAndThePixelsComeBack) {
+    struct Case {
+        int w, h;
+    };
+    eng::BandPool pool(3);
+    for (const Case& c : {Case{1, 1}, Case{5, 33}, Case{300, 100}, Case{1024, 64}}) {
+        const std::vector<uint8_t> rgba = image(c.w, c.h, 7);
+        const std::string alone = write(rgba, c.w, c.h, nullptr, nullptr);
+        eng::PngStripMemory memory;
+        EXPECT_EQ(write(rgba, c.w, c.h, &pool, nullptr), alone) << c.w << " x " << c.h;
+        EXPECT_EQ(write(rgba, c.w, c.h, &pool, &memory), alone) << c.w << " x " << c.h;
+        // The second time every strip comes from the memory.
+        EXPECT_EQ(write(rgba, c.w, c.h, &pool, &memory), alone) << c.w << " x " << c.h;
+        EXPECT_TRUE(wellFormed(alone, c.w, c.h)) << c.w << " x " << c.h;
+        int w = 0, h = 0;
+        EXPECT_EQ(readBack(alone, w, h), rgba) << c.w << " x " << c.h;
+        EXPECT_EQ(w, c.w);
+        EXPECT_EQ(h, c.h);
+    }
+}
+
+// After one image, the next is written as if alone: a changed row changes its own strip, and the strip
+// below it too when it is a strip's last row (the row below is filtered by it).
+TEST_F(PngWriterTest, WhatChangedSinceTheLastImageIsDeflatedAgain) {
+    const int w = 64, h = 100;
+    const std::vector<uint8_t> first = image(w, h, 1);
+    for (int row : {0, 31, 32, 99}) {
+        std::vector<uint8_t> next = first;
+        next[static_cast<size_t>(row) * w * 4 + 9] ^= 0x5a;
+        eng::PngStripMemory memory;
+        write(first, w, h, nullptr, &memory);
+        const std::string remembered = write(next, w, h, nullptr, &memory);
+        EXPECT_EQ(remembered, write(next, w, h, nullptr, nullptr)) << "row " << row;
+        EXPECT_TRUE(wellFormed(remembered, w, h)) << "row " << row;
+        int rw = 0, rh = 0;
+        EXPECT_EQ(readBack(remembered, rw, rh), next) << "row " << row;
+    }
+    // An image of another size is not compared with the last one.
+    eng::PngStripMemory memory;
+    write(first, w, h, nullptr, &memory);
+    const std::vector<uint8_t> wide = image(h, w, 1);
+    EXPECT_EQ(write(wide, h, w, nullptr, &memory), write(wide, h, w, nullptr, nullptr));
+}
+
+}  // namespace
