@@ -52,7 +52,10 @@ echo "== start-up to the first frame, headless, no Java VM =="
 wall=$(best "$game" --headless --no-jvm --seconds 0.0167)
 echo "one frame: $(awk -v w="$wall" 'BEGIN { printf "%.1f", w * 1000 }') ms (process start to exit)"
 libs=$(LD_DEBUG=files "$game" --headless --no-jvm --seconds 0.0167 2>&1 >/dev/null | grep -c "calling init")
-echo "shared libraries loaded: $libs"
+# The program links what every run needs; the HTTP worker opens libcurl (and its TLS stack) beside the
+# game's first frames, for the Loading screen's one request.
+echo "shared libraries the program links: $(ldd "$game" | grep -c "=>")"
+echo "shared libraries loaded over a one-frame run: $libs"
 echo "symbols the game library exports: $(nm -D --defined-only $bin/libpanipuri_game.so | wc -l)"
 
 echo "== window: main-thread CPU a frame, 500 sprites, against raw SDL =="
