@@ -44,6 +44,37 @@ std::vector<uint8_t> picturePixels() {
     return rgba;
 }
 
+// The window's drawing calls, timed: what of the quads' time is SDL's.
+class TimedBackend : public eng::QuadBackend {
+public:
+    explicit TimedBackend(eng::QuadBackend& to) : to_(to) {}
+    eng::TextureId newTexture(int width, int height, const uint8_t* rgba) override {
+        return to_.newTexture(width, height, rgba);
+    }
+    void deleteTexture(eng::TextureId texture) override { to_.deleteTexture(texture); }
+    void beginFrame(int width, int height) override {
+        const double start = threadSeconds();
+        to_.beginFrame(width, height);
+        spent += threadSeconds() - start;
+    }
+    void drawIntoLayer(bool layer) override { to_.drawIntoLayer(layer); }
+    void drawQuads(eng::TextureId texture, eng::QuadBlend blend, const eng::QuadVertex* vertices,
+                   int count) override {
+        const double start = threadSeconds();
+        to_.drawQuads(texture, blend, vertices, count);
+        spent += threadSeconds() - start;
+    }
+    void endFrame() override {
+        const double start = threadSeconds();
+        to_.endFrame();
+        spent += threadSeconds() - start;
+    }
+    double spent = 0;
+
+private:
+    eng::QuadBackend& to_;
+};
+
 double runGame(int frames) {
     const std::string dir = (std::filesystem::temp_directory_path() / "panipuri-window-bench").string();
     std::filesystem::create_directories(dir);
@@ -74,7 +105,8 @@ double runGame(int frames) {
         return -1;
     }
     window.attach(engine);
-    eng::QuadRenderer renderer(engine, window);
+    TimedBackend backend(window);
+    eng::QuadRenderer renderer(engine, backend);
     std::vector<eng::WindowInput> input;
     double spent = 0;
     double parts[4] = {};  // events, update, quads (SDL's queueing included), present
@@ -90,14 +122,18 @@ double runGame(int frames) {
         at[3] = threadSeconds();
         window.show();
         at[4] = threadSeconds();
-        if (f < 60) continue;  // past the first frames' uploads
+        if (f < 60) {  // past the first frames' uploads
+            backend.spent = 0;
+            continue;
+        }
         spent += at[4] - at[0];
         for (int k = 0; k < 4; ++k)
             parts[k] += at[k + 1] - at[k];
     }
-    std::fprintf(stderr, "game: events %.1f, update %.1f, quads %.1f, present %.1f us a frame\n",
+    std::fprintf(stderr,
+                 "game: events %.1f, update %.1f, quads %.1f (SDL's calls %.1f), present %.1f us a frame\n",
                  parts[0] / frames * 1e6, parts[1] / frames * 1e6, parts[2] / frames * 1e6,
-                 parts[3] / frames * 1e6);
+                 backend.spent / frames * 1e6, parts[3] / frames * 1e6);
     return spent / frames;
 }
 
