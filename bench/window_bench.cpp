@@ -4,7 +4,9 @@
 //
 //   window_bench game|raw [frames]
 //
-// prints "<mode> <microseconds of main-thread CPU a frame>"; tools/bench.sh prints the ratio.
+// prints "<mode> <microseconds of main-thread CPU a frame>" (tools/bench.sh prints the ratio), and on
+// stderr where the frame's time goes: events, the frame update (the raw program's vertices), the quads
+// handed to SDL, the present.
 #include <SDL.h>
 #include <time.h>
 
@@ -42,6 +44,37 @@ std::vector<uint8_t> picturePixels() {
     return rgba;
 }
 
+// The window's drawing calls, timed: what of the quads' time is SDL's.
+class TimedBackend : public eng::QuadBackend {
+public:
+    explicit TimedBackend(eng::QuadBackend& to) : to_(to) {}
+    eng::TextureId newTexture(int width, int height, const uint8_t* rgba) override {
+        return to_.newTexture(width, height, rgba);
+    }
+    void deleteTexture(eng::TextureId texture) override { to_.deleteTexture(texture); }
+    void beginFrame(int width, int height) override {
+        const double start = threadSeconds();
+        to_.beginFrame(width, height);
+        spent += threadSeconds() - start;
+    }
+    void drawIntoLayer(bool layer) override { to_.drawIntoLayer(layer); }
+    void drawQuads(eng::TextureId texture, eng::QuadBlend blend, const eng::QuadVertex* vertices,
+                   int count) override {
+        const double start = threadSeconds();
+        to_.drawQuads(texture, blend, vertices, count);
+        spent += threadSeconds() - start;
+    }
+    void endFrame() override {
+        const double start = threadSeconds();
+        to_.endFrame();
+        spent += threadSeconds() - start;
+    }
+    double spent = 0;
+
+private:
+    eng::QuadBackend& to_;
+};
+
 double runGame(int frames) {
     const std::string dir = (std::filesystem::temp_directory_path() / "panipuri-window-bench").string();
     std::filesystem::create_directories(dir);
@@ -56,9 +89,13 @@ double runGame(int frames) {
     scene->add(layer);
     for (int i = 0; i < kSprites; ++i) {
         eng::Sprite* s = eng::newSprite("body.png");
-        s->setPosition(20 + (i * 37) % 980, 20 + (i * 53) % 700);
+        const eng::Point home(20 + (i * 37) % 980, 20 + (i * 53) % 700);
+        s->setPosition(home);
         layer->add(s);
-        s->run(eng::forever(eng::sequence(eng::moveBy(0.5, {10, 5}), eng::scaleTo(0.25, 1.5))));
+        // The raw program's saw-tooth: 15 x 7.5 points and a scale of 1 to 1.375 over 0.75 s, then back.
+        s->run(
+            eng::forever(eng::sequence(eng::together(eng::moveBy(0.75, {15, 7.5}), eng::scaleTo(0.75, 1.375)),
+                                       eng::place(home), eng::scaleTo(0, 1))));
     }
     director.startWith(scene);
     eng::SdlWindow window;
@@ -68,18 +105,35 @@ double runGame(int frames) {
         return -1;
     }
     window.attach(engine);
-    eng::QuadRenderer renderer(engine, window);
+    TimedBackend backend(window);
+    eng::QuadRenderer renderer(engine, backend);
     std::vector<eng::WindowInput> input;
     double spent = 0;
+    double parts[4] = {};  // events, update, quads (SDL's queueing included), present
     for (int f = 0; f < frames + 60; ++f) {
-        const double start = threadSeconds();
+        double at[5];
+        at[0] = threadSeconds();
         window.pollEvents(input);
         input.clear();
+        at[1] = threadSeconds();
         director.stepFrame();
+        at[2] = threadSeconds();
         renderer.renderFrame();
+        at[3] = threadSeconds();
         window.show();
-        if (f >= 60) spent += threadSeconds() - start;  // past the first frames' uploads
+        at[4] = threadSeconds();
+        if (f < 60) {  // past the first frames' uploads
+            backend.spent = 0;
+            continue;
+        }
+        spent += at[4] - at[0];
+        for (int k = 0; k < 4; ++k)
+            parts[k] += at[k + 1] - at[k];
     }
+    std::fprintf(stderr,
+                 "game: events %.1f, update %.1f, quads %.1f (SDL's calls %.1f), present %.1f us a frame\n",
+                 parts[0] / frames * 1e6, parts[1] / frames * 1e6, parts[2] / frames * 1e6,
+                 backend.spent / frames * 1e6, parts[3] / frames * 1e6);
     return spent / frames;
 }
 
@@ -106,11 +160,13 @@ double runRaw(int frames) {
         for (int k : {0, 1, 2, 0, 2, 3})
             indices.push_back(q * 4 + k);
     double spent = 0;
+    double parts[4] = {};  // events, the quads' vertices, SDL's queueing, present
     SDL_Event e;
     for (int f = 0; f < frames + 60; ++f) {
         const double start = threadSeconds();
         while (SDL_PollEvent(&e)) {
         }
+        const double polled = threadSeconds();
         const double t = f / 60.0;
         for (int i = 0; i < kSprites; ++i) {
             const float x = static_cast<float>(20 + (i * 37) % 980 + std::fmod(t, 0.75) * 20);
@@ -122,12 +178,21 @@ double runRaw(int frames) {
             for (int k = 0; k < 4; ++k)
                 vertices[i * 4 + k] = {{xs[k], ys[k]}, {255, 255, 255, 255}, {us[k], vs[k]}};
         }
+        const double built = threadSeconds();
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
         SDL_RenderClear(renderer);
         SDL_RenderGeometry(renderer, texture, vertices.data(), kSprites * 4, indices.data(), kSprites * 6);
+        const double queued = threadSeconds();
         SDL_RenderPresent(renderer);
-        if (f >= 60) spent += threadSeconds() - start;
+        const double end = threadSeconds();
+        if (f < 60) continue;
+        spent += end - start;
+        parts[0] += polled - start, parts[1] += built - polled, parts[2] += queued - built;
+        parts[3] += end - queued;
     }
+    std::fprintf(stderr, "raw: events %.1f, update %.1f, quads %.1f, present %.1f us a frame\n",
+                 parts[0] / frames * 1e6, parts[1] / frames * 1e6, parts[2] / frames * 1e6,
+                 parts[3] / frames * 1e6);
     SDL_DestroyTexture(texture);
     SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(window);
