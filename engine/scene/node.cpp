@@ -134,8 +134,13 @@ void Node::setPlacedByCorner(bool ignore) {
 
 const Transform& Node::toParent() const {
     if (transformDirty_) {
-        const double rad = rotation_ * std::numbers::pi / 180.0;
-        const double cs = std::cos(rad), sn = std::sin(rad);
+        // Most nodes never turn: cos 0 and sin 0 are exactly 1 and 0, so they are not worked out.
+        double cs = 1, sn = 0;
+        if (rotation_ != 0) {
+            const double rad = rotation_ * std::numbers::pi / 180.0;
+            cs = std::cos(rad);
+            sn = std::sin(rad);
+        }
         const double ax = anchor_.x * contentSize_.width, ay = anchor_.y * contentSize_.height;
         // Rotation is clockwise in a y-up space: (x, y) -> (x cos + y sin, -x sin + y cos).
         Transform t;
