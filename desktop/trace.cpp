@@ -338,7 +338,7 @@ void TraceWriter::allocateBuffer() {
     if (capacity <= capacity_) return;
     writePending();
     capacity_ = capacity;
-    buffer_ = std::make_unique_for_overwrite<char[]>(capacity_);
+    buffer_ = std::unique_ptr<char[]>(new char[capacity_]);
 }
 
 void TraceWriter::setPieceSize(size_t bytes) {
@@ -372,7 +372,7 @@ void TraceWriter::write(const eng::RecordedEvent& e) {
         writePending();
         if (room > capacity_) {
             capacity_ = room;
-            buffer_ = std::make_unique_for_overwrite<char[]>(capacity_);
+            buffer_ = std::unique_ptr<char[]>(new char[capacity_]);
         }
     }
     char* end = putTraceLine(buffer_.get() + used_, e);

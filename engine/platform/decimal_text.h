@@ -3,9 +3,9 @@
 #pragma once
 
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace eng {
 
@@ -32,7 +32,9 @@ inline size_t writeFixed(char* out, double v, int decimals) {
         "8081828384858687888990919293949596979899";
     constexpr uint64_t kLimit = 1000000000000000000ull;
     if (decimals < 0 || decimals > 9) return 0;
-    const uint64_t bits = std::bit_cast<uint64_t>(v);
+    // memcpy rather than std::bit_cast: the browser build's C++ library has no bit_cast yet.
+    uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
     const bool negative = (bits >> 63) != 0;
     const int field = static_cast<int>((bits >> 52) & 0x7ff);
     if (field == 0x7ff) return 0;
