@@ -63,6 +63,7 @@ struct StripDeflater {
     z_stream stream{};
     bool ready = false;
     std::vector<uint8_t> rows;
+    std::vector<uint8_t> deflated;  // room for the strip as stored; the strip keeps only what it takes
 
     StripDeflater() = default;
     StripDeflater(const StripDeflater&) = delete;
@@ -112,14 +113,14 @@ void deflateStrip(int width, int y0, int y1, bool last, const uint8_t* rgba, Def
         return;
     }
     // Room for the strip as stored, and the flush's few bytes.
-    out.bytes.resize(deflateBound(&z, static_cast<uLong>(length)) + 64);
+    deflater.deflated.resize(deflateBound(&z, static_cast<uLong>(length)) + 64);
     z.next_in = deflater.rows.data();
     z.avail_in = static_cast<uInt>(length);
-    z.next_out = out.bytes.data();
-    z.avail_out = static_cast<uInt>(out.bytes.size());
+    z.next_out = deflater.deflated.data();
+    z.avail_out = static_cast<uInt>(deflater.deflated.size());
     const int status = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
     if (z.avail_in != 0 || (last ? status != Z_STREAM_END : status != Z_OK)) return;
-    out.bytes.resize(z.total_out);
+    out.bytes.assign(deflater.deflated.data(), deflater.deflated.data() + z.total_out);
     out.ok = true;
 }
 
