@@ -412,10 +412,11 @@ void writeFilteredPng(const std::string& path, int w, int h, int channels, const
         const int filter = filters[static_cast<size_t>(y) % filters.size()];
         raw.push_back(static_cast<uint8_t>(filter));
         const uint8_t* row = &pixels[stride * y];
+        const uint8_t* above = y > 0 ? row - stride : nullptr;
         for (size_t i = 0; i < stride; ++i) {
             const int a = i >= static_cast<size_t>(channels) ? row[i - channels] : 0;
-            const int b = y > 0 ? row[i - stride] : 0;
-            const int c = y > 0 && i >= static_cast<size_t>(channels) ? row[i - stride - channels] : 0;
+            const int b = above ? above[i] : 0;
+            const int c = above && i >= static_cast<size_t>(channels) ? above[i - channels] : 0;
             const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
             const int predicted[] = {0, a, b, (a + b) / 2, pa <= pb && pa <= pc ? a : pb <= pc ? b : c};
             raw.push_back(static_cast<uint8_t>(row[i] - (filter < 5 ? predicted[filter] : 0)));
