@@ -2,9 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include <zlib.h>
 
 #include "engine/platform/log.h"
 
@@ -196,8 +199,166 @@ bool decodePicture(const Picture& picture, DecodedPicture& out) {
     return true;
 }
 
+// --- PNGs inflated row by row -----------------------------------------------------------------------------
+
+namespace {
+
+enum class PngRead { Done, Failed, OtherKind };
+
+// Undoes row filter `type` of one row of 4-byte pixels in place, given the row above (already unfiltered;
+// zeros above the first row).
+bool unfilterRow(int type, uint8_t* row, const uint8_t* above, size_t n) {
+    constexpr size_t kPixel = 4;
+    switch (type) {
+        case 0:  // none
+            return true;
+        case 1:  // sub
+            for (size_t i = kPixel; i < n; ++i)
+                row[i] = static_cast<uint8_t>(row[i] + row[i - kPixel]);
+            return true;
+        case 2:  // up
+            for (size_t i = 0; i < n; ++i)
+                row[i] = static_cast<uint8_t>(row[i] + above[i]);
+            return true;
+        case 3:  // average
+            for (size_t i = 0; i < n; ++i) {
+                const int left = i >= kPixel ? row[i - kPixel] : 0;
+                row[i] = static_cast<uint8_t>(row[i] + ((left + above[i]) >> 1));
+            }
+            return true;
+        case 4:  // Paeth
+            for (size_t i = 0; i < n; ++i) {
+                const int a = i >= kPixel ? row[i - kPixel] : 0, b = above[i],
+                          c = i >= kPixel ? above[i - kPixel] : 0;
+                const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+                const int predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+                row[i] = static_cast<uint8_t>(row[i] + predicted);
+            }
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    bool ok = std::fseek(f, 0, SEEK_END) == 0;
+    const long size = ok ? std::ftell(f) : -1;
+    ok = ok && size >= 0 && std::fseek(f, 0, SEEK_SET) == 0;
+    if (ok) {
+        bytes.resize(static_cast<size_t>(size));
+        ok = std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    }
+    std::fclose(f);
+    return ok;
+}
+
+struct Inflater {
+    z_stream stream{};
+    bool ready = false;
+    ~Inflater() {
+        if (ready) inflateEnd(&stream);
+    }
+};
+
+// Reads an 8-bit RGBA PNG without interlacing into `out`, one row at a time; answers OtherKind, having read
+// nothing into `out`, for any other file.
+PngRead readRgbaPng(const Picture& picture, PictureRows& out) {
+    std::vector<uint8_t> file;
+    if (!readWholeFile(picture.path, file)) return PngRead::OtherKind;
+    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    const uint8_t* p = file.data();
+    const uint8_t* const end = p + file.size();
+    if (file.size() < 8 + 8 + 13 + 4 || std::memcmp(p, kSignature, 8) != 0) return PngRead::OtherKind;
+    p += 8;
+    if (bigEndian(p, 4) != 13 || std::memcmp(p + 4, "IHDR", 4) != 0) return PngRead::OtherKind;
+    const uint8_t* header = p + 8;
+    const uint32_t width = bigEndian(header, 4), height = bigEndian(header + 4, 4);
+    const bool rgba8 =
+        header[8] == 8 && header[9] == 6 && header[10] == 0 && header[11] == 0 && header[12] == 0;
+    if (!rgba8 || width == 0 || height == 0) return PngRead::OtherKind;
+    if (!pictureSizeAllowed(width, height)) {
+        logAt(kLogWarn, "render", "picture \"%s\" is too large to decode: %u x %u (at most %d x %d)",
+              picture.name.c_str(), width, height, kMaxPictureSide, kMaxPictureSide);
+        return PngRead::Failed;
+    }
+    p += 8 + 13 + 4;
+
+    const size_t stride = static_cast<size_t>(width) * 4;
+    std::vector<uint8_t> lines(2 * (stride + 1), 0);  // this row (its filter byte first) and the one above
+    uint8_t* line = lines.data();
+    uint8_t* above = line + stride + 1;
+    size_t filled = 0;
+    uint32_t rows = 0;
+    Inflater inflater;
+    z_stream& z = inflater.stream;
+    if (inflateInit(&z) != Z_OK) return PngRead::Failed;
+    inflater.ready = true;
+    out.start(static_cast<int>(width), static_cast<int>(height));
+    bool ended = false;  // the compressed stream's end was read
+    while (rows < height && !ended) {
+        if (end - p < 12) break;  // no chunk left: the file is cut short
+        const uint32_t length = bigEndian(p, 4);
+        if (length > static_cast<size_t>(end - p) - 12) break;
+        const uint8_t* data = p + 8;
+        const bool idat = std::memcmp(p + 4, "IDAT", 4) == 0;
+        if (std::memcmp(p + 4, "IEND", 4) == 0) break;
+        p = data + length + 4;
+        if (!idat) continue;
+        z.next_in = const_cast<Bytef*>(data);
+        z.avail_in = length;
+        while (z.avail_in > 0 && rows < height) {
+            z.next_out = line + filled;
+            z.avail_out = static_cast<uInt>(stride + 1 - filled);
+            const uInt before = z.avail_in + z.avail_out;
+            const int status = inflate(&z, Z_NO_FLUSH);
+            if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
+                logAt(kLogWarn, "render", "cannot decode picture \"%s\": %s", picture.name.c_str(),
+                      z.msg ? z.msg : "bad compressed data");
+                out = PictureRows{};
+                return PngRead::Failed;
+            }
+            filled = stride + 1 - z.avail_out;
+            if (filled == stride + 1) {
+                if (!unfilterRow(line[0], line + 1, above + 1, stride)) {
+                    logAt(kLogWarn, "render", "cannot decode picture \"%s\": unknown row filter %d",
+                          picture.name.c_str(), line[0]);
+                    out = PictureRows{};
+                    return PngRead::Failed;
+                }
+                out.addRow(line + 1);
+                std::swap(line, above);
+                filled = 0;
+                ++rows;
+            }
+            if (status == Z_STREAM_END) {
+                ended = true;
+                break;
+            }
+            if (z.avail_in + z.avail_out == before) break;  // no progress: more input is needed
+        }
+    }
+    if (!out.finish()) {
+        logAt(kLogWarn, "render", "cannot decode picture \"%s\": it ends after %u of its %u rows",
+              picture.name.c_str(), rows, height);
+        return PngRead::Failed;
+    }
+    return PngRead::Done;
+}
+
+}  // namespace
+
 bool decodePicture(const Picture& picture, PictureRows& out) {
     out = PictureRows{};
+    switch (readRgbaPng(picture, out)) {
+        case PngRead::Done:
+            return true;
+        case PngRead::Failed:
+            return false;
+        case PngRead::OtherKind:
+            break;
+    }
     int w = 0, h = 0;
     uint8_t* data = loadRgba(picture, w, h);
     if (!data) return false;
@@ -209,38 +370,49 @@ void PictureRows::Free::operator()(uint8_t* p) const {
     std::free(p);
 }
 
-// Each row is looked up among the distinct rows kept so far (by a hash, then byte for byte); a new one moves
-// down to the next free place in the same buffer, which never overtakes the row being read.
+PictureRows::RowTable::RowTable(int height) {
+    size_t n = 16;
+    while (n < static_cast<size_t>(height) * 2)
+        n *= 2;
+    slots.resize(n);
+}
+
+// Rows are looked up among the distinct rows kept so far by a hash, then byte for byte.
+uint32_t PictureRows::findOrAdd(RowTable& table, const uint8_t* rgba, size_t rowBytes, const uint8_t* row,
+                                uint64_t hash, size_t kept, bool& added) {
+    const size_t mask = table.slots.size() - 1;
+    size_t i = hash & mask;
+    for (; table.slots[i].row != UINT32_MAX; i = (i + 1) & mask)
+        if (table.slots[i].hash == hash &&
+            std::memcmp(rgba + table.slots[i].row * rowBytes, row, rowBytes) == 0)
+            break;
+    added = table.slots[i].row == UINT32_MAX;
+    if (added) table.slots[i] = {hash, static_cast<uint32_t>(kept)};
+    return table.slots[i].row;
+}
+
+// A new row moves down to the next free place in the same buffer, which never overtakes the row being read.
 void PictureRows::adopt(uint8_t* rgba, int width, int height) {
+    table_.reset();
     pixels_.reset(rgba);
     width_ = width;
     height_ = height;
     const size_t rowBytes = static_cast<size_t>(width) * 4;
     rowStart_.assign(static_cast<size_t>(height), 0);
-    size_t slots = 16;
-    while (slots < static_cast<size_t>(height) * 2)
-        slots *= 2;
-    struct Slot {
-        uint64_t hash = 0;
-        uint32_t row = UINT32_MAX;  // the distinct row's place, UINT32_MAX when free
-    };
-    std::vector<Slot> table(slots);
+    RowTable table(height);
     size_t kept = 0;
     for (size_t y = 0; y < static_cast<size_t>(height); ++y) {
         const uint8_t* src = rgba + y * rowBytes;
-        const uint64_t hash = rowHash(src, rowBytes);
-        size_t i = hash & (slots - 1);
-        for (; table[i].row != UINT32_MAX; i = (i + 1) & (slots - 1))
-            if (table[i].hash == hash && std::memcmp(rgba + table[i].row * rowBytes, src, rowBytes) == 0)
-                break;
-        if (table[i].row == UINT32_MAX) {
+        bool added = false;
+        const uint32_t place = findOrAdd(table, rgba, rowBytes, src, rowHash(src, rowBytes), kept, added);
+        if (added) {
             if (kept != y) std::memcpy(rgba + kept * rowBytes, src, rowBytes);
-            table[i] = {hash, static_cast<uint32_t>(kept)};
             ++kept;
         }
-        rowStart_[y] = static_cast<uint32_t>(table[i].row * rowBytes);
+        rowStart_[y] = static_cast<uint32_t>(place * rowBytes);
     }
     distinctRows_ = kept;
+    addedRows_ = height;
     if (kept < static_cast<size_t>(height)) {
         // Shrinking keeps the block where it is, or moves it without a copy of more than it keeps.
         if (void* smaller = std::realloc(rgba, kept * rowBytes)) {
@@ -248,6 +420,55 @@ void PictureRows::adopt(uint8_t* rgba, int width, int height) {
             pixels_.reset(static_cast<uint8_t*>(smaller));
         }
     }
+}
+
+void PictureRows::start(int width, int height) {
+    *this = PictureRows{};
+    width_ = width;
+    height_ = height;
+    rowStart_.assign(static_cast<size_t>(height), 0);
+    table_ = std::make_unique<RowTable>(height);
+}
+
+void PictureRows::addRow(const uint8_t* rgba) {
+    if (!table_ || addedRows_ >= height_) return;
+    const size_t rowBytes = static_cast<size_t>(width_) * 4;
+    const uint64_t hash = rowHash(rgba, rowBytes);
+    bool added = false;
+    const uint32_t place = findOrAdd(*table_, pixels_.get(), rowBytes, rgba, hash, distinctRows_, added);
+    if (added) {
+        if (distinctRows_ == capacityRows_) {
+            // Room grows by half again (from 16 rows), never past the picture's height.
+            const size_t rows =
+                std::min(static_cast<size_t>(height_), std::max<size_t>(16, capacityRows_ * 3 / 2));
+            void* bigger = std::realloc(pixels_.get(), rows * rowBytes);
+            if (!bigger) std::abort();
+            (void)pixels_.release();
+            pixels_.reset(static_cast<uint8_t*>(bigger));
+            capacityRows_ = rows;
+        }
+        std::memcpy(pixels_.get() + distinctRows_ * rowBytes, rgba, rowBytes);
+        ++distinctRows_;
+    }
+    rowStart_[static_cast<size_t>(addedRows_)] = static_cast<uint32_t>(place * rowBytes);
+    ++addedRows_;
+}
+
+bool PictureRows::finish() {
+    table_.reset();
+    if (addedRows_ != height_ || height_ == 0) {
+        *this = PictureRows{};
+        return false;
+    }
+    const size_t keep = distinctRows_ * static_cast<size_t>(width_) * 4;
+    if (distinctRows_ < capacityRows_) {
+        if (void* smaller = std::realloc(pixels_.get(), keep)) {
+            (void)pixels_.release();
+            pixels_.reset(static_cast<uint8_t*>(smaller));
+        }
+    }
+    capacityRows_ = distinctRows_;
+    return true;
 }
 
 }  // namespace eng

@@ -81,14 +81,42 @@ public:
     const uint8_t* row(int y) const { return pixels_.get() + rowStart_[static_cast<size_t>(y)]; }
     // Bytes held for the pixels (the distinct rows).
     size_t pixelBytes() const { return distinctRows_ * static_cast<size_t>(width_) * 4; }
+    // Which distinct row row y is (0 .. distinctRows() - 1, in the order they first appear): rows with the
+    // same index hold the same pixels.
+    size_t distinctIndex(int y) const {
+        return rowStart_[static_cast<size_t>(y)] / (static_cast<size_t>(width_) * 4);
+    }
+    size_t distinctRows() const { return distinctRows_; }
     // Takes over a buffer of width x height RGBA pixels made by malloc (it is shrunk in place to the
     // distinct rows and freed with free).
     void adopt(uint8_t* rgba, int width, int height);
+
+    // Builds the rows one at a time, top row first, as a decoder makes them: only the distinct rows are
+    // ever held. `finish` answers false (and leaves it empty) unless every row was added.
+    void start(int width, int height);
+    void addRow(const uint8_t* rgba);
+    bool finish();
 
 private:
     struct Free {
         void operator()(uint8_t* p) const;
     };
+    // The distinct rows by hash: an open-addressed table twice the height.
+    struct RowTable {
+        struct Slot {
+            uint64_t hash = 0;
+            uint32_t row = UINT32_MAX;  // the distinct row's place, UINT32_MAX when free
+        };
+        std::vector<Slot> slots;
+        explicit RowTable(int height);
+    };
+    // The place of the distinct row equal to `row` (its bytes at `rgba` + place x row bytes), adding `row`
+    // at place `kept` when it is new.
+    static uint32_t findOrAdd(RowTable& table, const uint8_t* rgba, size_t rowBytes, const uint8_t* row,
+                              uint64_t hash, size_t kept, bool& added);
+    int addedRows_ = 0;
+    size_t capacityRows_ = 0;
+    std::unique_ptr<RowTable> table_;  // while building
     int width_ = 0;
     int height_ = 0;
     size_t distinctRows_ = 0;
@@ -96,7 +124,9 @@ private:
     std::vector<uint32_t> rowStart_;  // byte offset of each row's pixels (a picture is at most 64 MB)
 };
 
-// Decodes a picture's file into rows; answers false (and leaves `out` empty) as the other form does.
+// Decodes a picture's file into rows; answers false (and leaves `out` empty) as the other form does. An
+// 8-bit RGBA PNG without interlacing (every picture of the game) is inflated row by row straight into the
+// distinct rows, with no buffer for the whole picture; any other file goes through the full decode.
 bool decodePicture(const Picture& picture, PictureRows& out);
 
 }  // namespace eng

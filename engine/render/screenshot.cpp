@@ -63,6 +63,7 @@ struct StripDeflater {
     z_stream stream{};
     bool ready = false;
     std::vector<uint8_t> rows;
+    std::vector<uint8_t> deflated;  // room for the strip as stored; the strip keeps only what it takes
 
     StripDeflater() = default;
     StripDeflater(const StripDeflater&) = delete;
@@ -106,20 +107,23 @@ void deflateStrip(int width, int y0, int y1, bool last, const uint8_t* rgba, Def
     out.adler = adlerOf(deflater.rows.data(), length);
     z_stream& z = deflater.stream;
     if (!deflater.ready) {
-        if (deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
+        // A 4 KB window (a row of a 1024-pixel frame: the filter has already taken out what the row above
+        // repeats) and a small hash: the state is about 40 KB a thread instead of 256 KB, the files as
+        // small.
+        if (deflateInit2(&z, 1, Z_DEFLATED, -12, 6, Z_DEFAULT_STRATEGY) != Z_OK) return;
         deflater.ready = true;
     } else if (deflateReset(&z) != Z_OK) {
         return;
     }
     // Room for the strip as stored, and the flush's few bytes.
-    out.bytes.resize(deflateBound(&z, static_cast<uLong>(length)) + 64);
+    deflater.deflated.resize(deflateBound(&z, static_cast<uLong>(length)) + 64);
     z.next_in = deflater.rows.data();
     z.avail_in = static_cast<uInt>(length);
-    z.next_out = out.bytes.data();
-    z.avail_out = static_cast<uInt>(out.bytes.size());
+    z.next_out = deflater.deflated.data();
+    z.avail_out = static_cast<uInt>(deflater.deflated.size());
     const int status = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
     if (z.avail_in != 0 || (last ? status != Z_STREAM_END : status != Z_OK)) return;
-    out.bytes.resize(z.total_out);
+    out.bytes.assign(deflater.deflated.data(), deflater.deflated.data() + z.total_out);
     out.ok = true;
 }
 
@@ -231,7 +235,8 @@ bool writePngTo(std::FILE* file, int width, int height, const uint8_t* rgba, Ban
     putBigEndian(header + 4, static_cast<uint32_t>(height));
     header[8] = 8;  // bits a channel
     header[9] = 6;  // RGBA
-    // The zlib stream's head: deflate with a 32 KB window, at the fastest level.
+    // The zlib stream's head: deflate at the fastest level, a window of at most 32 KB (the strips use less,
+    // which any reader allows).
     static constexpr uint8_t streamHead[2] = {0x78, 0x01};
     uint8_t streamTail[4];
     putBigEndian(streamTail, static_cast<uint32_t>(adler));

@@ -358,12 +358,18 @@ const SoftwareRenderer::Image* SoftwareRenderer::imageFor(const Picture* picture
 }
 
 // Each row's texels of alpha 0 at either end draw nothing, in any blend, and are skipped; a row whose other
-// texels are all opaque is copied as it is.
+// texels are all opaque is copied as it is. Rows that repeat share their span, found once.
 void SoftwareRenderer::findRowSpans(Image& image) {
     image.spans.assign(static_cast<size_t>(image.height), RowSpan{});
+    std::vector<RowSpan> distinct;
+    distinct.reserve(image.rows.distinctRows());
     for (int y = 0; y < image.height; ++y) {
+        const size_t index = image.rows.distinctIndex(y);
+        if (index < distinct.size()) {
+            image.spans[static_cast<size_t>(y)] = distinct[index];
+            continue;
+        }
         const uint8_t* row = image.row(y);
-        RowSpan& span = image.spans[static_cast<size_t>(y)];
         int from = 0, to = image.width;
         while (from < to && row[4 * from + 3] == 0)
             ++from;
@@ -372,7 +378,9 @@ void SoftwareRenderer::findRowSpans(Image& image) {
         bool opaque = true;
         for (int x = from; x < to; ++x)
             opaque = opaque && row[4 * x + 3] == 255;
-        span = {from, to, opaque};
+        const RowSpan span{from, to, opaque};
+        distinct.push_back(span);  // distinct rows are numbered in the order they first appear
+        image.spans[static_cast<size_t>(y)] = span;
     }
 }
 

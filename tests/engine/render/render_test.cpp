@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 #include "engine/input/input_delivery.h"
 #include "engine/particles/particle_effect.h"
 #include "engine/platform/event_record.h"
@@ -396,6 +398,119 @@ TEST_F(RenderTest, PictureRowsMatchTheFullDecodeAndHoldEachDistinctRowOnce) {
     eng::PictureRows rows;
     EXPECT_FALSE(eng::decodePicture(*engine().pictures().get("absent.png"), rows));
     EXPECT_TRUE(rows.empty());
+}
+
+// A w x h PNG of `channels` (3: RGB, 4: RGBA) 8-bit channels, each row filtered by filters[y % size] (5
+// and above are no filter a reader knows), its stream cut to `keep` bytes of the file when given.
+void writeFilteredPng(const std::string& path, int w, int h, int channels, const std::vector<int>& filters,
+                      size_t keep = SIZE_MAX, bool garble = false) {
+    const size_t stride = static_cast<size_t>(w) * channels;
+    std::vector<uint8_t> pixels(stride * h), raw;
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<uint8_t>((i * 37 + (i / stride) * 11 + i * i / 7) & 0xFF);
+    for (int y = 0; y < h; ++y) {
+        const int filter = filters[static_cast<size_t>(y) % filters.size()];
+        raw.push_back(static_cast<uint8_t>(filter));
+        const uint8_t* row = &pixels[stride * y];
+        const uint8_t* above = y > 0 ? row - stride : nullptr;
+        for (size_t i = 0; i < stride; ++i) {
+            const int a = i >= static_cast<size_t>(channels) ? row[i - channels] : 0;
+            const int b = above ? above[i] : 0;
+            const int c = above && i >= static_cast<size_t>(channels) ? above[i - channels] : 0;
+            const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+            const int predicted[] = {0, a, b, (a + b) / 2, pa <= pb && pa <= pc ? a : pb <= pc ? b : c};
+            raw.push_back(static_cast<uint8_t>(row[i] - (filter < 5 ? predicted[filter] : 0)));
+        }
+    }
+    std::vector<uint8_t> packed(compressBound(raw.size()));
+    uLongf packedSize = packed.size();
+    ASSERT_EQ(compress(packed.data(), &packedSize, raw.data(), raw.size()), Z_OK);
+    packed.resize(packedSize);
+    if (garble)
+        for (size_t i = 2; i < packed.size(); i += 3)
+            packed[i] ^= 0x5A;
+    std::vector<uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    const auto chunk = [&](const char* type, const std::vector<uint8_t>& data) {
+        const uint32_t n = static_cast<uint32_t>(data.size());
+        for (int i = 0; i < 4; ++i)
+            file.push_back(static_cast<uint8_t>(n >> (24 - 8 * i)));
+        file.insert(file.end(), type, type + 4);
+        file.insert(file.end(), data.begin(), data.end());
+        const uLong crc = crc32(crc32(0, reinterpret_cast<const Bytef*>(type), 4), data.data(), n);
+        for (int i = 0; i < 4; ++i)
+            file.push_back(static_cast<uint8_t>(crc >> (24 - 8 * i)));
+    };
+    std::vector<uint8_t> header = {0, 0, 0, 0, 0, 0, 0, 0, 8, static_cast<uint8_t>(channels == 4 ? 6 : 2),
+                                   0, 0, 0};
+    for (int i = 0; i < 4; ++i) {
+        header[i] = static_cast<uint8_t>(w >> (24 - 8 * i));
+        header[4 + i] = static_cast<uint8_t>(h >> (24 - 8 * i));
+    }
+    chunk("IHDR", header);
+    chunk("tEXt", {'C', 'o', 'o', 'k', 0, 'p', 'u', 'r', 'i'});  // a chunk the decoder passes over
+    // The stream in two chunks, the first one short.
+    const size_t split = std::min<size_t>(7, packed.size());
+    chunk("IDAT", std::vector<uint8_t>(packed.begin(), packed.begin() + split));
+    chunk("IDAT", std::vector<uint8_t>(packed.begin() + split, packed.end()));
+    chunk("IEND", {});
+    file.resize(std::min(file.size(), keep));
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(file.data(), 1, file.size(), f);
+    std::fclose(f);
+}
+
+// The rows inflated straight from the file are the pixels stb decodes, for every row filter, mixed or
+// alone, and for a kind of PNG the row decoder leaves to stb (RGB).
+TEST_F(RenderTest, PngsOfEveryRowFilterDecodeToTheirPixels) {
+    struct Case {
+        const char* name;
+        int channels;
+        std::vector<int> filters;
+    };
+    const Case cases[] = {
+        {"none.png", 4, {0}},    {"sub.png", 4, {1}},   {"up.png", 4, {2}},
+        {"average.png", 4, {3}}, {"paeth.png", 4, {4}}, {"mixed.png", 4, {4, 0, 3, 1, 2}},
+        {"rgb.png", 3, {4, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFilteredPng(dir_ + "/" + c.name, 13, 11, c.channels, c.filters);
+        const eng::Picture* p = engine().pictures().get(c.name);
+        eng::DecodedPicture full;
+        ASSERT_TRUE(eng::decodePicture(*p, full));
+        eng::PictureRows rows;
+        ASSERT_TRUE(eng::decodePicture(*p, rows));
+        ASSERT_EQ(rows.width(), 13);
+        ASSERT_EQ(rows.height(), 11);
+        for (int y = 0; y < 11; ++y)
+            EXPECT_EQ(std::memcmp(rows.row(y), &full.rgba[static_cast<size_t>(y) * 13 * 4], 13 * 4u), 0)
+                << "row " << y;
+    }
+}
+
+// A file cut short (in its stream, or before it), a garbled stream or an unknown row filter decodes to
+// nothing, with a log line, and draws nothing.
+TEST_F(RenderTest, ABrokenPngDecodesToNothing) {
+    struct Case {
+        const char* name;
+        size_t keep;
+        bool garble;
+        std::vector<int> filters;
+    };
+    const Case cases[] = {
+        {"cut.png", 300, false, {1}},
+        {"headonly.png", 33 + 21, false, {1}},
+        {"garbled.png", SIZE_MAX, true, {1}},
+        {"filter.png", SIZE_MAX, false, {1, 7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFilteredPng(dir_ + "/" + c.name, 40, 30, 4, c.filters, c.keep, c.garble);
+        eng::PictureRows rows;
+        EXPECT_FALSE(eng::decodePicture(*engine().pictures().get(c.name), rows));
+        EXPECT_TRUE(rows.empty());
+    }
 }
 
 TEST_F(RenderTest, ParticlesDrawAsSmallColouredQuadsWhereTheyLive) {
