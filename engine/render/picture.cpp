@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -148,18 +149,33 @@ void Pictures::clear() {
 
 namespace {
 
-// The picture's pixels as RGBA8 in a buffer made by malloc, or null (with a log line saying why).
-uint8_t* loadRgba(const Picture& picture, int& width, int& height) {
+// Says why a picture cannot be decoded: in the log, or into `kept` for a caller that logs it itself (pictures
+// decoded side by side on other threads, whose lines the game thread logs in order).
+__attribute__((format(printf, 2, 3))) void reportFailure(std::string* kept, const char* fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    if (kept) {
+        char line[512];
+        std::vsnprintf(line, sizeof line, fmt, args);
+        kept->assign(line);
+    } else {
+        logAtV(kLogWarn, "render", fmt, args);
+    }
+    va_end(args);
+}
+
+// The picture's pixels as RGBA8 in a buffer made by malloc, or null (with the line saying why reported).
+uint8_t* loadRgba(const Picture& picture, int& width, int& height, std::string* failure) {
     int w = 0, h = 0, n = 0;
     // The size is checked before decoding: the file may have changed since its header was read.
     if (stbi_info(picture.path.c_str(), &w, &h, &n) && !pictureSizeAllowed(w, h)) {
-        logAt(kLogWarn, "render", "picture \"%s\" is too large to decode: %d x %d (at most %d x %d)",
-              picture.name.c_str(), w, h, kMaxPictureSide, kMaxPictureSide);
+        reportFailure(failure, "picture \"%s\" is too large to decode: %d x %d (at most %d x %d)",
+                      picture.name.c_str(), w, h, kMaxPictureSide, kMaxPictureSide);
         return nullptr;
     }
     unsigned char* data = stbi_load(picture.path.c_str(), &w, &h, &n, 4);
     if (!data) {
-        logAt(kLogWarn, "render", "cannot decode picture \"%s\"", picture.name.c_str());
+        reportFailure(failure, "cannot decode picture \"%s\"", picture.name.c_str());
         return nullptr;
     }
     if (w <= 0 || h <= 0) {
@@ -190,7 +206,7 @@ uint64_t rowHash(const uint8_t* p, size_t n) {
 bool decodePicture(const Picture& picture, DecodedPicture& out) {
     out = DecodedPicture{};
     int w = 0, h = 0;
-    uint8_t* data = loadRgba(picture, w, h);
+    uint8_t* data = loadRgba(picture, w, h, nullptr);
     if (!data) return false;
     out.width = w;
     out.height = h;
@@ -264,7 +280,7 @@ struct Inflater {
 
 // Reads an 8-bit RGBA PNG without interlacing into `out`, one row at a time; answers OtherKind, having read
 // nothing into `out`, for any other file.
-PngRead readRgbaPng(const Picture& picture, PictureRows& out) {
+PngRead readRgbaPng(const Picture& picture, PictureRows& out, std::string* failure) {
     std::vector<uint8_t> file;
     if (!readWholeFile(picture.path, file)) return PngRead::OtherKind;
     static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
@@ -279,8 +295,8 @@ PngRead readRgbaPng(const Picture& picture, PictureRows& out) {
         header[8] == 8 && header[9] == 6 && header[10] == 0 && header[11] == 0 && header[12] == 0;
     if (!rgba8 || width == 0 || height == 0) return PngRead::OtherKind;
     if (!pictureSizeAllowed(width, height)) {
-        logAt(kLogWarn, "render", "picture \"%s\" is too large to decode: %u x %u (at most %d x %d)",
-              picture.name.c_str(), width, height, kMaxPictureSide, kMaxPictureSide);
+        reportFailure(failure, "picture \"%s\" is too large to decode: %u x %u (at most %d x %d)",
+                      picture.name.c_str(), width, height, kMaxPictureSide, kMaxPictureSide);
         return PngRead::Failed;
     }
     p += 8 + 13 + 4;
@@ -295,6 +311,9 @@ PngRead readRgbaPng(const Picture& picture, PictureRows& out) {
     z_stream& z = inflater.stream;
     if (inflateInit(&z) != Z_OK) return PngRead::Failed;
     inflater.ready = true;
+    // The stream's checksum is not worked out (as stb's decoder does not): a broken stream still fails to
+    // inflate, and the sum was a fifth of the decoding's time.
+    inflateValidate(&z, 0);
     out.start(static_cast<int>(width), static_cast<int>(height));
     bool ended = false;  // the compressed stream's end was read
     while (rows < height && !ended) {
@@ -314,16 +333,16 @@ PngRead readRgbaPng(const Picture& picture, PictureRows& out) {
             const uInt before = z.avail_in + z.avail_out;
             const int status = inflate(&z, Z_NO_FLUSH);
             if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
-                logAt(kLogWarn, "render", "cannot decode picture \"%s\": %s", picture.name.c_str(),
-                      z.msg ? z.msg : "bad compressed data");
+                reportFailure(failure, "cannot decode picture \"%s\": %s", picture.name.c_str(),
+                              z.msg ? z.msg : "bad compressed data");
                 out = PictureRows{};
                 return PngRead::Failed;
             }
             filled = stride + 1 - z.avail_out;
             if (filled == stride + 1) {
                 if (!unfilterRow(line[0], line + 1, above + 1, stride)) {
-                    logAt(kLogWarn, "render", "cannot decode picture \"%s\": unknown row filter %d",
-                          picture.name.c_str(), line[0]);
+                    reportFailure(failure, "cannot decode picture \"%s\": unknown row filter %d",
+                                  picture.name.c_str(), line[0]);
                     out = PictureRows{};
                     return PngRead::Failed;
                 }
@@ -340,8 +359,8 @@ PngRead readRgbaPng(const Picture& picture, PictureRows& out) {
         }
     }
     if (!out.finish()) {
-        logAt(kLogWarn, "render", "cannot decode picture \"%s\": it ends after %u of its %u rows",
-              picture.name.c_str(), rows, height);
+        reportFailure(failure, "cannot decode picture \"%s\": it ends after %u of its %u rows",
+                      picture.name.c_str(), rows, height);
         return PngRead::Failed;
     }
     return PngRead::Done;
@@ -349,9 +368,9 @@ PngRead readRgbaPng(const Picture& picture, PictureRows& out) {
 
 }  // namespace
 
-bool decodePicture(const Picture& picture, PictureRows& out) {
+bool decodePicture(const Picture& picture, PictureRows& out, std::string* failure) {
     out = PictureRows{};
-    switch (readRgbaPng(picture, out)) {
+    switch (readRgbaPng(picture, out, failure)) {
         case PngRead::Done:
             return true;
         case PngRead::Failed:
@@ -360,7 +379,7 @@ bool decodePicture(const Picture& picture, PictureRows& out) {
             break;
     }
     int w = 0, h = 0;
-    uint8_t* data = loadRgba(picture, w, h);
+    uint8_t* data = loadRgba(picture, w, h, failure);
     if (!data) return false;
     out.adopt(data, w, h);
     return true;

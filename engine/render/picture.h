@@ -126,7 +126,8 @@ private:
 
 // Decodes a picture's file into rows; answers false (and leaves `out` empty) as the other form does. An
 // 8-bit RGBA PNG without interlacing (every picture of the game) is inflated row by row straight into the
-// distinct rows, with no buffer for the whole picture; any other file goes through the full decode.
-bool decodePicture(const Picture& picture, PictureRows& out);
+// distinct rows, with no buffer for the whole picture; any other file goes through the full decode. With
+// `failure`, the line saying why is left there instead of logged (for a decode off the game thread).
+bool decodePicture(const Picture& picture, PictureRows& out, std::string* failure = nullptr);
 
 }  // namespace eng

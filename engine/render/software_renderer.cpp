@@ -89,10 +89,13 @@ struct RowSpan {
 struct SoftwareRenderer::Image {
     std::vector<RowSpan> spans;  // one a row
     std::string path;  // the file it was decoded from: a picture object may be replaced at the same address
+    const Picture* picture = nullptr;
     int width = 0;
     int height = 0;
     PictureRows rows;
+    bool decoded = false;  // tried (ok or not): a picture met in the walk is decoded before the bands draw
     bool ok = false;
+    std::string failure;        // why it could not be decoded, until the game thread logs it
     uint64_t drawnInFrame = 0;  // the last frame that drew it
 
     const uint8_t* row(int y) const { return rows.row(y); }
@@ -168,6 +171,7 @@ std::vector<uint8_t> SoftwareRenderer::takeFramePixels(std::vector<uint8_t> next
 
 void SoftwareRenderer::clearPictureCache() {
     images_.clear();
+    undecoded_.clear();
 }
 
 // --- frames ----------------------------------------------------------------------------------------------
@@ -211,6 +215,7 @@ void SoftwareRenderer::drawScene(const Node* scene, PixelBuffer& into) {
     quads_.clear();
     if (scene) visit(scene, Transform{});
     target_ = &frame_;
+    decodeNewPictures();
     forRowBands(into.height, [this, &into](int y0, int y1) {
         const size_t stride = static_cast<size_t>(into.width) * 4;
         PixelBuffer::fillRows(into.pixels.data() + stride * y0, stride * (y1 - y0), {0, 0, 0, 255});
@@ -343,18 +348,45 @@ const SoftwareRenderer::Image* SoftwareRenderer::imageFor(const Picture* picture
     if (!picture || !picture->found || picture->path.empty()) return nullptr;
     auto it = images_.find(picture);
     if (it == images_.end() || it->second->path != picture->path) {
+        if (it != images_.end()) std::erase(undecoded_, it->second.get());
         auto image = std::make_unique<Image>();
         image->path = picture->path;
-        if (decodePicture(*picture, image->rows)) {
-            image->width = image->rows.width();
-            image->height = image->rows.height();
-            image->ok = true;
-            findRowSpans(*image);
-        }
+        image->picture = picture;
+        undecoded_.push_back(image.get());
         it = images_.insert_or_assign(picture, std::move(image)).first;
     }
     it->second->drawnInFrame = framesRendered_;
-    return it->second->ok ? it->second.get() : nullptr;
+    return it->second.get();
+}
+
+// The pictures met for the first time in the walk just made are decoded side by side on the band pool (one
+// after the other without it); their failures are logged in the order they were met, and the quads of a
+// picture that cannot be decoded are drawn as the picture-less quads were: a sprite's not at all, a
+// particle's as a square of its colour.
+void SoftwareRenderer::decodeNewPictures() {
+    if (undecoded_.empty()) return;
+    forEachBand(bands_.get(), static_cast<int>(undecoded_.size()), [this](int i) {
+        Image& image = *undecoded_[static_cast<size_t>(i)];
+        if (decodePicture(*image.picture, image.rows, &image.failure)) {
+            image.width = image.rows.width();
+            image.height = image.rows.height();
+            image.ok = true;
+            findRowSpans(image);
+        }
+        image.decoded = true;
+    });
+    bool failed = false;
+    for (Image* image : undecoded_) {
+        if (!image->failure.empty()) logAt(kLogWarn, "render", "%s", image->failure.c_str());
+        image->failure = std::string{};
+        failed = failed || !image->ok;
+    }
+    undecoded_.clear();
+    if (!failed) return;
+    std::erase_if(quads_,
+                  [](const Quad& q) { return q.image && !q.image->ok && q.withoutPictureDrawsNothing; });
+    for (Quad& q : quads_)
+        if (q.image && !q.image->ok) q.image = nullptr;
 }
 
 // Each row's texels of alpha 0 at either end draw nothing, in any blend, and are skipped; a row whose other
@@ -384,17 +416,17 @@ void SoftwareRenderer::findRowSpans(Image& image) {
     }
 }
 
-void SoftwareRenderer::addQuad(const Transform& world, double w, double h, const Image* image,
-                               const double tint[4], Blend blend) {
+SoftwareRenderer::Quad* SoftwareRenderer::addQuad(const Transform& world, double w, double h,
+                                                  const Image* image, const double tint[4], Blend blend) {
     const PixelBuffer* buf = target_;
-    if (!buf || buf->width <= 0 || buf->height <= 0) return;
-    if (!(w > 0 && h > 0) || tint[3] <= 0) return;
+    if (!buf || buf->width <= 0 || buf->height <= 0) return nullptr;
+    if (!(w > 0 && h > 0) || tint[3] <= 0) return nullptr;
     // Design points to framebuffer pixels: exact fit, y down.
     const double sx = buf->width / design_.width, sy = buf->height / design_.height;
     const Transform toPixels{sx, 0, 0, -sy, 0, static_cast<double>(buf->height)};
     const Transform m = toPixels * world;
     const double det = m.a * m.d - m.b * m.c;
-    if (det == 0 || !std::isfinite(det)) return;
+    if (det == 0 || !std::isfinite(det)) return nullptr;
 
     // The box is clamped to the framebuffer while still in double precision: a quad far off the frame or
     // of an absurd size (a particle flung at 1e6 points a second) must not overflow an int.
@@ -402,13 +434,14 @@ void SoftwareRenderer::addQuad(const Transform& world, double w, double h, const
     const auto side = [](double v, int limit) {
         return static_cast<int>(std::clamp(v, 0.0, static_cast<double>(limit)));
     };
-    if (!(box.minX() < buf->width && box.maxX() > 0 && box.minY() < buf->height && box.maxY() > 0)) return;
+    if (!(box.minX() < buf->width && box.maxX() > 0 && box.minY() < buf->height && box.maxY() > 0))
+        return nullptr;
     Quad q;
     q.x0 = side(std::floor(box.minX()), buf->width);
     q.x1 = side(std::ceil(box.maxX()), buf->width);
     q.y0 = side(std::floor(box.minY()), buf->height);
     q.y1 = side(std::ceil(box.maxY()), buf->height);
-    if (q.x0 >= q.x1 || q.y0 >= q.y1) return;
+    if (q.x0 >= q.x1 || q.y0 >= q.y1) return nullptr;
     q.inverse = m.inverse();
     q.w = w;
     q.h = h;
@@ -416,7 +449,7 @@ void SoftwareRenderer::addQuad(const Transform& world, double w, double h, const
     for (int c = 0; c < 4; ++c)
         q.tint[c] = static_cast<int>(std::lround(std::clamp(tint[c], 0.0, 255.0)));
     q.blend = blend;
-    quads_.push_back(q);
+    return &quads_.emplace_back(q);
 }
 
 void SoftwareRenderer::fillQuad(PixelBuffer& into, const Quad& quad, int rowFrom, int rowTo) const {
@@ -554,9 +587,10 @@ void SoftwareRenderer::drawPicture(const Picture* picture, const Transform& worl
     opacity = faded(opacity);
     if (!target_ || opacity == 0) return;
     const Image* image = imageFor(picture);
-    if (!image) return;
+    if (!image || (image->decoded && !image->ok)) return;
     const double tint[4] = {255, 255, 255, static_cast<double>(opacity)};
-    addQuad(world, size.width, size.height, image, tint, Blend::Normal);
+    if (Quad* q = addQuad(world, size.width, size.height, image, tint, Blend::Normal))
+        q->withoutPictureDrawsNothing = true;
 }
 
 void SoftwareRenderer::drawRect(const Transform& world, Size size, Colour color) {
@@ -595,7 +629,8 @@ void SoftwareRenderer::veilRows(PixelBuffer& into, double opacity, int y0, int y
 void SoftwareRenderer::drawParticles(const ParticleEffect& effect, const Transform& world) {
     if (!target_ || effect.particleCount() == 0) return;
     const Transform toNode = effect.particleSpaceToNode();
-    const Image* image = imageFor(effect.picture());
+    const Image* found = imageFor(effect.picture());
+    const Image* image = found && found->decoded && !found->ok ? nullptr : found;
     const Blend blend = effect.description().blendDestination == 1 ? Blend::Additive : Blend::Normal;
     for (const Particle& p : effect.particles()) {
         if (!(p.size > 0)) continue;

@@ -104,16 +104,21 @@ private:
         int tint[4] = {};
         Blend blend = Blend::Normal;
         double veil = 0;
+        bool withoutPictureDrawsNothing =
+            false;  // a sprite's quad, left out if its picture cannot be decoded
     };
 
     // Walks the tree into the list of quads, then draws them band by band into `into`.
     void drawScene(const Node* scene, PixelBuffer& into);
     void composeTransition(TransitionKind kind, double progress, const Node* outgoing, const Node* incoming);
+    // The picture's decoded form (decoded once the walk is done, by decodeNewPictures), or null.
     const Image* imageFor(const Picture* picture);
+    void decodeNewPictures();
     static void findRowSpans(Image& image);
-    // Adds the quad [0, w] x [0, h] under `world` (design points) to the list, unless it draws nothing.
-    void addQuad(const Transform& world, double w, double h, const Image* image, const double tint[4],
-                 Blend blend);
+    // Adds the quad [0, w] x [0, h] under `world` (design points) to the list, unless it draws nothing;
+    // answers the quad added, or null.
+    Quad* addQuad(const Transform& world, double w, double h, const Image* image, const double tint[4],
+                  Blend blend);
     // Draws the rows [rowFrom, rowTo) of a quad.
     void fillQuad(PixelBuffer& into, const Quad& quad, int rowFrom, int rowTo) const;
     // Darkens rows [y0, y1) by a black veil of the opacity (0..1).
@@ -128,7 +133,8 @@ private:
     PixelBuffer* target_;  // where drawing goes
     Size design_{1024, 768};
     std::unordered_map<const Picture*, std::unique_ptr<Image>> images_;
-    std::vector<Quad> quads_;  // what the tree being drawn draws
+    std::vector<Quad> quads_;        // what the tree being drawn draws
+    std::vector<Image*> undecoded_;  // pictures met in the walk, not decoded yet
     std::shared_ptr<BandPool> bands_;
     uint64_t framesRendered_ = 0;
     const Node* lastScene_ = nullptr;  // the running scene of the last frame drawn

@@ -656,6 +656,47 @@ TEST_F(RenderTest, AFrameDrawnInBandsOnThreadsIsTheFrameDrawnAlone) {
     }
 }
 
+// Pictures met for the first time are decoded side by side on the pool's threads: those that cannot be are
+// logged in the order the tree meets them, once each, on the game thread; a sprite of one draws nothing and
+// a particle effect with one draws squares of its colour, as when drawn alone.
+TEST_F(RenderTest, PicturesDecodedSideBySideFailInTheOrderMetAndDrawAsAlone) {
+    writeFilteredPng(dir_ + "/cut.png", 40, 30, 4, {1}, 300, false);
+    writeFilteredPng(dir_ + "/garbled.png", 40, 30, 4, {1}, SIZE_MAX, true);
+    sprite("red.png", 200, 200)->setScale(20);
+    sprite("garbled.png", 400, 200)->setScale(5);
+    sprite("white.png", 600, 200)->setScale(20);
+    sprite("cut.png", 800, 200)->setScale(5);
+    eng::ParticleDescription d;
+    d.positionType = eng::PositionType::Grouped;
+    d.maxParticles = 20;
+    d.emissionRate = 20;
+    d.life = 10;
+    d.startSize = d.endSize = 8;
+    d.startColor = d.endColor = {0, 1, 0, 1};
+    d.textureFileName = "cut.png";
+    eng::ParticleEffect* effect = eng::newParticleEffect(d);
+    ASSERT_NE(effect, nullptr);
+    effect->setPosition(700, 500);
+    layer()->add(effect);
+    driver().step(30);
+
+    SoftwareRenderer banded(engine());
+    banded.setBandPool(std::make_shared<eng::BandPool>(3));
+    banded.render();
+    banded.render();  // known by now: nothing is decoded or logged again
+    std::vector<std::string> failures;
+    for (const std::string& line : driver().logLines())
+        if (line.find("decode picture") != std::string::npos) failures.push_back(line);
+    ASSERT_EQ(failures.size(), 2u);
+    EXPECT_NE(failures[0].find("\"garbled.png\""), std::string::npos) << failures[0];
+    EXPECT_NE(failures[1].find("\"cut.png\""), std::string::npos) << failures[1];
+    render();
+    EXPECT_EQ(banded.frame().pixels, renderer_->frame().pixels);
+    EXPECT_TRUE(near(renderer_->pixel(700, 268), kGreen)) << str(renderer_->pixel(700, 268));
+    EXPECT_TRUE(near(renderer_->pixel(400, 568), kBlack)) << str(renderer_->pixel(400, 568));
+    EXPECT_TRUE(near(renderer_->pixel(200, 568), kRed)) << str(renderer_->pixel(200, 568));
+}
+
 // Halfway through a one-second transition from a white scene to a red one.
 struct TransitionCase {
     TransitionKind kind;
