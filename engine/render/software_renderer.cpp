@@ -504,19 +504,21 @@ void SoftwareRenderer::fillQuad(PixelBuffer& into, const Quad& quad, int rowFrom
             if (span.from >= span.to) continue;  // a row of alpha 0
             const int last = image->width - 1;
             const double u0 = first.x * ux;
-            if (inv.a * ux == 1 && u0 >= 0 && u0 + to <= image->width) {
-                // One picture pixel to one frame pixel: step through the picture's row, over the texels that
-                // draw anything; opaque ones drawn as they are are copied.
-                const int base = static_cast<int>(u0);
+            // One picture pixel to one frame pixel, from texel `base` on: the steps over the row's texels
+            // that draw anything; opaque ones drawn as they are are copied at once.
+            const auto oneToOne = [&](int base) {
                 const uint8_t* start = row + 4 * base;
                 const int a = std::max(from, span.from - base), b = std::min(to, span.to - base);
-                if (a >= b) continue;
+                if (a >= b) return;
                 uint8_t* out = d + 4 * (a - from);
                 if (span.opaque && !tinted && !additive) {
                     std::memcpy(out, start + 4 * a, static_cast<size_t>(b - a) * 4);
-                    continue;
+                    return;
                 }
                 blendSteps(out, a, b, [start](int i) { return start + 4 * i; });
+            };
+            if (inv.a * ux == 1 && u0 >= 0 && u0 + to <= image->width) {
+                oneToOne(static_cast<int>(u0));
                 continue;
             }
             if (sameColumns) {
@@ -533,18 +535,8 @@ void SoftwareRenderer::fillQuad(PixelBuffer& into, const Quad& quad, int rowFrom
                 }
                 const int* offset = columns.data();
                 if (columnsInStep) {
-                    // One picture pixel to one frame pixel (a background the frame's size): the row's texels
-                    // that draw anything are a run of the steps, copied at once when opaque.
-                    const int base = offset[0] / 4;
-                    const uint8_t* start = row + offset[0];
-                    const int a = std::max(from, span.from - base), b = std::min(to, span.to - base);
-                    if (a >= b) continue;
-                    uint8_t* out = d + 4 * (a - from);
-                    if (span.opaque && !tinted && !additive) {
-                        std::memcpy(out, start + 4 * a, static_cast<size_t>(b - a) * 4);
-                        continue;
-                    }
-                    blendSteps(out, a, b, [start](int i) { return start + 4 * i; });
+                    // Columns found one apart (a background the frame's size): one to one as well.
+                    oneToOne(offset[0] / 4);
                     continue;
                 }
                 // Columns in increasing order (a picture not flipped): the steps that read the row's texels
