@@ -8,7 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 
+// The browser's build has no zlib (emscripten's port is fetched from the network): there every picture goes
+// through stb's decoder.
+#ifndef PANIPURI_WEB
 #include <zlib.h>
+#endif
 
 #include "engine/platform/log.h"
 
@@ -217,6 +221,7 @@ bool decodePicture(const Picture& picture, DecodedPicture& out) {
 
 // --- PNGs inflated row by row -----------------------------------------------------------------------------
 
+#ifndef PANIPURI_WEB
 namespace {
 
 enum class PngRead { Done, Failed, OtherKind };
@@ -367,9 +372,11 @@ PngRead readRgbaPng(const Picture& picture, PictureRows& out, std::string* failu
 }
 
 }  // namespace
+#endif
 
 bool decodePicture(const Picture& picture, PictureRows& out, std::string* failure) {
     out = PictureRows{};
+#ifndef PANIPURI_WEB
     switch (readRgbaPng(picture, out, failure)) {
         case PngRead::Done:
             return true;
@@ -378,6 +385,7 @@ bool decodePicture(const Picture& picture, PictureRows& out, std::string* failur
         case PngRead::OtherKind:
             break;
     }
+#endif
     int w = 0, h = 0;
     uint8_t* data = loadRgba(picture, w, h, failure);
     if (!data) return false;

@@ -78,32 +78,48 @@ struct DeflatedStrip {
     std::vector<uint8_t> bytes;
     uLong adler = 0;
     size_t length = 0;
+    int channels = 0;  // 3: RGB, 4: RGBA
     bool ok = false;
 };
 
+// Whether every pixel of rows [y0, y1) is opaque.
+bool rowsOpaque(int width, int y0, int y1, const uint8_t* rgba) {
+    const size_t stride = static_cast<size_t>(width) * 4;
+    const uint8_t* p = rgba + stride * static_cast<size_t>(y0);
+    const uint8_t* end = rgba + stride * static_cast<size_t>(y1);
+    uint8_t all = 255;
+    for (; p < end; p += 4)
+        all &= p[3];
+    return all == 255;
+}
+
 uLong adlerOf(const uint8_t* p, size_t n);
 
-// Filters rows [y0, y1) of the image and deflates them; the last strip ends the stream.
-void deflateStrip(int width, int y0, int y1, bool last, const uint8_t* rgba, DeflatedStrip& out) {
+// Filters rows [y0, y1) of the image and deflates them, as RGB (3 channels, an opaque image's) or RGBA; the
+// last strip ends the stream.
+void deflateStrip(int width, int y0, int y1, int channels, bool last, const uint8_t* rgba,
+                  DeflatedStrip& out) {
     thread_local StripDeflater deflater;
     const size_t stride = static_cast<size_t>(width) * 4;
-    const size_t line = stride + 1;
+    const size_t line = static_cast<size_t>(width) * channels + 1;
     const size_t length = line * static_cast<size_t>(y1 - y0);
     deflater.rows.resize(length);
     for (int y = y0; y < y1; ++y) {
         uint8_t* to = &deflater.rows[line * static_cast<size_t>(y - y0)];
         const uint8_t* row = rgba + stride * static_cast<size_t>(y);
-        if (y == 0) {
-            to[0] = 0;  // no filter
-            std::memcpy(to + 1, row, stride);
+        const uint8_t* above = y == 0 ? nullptr : row - stride;
+        to[0] = above ? 2 : 0;  // up; the first row as it is
+        if (channels == 4) {
+            for (size_t i = 0; i < stride; ++i)
+                to[1 + i] = static_cast<uint8_t>(row[i] - (above ? above[i] : 0));
             continue;
         }
-        to[0] = 2;  // up
-        const uint8_t* above = row - stride;
-        for (size_t i = 0; i < stride; ++i)
-            to[1 + i] = static_cast<uint8_t>(row[i] - above[i]);
+        for (size_t x = 0; x < static_cast<size_t>(width); ++x)
+            for (size_t c = 0; c < 3; ++c)
+                to[1 + 3 * x + c] = static_cast<uint8_t>(row[4 * x + c] - (above ? above[4 * x + c] : 0));
     }
     out.length = length;
+    out.channels = channels;
     out.adler = adlerOf(deflater.rows.data(), length);
     z_stream& z = deflater.stream;
     if (!deflater.ready) {
@@ -195,6 +211,15 @@ bool writePngTo(std::FILE* file, int width, int height, const uint8_t* rgba, Ban
     std::vector<DeflatedStrip> deflated(static_cast<size_t>(strips));
     PngStripMemory::Strips* last = memory ? memory->strips.get() : nullptr;
     if (last && (last->width != width || last->height != height)) last = nullptr;
+    // A frame with no translucent pixel (every frame the game draws) is written as RGB: a quarter less to
+    // deflate.
+    std::vector<char> stripOpaque(static_cast<size_t>(strips));
+    forEachBand(pool, strips, [&](int i) {
+        const int y0 = i * kStripRows, y1 = std::min(height, y0 + kStripRows);
+        stripOpaque[static_cast<size_t>(i)] = rowsOpaque(width, y0, y1, rgba);
+    });
+    const int channels =
+        std::all_of(stripOpaque.begin(), stripOpaque.end(), [](char o) { return o; }) ? 3 : 4;
     forEachBand(pool, strips, [&](int i) {
         const int y0 = i * kStripRows, y1 = std::min(height, y0 + kStripRows);
         DeflatedStrip& out = deflated[static_cast<size_t>(i)];
@@ -202,11 +227,12 @@ bool writePngTo(std::FILE* file, int width, int height, const uint8_t* rgba, Ban
         const size_t offset = stride * static_cast<size_t>(from),
                      bytes = stride * static_cast<size_t>(y1 - from);
         const DeflatedStrip& before = last ? last->deflated[static_cast<size_t>(i)] : out;
-        if (last && before.ok && std::memcmp(rgba + offset, last->rgba.data() + offset, bytes) == 0) {
+        if (last && before.ok && before.channels == channels &&
+            std::memcmp(rgba + offset, last->rgba.data() + offset, bytes) == 0) {
             out = before;
             return;
         }
-        deflateStrip(width, y0, y1, i == strips - 1, rgba, out);
+        deflateStrip(width, y0, y1, channels, i == strips - 1, rgba, out);
     });
     if (memory) {
         // Kept for the next image, in bands again: no strip above is compared any more.
@@ -233,8 +259,8 @@ bool writePngTo(std::FILE* file, int width, int height, const uint8_t* rgba, Ban
     uint8_t header[13] = {};
     putBigEndian(header, static_cast<uint32_t>(width));
     putBigEndian(header + 4, static_cast<uint32_t>(height));
-    header[8] = 8;  // bits a channel
-    header[9] = 6;  // RGBA
+    header[8] = 8;                      // bits a channel
+    header[9] = channels == 3 ? 2 : 6;  // RGB or RGBA
     // The zlib stream's head: deflate at the fastest level, a window of at most 32 KB (the strips use less,
     // which any reader allows).
     static constexpr uint8_t streamHead[2] = {0x78, 0x01};

@@ -97,8 +97,9 @@ protected:
         return rgba;
     }
 
-    // Every chunk's CRC holds and the rows inflate, the stream's Adler-32 checked, to h filtered rows.
-    static bool wellFormed(const std::string& bytes, int w, int h) {
+    // Every chunk's CRC holds and the rows inflate, the stream's Adler-32 checked, to h filtered rows of
+    // `channels` bytes a pixel.
+    static bool wellFormed(const std::string& bytes, int w, int h, int channels = 4) {
         const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
         size_t at = 8;
         std::vector<unsigned char> stream;
@@ -112,7 +113,7 @@ protected:
             if (std::string(bytes, at + 4, 4) == "IDAT") stream.insert(stream.end(), p + at + 8, tail);
             at += 12 + length;
         }
-        std::vector<unsigned char> rows(static_cast<size_t>(h) * (w * 4 + 1) + 1);
+        std::vector<unsigned char> rows(static_cast<size_t>(h) * (w * channels + 1) + 1);
         uLongf size = rows.size();
         return at == bytes.size() && uncompress(rows.data(), &size, stream.data(), stream.size()) == Z_OK &&
                size == rows.size() - 1;
@@ -164,6 +165,33 @@ TEST_F(PngWriterTest, WhatChangedSinceTheLastImageIsDeflatedAgain) {
     write(first, w, h, nullptr, &memory);
     const std::vector<uint8_t> wide = image(h, w, 1);
     EXPECT_EQ(write(wide, h, w, nullptr, &memory), write(wide, h, w, nullptr, nullptr));
+}
+
+// An image without a translucent pixel is written as RGB and reads back the same, opaque; one translucent
+// pixel keeps the whole image RGBA, and strips remembered as RGB are not taken into an RGBA file.
+TEST_F(PngWriterTest, AnOpaqueImageIsWrittenAsRgbAndATranslucentOneAsRgba) {
+    const int w = 40, h = 70;
+    std::vector<uint8_t> opaque = image(w, h, 3);
+    for (size_t i = 3; i < opaque.size(); i += 4)
+        opaque[i] = 255;
+    std::vector<uint8_t> translucent = opaque;
+    translucent[(static_cast<size_t>(h - 1) * w + 5) * 4 + 3] = 128;  // in the last strip only
+    struct Case {
+        const std::vector<uint8_t>* rgba;
+        char colourType;
+        int channels;
+    };
+    eng::BandPool pool(2);
+    eng::PngStripMemory memory;
+    for (const Case& c : {Case{&opaque, 2, 3}, Case{&translucent, 6, 4}, Case{&opaque, 2, 3}}) {
+        const std::string bytes = write(*c.rgba, w, h, &pool, &memory);
+        EXPECT_EQ(bytes, write(*c.rgba, w, h, nullptr, nullptr));
+        ASSERT_GT(bytes.size(), 26u);
+        EXPECT_EQ(bytes[25], c.colourType);  // IHDR's colour type
+        EXPECT_TRUE(wellFormed(bytes, w, h, c.channels));
+        int rw = 0, rh = 0;
+        EXPECT_EQ(readBack(bytes, rw, rh), *c.rgba);
+    }
 }
 
 }  // namespace
