@@ -357,6 +357,15 @@ TEST_F(HttpExitTest, ExitWithHangingTransferIsClean) {
             // Made before the client, so it is torn down after the client's worker at exit.
             static httptest::PlainServer server;
             boot();
+            // A first reply: the worker has opened libcurl and its TLS stack. A process that ends while they
+            // still set themselves up runs their exit handlers under that set-up, which no client can make
+            // clean; the game's program always lets its engine go before it ends.
+            bool replied = false;
+            engine().settings().httpLatency = 0;
+            engine().http().get(server.url("/ok"), layer(),
+                                [&](eng::Http*, eng::HttpReply*) { replied = true; });
+            driver().step();
+            if (!replied) std::exit(3);
             engine().settings().httpLatency = 60;
             engine().http().get(server.url("/hang"), layer(),
                                 [](eng::Http*, eng::HttpReply*) { std::abort(); });
