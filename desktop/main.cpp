@@ -48,7 +48,8 @@ void complain(const std::string& message) {
 // up to as much, made and let go of at every screenshot and scene change. glibc would raise its threshold
 // for mapping a block of its own after the first such block is freed, and keep every later one in the heap,
 // which then stays as large as its largest moment; a fixed threshold gives them back to the system when they
-// go. The screenshot and HTTP workers share one more arena instead of each getting its own.
+// go. The worker threads (the screenshot writer, the band pool, HTTP) share one more arena instead of each
+// getting its own.
 void setAllocatorLimits() {
 #ifdef __GLIBC__
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);

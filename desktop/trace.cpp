@@ -334,7 +334,10 @@ bool TraceWriter::open(const std::string& path, std::string& error) {
 
 void TraceWriter::allocateBuffer() {
     // Room for the lines of a piece and for most lines past it.
-    const size_t capacity = std::max(piece_, kPieceSize) + 16 * 1024;
+    reserve(std::max(piece_, kPieceSize) + 16 * 1024);
+}
+
+void TraceWriter::reserve(size_t capacity) {
     if (capacity <= capacity_) return;
     writePending();
     capacity_ = capacity;
@@ -370,10 +373,7 @@ void TraceWriter::write(const eng::RecordedEvent& e) {
     const size_t room = lineRoom(e);
     if (used_ + room > capacity_) {
         writePending();
-        if (room > capacity_) {
-            capacity_ = room;
-            buffer_ = std::unique_ptr<char[]>(new char[capacity_]);
-        }
+        reserve(room);
     }
     char* end = putTraceLine(buffer_.get() + used_, e);
     *end++ = '\n';

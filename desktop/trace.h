@@ -73,6 +73,8 @@ private:
     std::unique_ptr<char[]> buffer_;
     size_t capacity_ = 0, used_ = 0;
     void allocateBuffer();
+    // A buffer of at least `capacity` bytes (what is pending is written first when it must grow).
+    void reserve(size_t capacity);
     void writePending();
 };
 

@@ -220,6 +220,7 @@ bool writePngTo(std::FILE* file, int width, int height, const uint8_t* rgba, Ban
     });
     const int channels =
         std::all_of(stripOpaque.begin(), stripOpaque.end(), [](char o) { return o; }) ? 3 : 4;
+    std::vector<char> reused(static_cast<size_t>(strips));  // the strip's rows and bytes are the last image's
     forEachBand(pool, strips, [&](int i) {
         const int y0 = i * kStripRows, y1 = std::min(height, y0 + kStripRows);
         DeflatedStrip& out = deflated[static_cast<size_t>(i)];
@@ -230,12 +231,14 @@ bool writePngTo(std::FILE* file, int width, int height, const uint8_t* rgba, Ban
         if (last && before.ok && before.channels == channels &&
             std::memcmp(rgba + offset, last->rgba.data() + offset, bytes) == 0) {
             out = before;
+            reused[static_cast<size_t>(i)] = true;
             return;
         }
         deflateStrip(width, y0, y1, channels, i == strips - 1, rgba, out);
     });
     if (memory) {
-        // Kept for the next image, in bands again: no strip above is compared any more.
+        // Kept for the next image, in bands again: no strip above is compared any more. A strip taken from
+        // the memory is there already.
         if (!memory->strips) memory->strips = std::make_unique<PngStripMemory::Strips>();
         PngStripMemory::Strips& keep = *memory->strips;
         keep.width = width;
@@ -243,6 +246,7 @@ bool writePngTo(std::FILE* file, int width, int height, const uint8_t* rgba, Ban
         keep.rgba.resize(stride * static_cast<size_t>(height));
         keep.deflated.resize(deflated.size());
         forEachBand(pool, strips, [&](int i) {
+            if (reused[static_cast<size_t>(i)]) return;
             const int y0 = i * kStripRows, y1 = std::min(height, y0 + kStripRows);
             const size_t offset = stride * static_cast<size_t>(y0);
             std::memcpy(keep.rgba.data() + offset, rgba + offset, stride * static_cast<size_t>(y1 - y0));

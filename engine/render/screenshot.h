@@ -16,8 +16,8 @@ class Engine;
 bool saveScreenshot(Engine& engine, const std::string& path);
 
 // Writes an RGBA8 image, top row first, as a PNG (fast compression: each row filtered by the one above it,
-// deflated at zlib's fastest level). Answers false when the file cannot be
-// written.
+// deflated at zlib's fastest level; an image without a translucent pixel as RGB). Answers false when the
+// file cannot be written.
 bool writePng(const std::string& path, int width, int height, const uint8_t* rgba);
 
 // The strips of rows of the last PNG written with it, and what they deflated to (a frame's pixels, and a

@@ -99,6 +99,8 @@ struct SoftwareRenderer::Image {
     uint64_t drawnInFrame = 0;  // the last frame that drew it
 
     const uint8_t* row(int y) const { return rows.row(y); }
+    // Tried and found undecodable: drawn as a quad without a picture would be.
+    bool unreadable() const { return decoded && !ok; }
 };
 
 void PixelBuffer::resize(int w, int h) {
@@ -579,7 +581,7 @@ void SoftwareRenderer::drawPicture(const Picture* picture, const Transform& worl
     opacity = faded(opacity);
     if (!target_ || opacity == 0) return;
     const Image* image = imageFor(picture);
-    if (!image || (image->decoded && !image->ok)) return;
+    if (!image || image->unreadable()) return;
     const double tint[4] = {255, 255, 255, static_cast<double>(opacity)};
     if (Quad* q = addQuad(world, size.width, size.height, image, tint, Blend::Normal))
         q->withoutPictureDrawsNothing = true;
@@ -621,8 +623,8 @@ void SoftwareRenderer::veilRows(PixelBuffer& into, double opacity, int y0, int y
 void SoftwareRenderer::drawParticles(const ParticleEffect& effect, const Transform& world) {
     if (!target_ || effect.particleCount() == 0) return;
     const Transform toNode = effect.particleSpaceToNode();
-    const Image* found = imageFor(effect.picture());
-    const Image* image = found && found->decoded && !found->ok ? nullptr : found;
+    const Image* image = imageFor(effect.picture());
+    if (image && image->unreadable()) image = nullptr;
     const Blend blend = effect.description().blendDestination == 1 ? Blend::Additive : Blend::Normal;
     for (const Particle& p : effect.particles()) {
         if (!(p.size > 0)) continue;

@@ -100,6 +100,48 @@ protected:
         return s;
     }
 
+    // A busy scene: pictures scaled, turned and faded, translucent colour layers, additive particles.
+    void busyScene(eng::Node* parent) {
+        eng::Sprite* big = sprite("quad.png", 200, 300, parent);
+        big->setScale(40);
+        eng::Sprite* turned = sprite("white.png", 620, 420, parent);
+        turned->setScale(12);
+        turned->setRotation(30);
+        sprite("green.png", 800, 600, parent)->setScale(15);
+        eng::Sprite* faded = sprite("red.png", 820, 620, parent);
+        faded->setScale(15);
+        faded->setOpacity(128);
+        eng::ColourLayer* veil = eng::newColourLayer({0, 0, 255, 100}, 300, 200);
+        veil->setPosition(100, 500);
+        parent->add(veil);
+        eng::ParticleDescription d;
+        d.maxParticles = 60;
+        d.emissionRate = 60;
+        d.life = 10;
+        d.angleVar = 180;
+        d.speed = 60;
+        d.startSize = d.endSize = 24;
+        d.startSpin = 45;
+        d.startColor = d.endColor = {1, 0.5, 0.2, 0.6};
+        d.blendDestination = 1;  // additive
+        eng::ParticleEffect* effect = eng::newParticleEffect(d);
+        effect->setPosition(512, 200);
+        parent->add(effect);
+    }
+
+    // Starts a one-second transition of `kind` to a green scene with a big quad in its middle; the
+    // transition starts at the end of the frame stepped here.
+    void switchToPlainScene(TransitionKind kind) {
+        eng::Scene* next = eng::newScene();
+        next->add(eng::newColourLayer({40, 160, 90, 255}));
+        eng::Sprite* s = eng::newSprite("quad.png");
+        s->setPosition(512, 384);
+        s->setScale(60);
+        next->add(s);
+        engine().director().switchTo(next, kind, 1.0);
+        driver().step();
+    }
+
     const SoftwareRenderer& render() {
         renderer_->render();
         return *renderer_;
@@ -596,29 +638,7 @@ TEST_F(RenderTest, TransparentEndsAndOpaqueRowsDrawAsEveryTexelWould) {
 // Drawn in bands of rows on a band pool's threads, a frame has the same pixels as drawn on one thread:
 // pictures scaled, turned and faded, translucent colour, additive particles, and each kind of transition.
 TEST_F(RenderTest, AFrameDrawnInBandsOnThreadsIsTheFrameDrawnAlone) {
-    sprite("quad.png", 200, 300)->setScale(40);
-    eng::Sprite* turned = sprite("white.png", 620, 420);
-    turned->setScale(12);
-    turned->setRotation(30);
-    eng::Sprite* faded = sprite("red.png", 820, 620);
-    faded->setScale(15);
-    faded->setOpacity(128);
-    eng::ColourLayer* veil = eng::newColourLayer({0, 0, 255, 100}, 300, 200);
-    veil->setPosition(100, 500);
-    layer()->add(veil);
-    eng::ParticleDescription d;
-    d.maxParticles = 60;
-    d.emissionRate = 60;
-    d.life = 10;
-    d.angleVar = 180;
-    d.speed = 60;
-    d.startSize = d.endSize = 24;
-    d.startSpin = 45;
-    d.startColor = d.endColor = {1, 0.5, 0.2, 0.6};
-    d.blendDestination = 1;
-    eng::ParticleEffect* effect = eng::newParticleEffect(d);
-    effect->setPosition(512, 200);
-    layer()->add(effect);
+    busyScene(layer());
     driver().step(30);
 
     SoftwareRenderer banded(engine());
@@ -632,14 +652,7 @@ TEST_F(RenderTest, AFrameDrawnInBandsOnThreadsIsTheFrameDrawnAlone) {
     for (TransitionKind kind :
          {TransitionKind::ThroughBlack, TransitionKind::Blend, TransitionKind::TilesTopDown,
           TransitionKind::GrowFromCentre, TransitionKind::ClockWipe}) {
-        eng::Scene* next = eng::newScene();
-        next->add(eng::newColourLayer({40, 160, 90, 255}));
-        eng::Sprite* s = eng::newSprite("quad.png");
-        s->setPosition(512, 384);
-        s->setScale(60);
-        next->add(s);
-        engine().director().switchTo(next, kind, 1.0);
-        driver().step();
+        switchToPlainScene(kind);
         driver().advance(0.3);
         ASSERT_TRUE(engine().director().inTransition());
         same("a transition");
@@ -1027,44 +1040,10 @@ public:
     eng::Sprite* put(const std::string& name, double x, double y) { return sprite(name, x, y); }
     eng::Layer* root() { return layer(); }
     eng::Driver& run() { return driver(); }
-    // A busy scene: pictures scaled, turned and faded, translucent colour layers, additive particles.
-    void busyScene(eng::Node* parent) {
-        eng::Sprite* big = sprite("quad.png", 200, 300, parent);
-        big->setScale(40);
-        eng::Sprite* turned = sprite("white.png", 620, 420, parent);
-        turned->setScale(12);
-        turned->setRotation(30);
-        sprite("green.png", 800, 600, parent)->setScale(15);
-        eng::Sprite* faded = sprite("red.png", 820, 620, parent);
-        faded->setScale(15);
-        faded->setOpacity(128);
-        eng::ColourLayer* veil = eng::newColourLayer({0, 0, 255, 100}, 300, 200);
-        veil->setPosition(100, 500);
-        parent->add(veil);
-        eng::ParticleDescription d;
-        d.maxParticles = 60;
-        d.emissionRate = 60;
-        d.life = 10;
-        d.angleVar = 180;
-        d.speed = 60;
-        d.startSize = d.endSize = 24;
-        d.startSpin = 45;
-        d.startColor = d.endColor = {1, 0.5, 0.2, 0.6};
-        d.blendDestination = 1;  // additive
-        eng::ParticleEffect* effect = eng::newParticleEffect(d);
-        effect->setPosition(512, 200);
-        parent->add(effect);
-    }
+    using RenderTest::busyScene;
     void transition(TransitionKind kind, double at) {
         busyScene(layer());
-        eng::Scene* next = eng::newScene();
-        next->add(eng::newColourLayer({40, 160, 90, 255}));
-        eng::Sprite* s = eng::newSprite("quad.png");
-        s->setPosition(512, 384);
-        s->setScale(60);
-        next->add(s);
-        engine().director().switchTo(next, kind, 1.0);
-        driver().step();
+        switchToPlainScene(kind);
         driver().advance(at);
     }
 };
