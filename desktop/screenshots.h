@@ -1,13 +1,9 @@
 // The run's screenshots: PNGs of the frames at the times asked for, headless or in the window.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "desktop/options.h"
@@ -16,7 +12,7 @@
 namespace eng {
 class BandPool;
 class Engine;
-class PngStripMemory;
+class ScreenshotWriter;
 }  // namespace eng
 
 namespace desktop {
@@ -29,12 +25,12 @@ std::vector<ScreenshotRequest> screenshotsOf(const Options& options, const Scrip
 
 // Takes each screenshot after the first frame whose end, on the run clock, reaches its time.
 //
-// The frame is drawn and its file opened on the game thread, in that frame (a file that cannot be opened
-// is logged then); the PNG is encoded and written on a worker thread of the taker's own, so the game goes
-// on meanwhile. At most a few frames wait for the worker: beyond that the game waits for it.
+// The frame is drawn and written in that frame, on the game thread (a file that cannot be written is logged
+// then), strip by strip straight into the PNG's strips (engine/render/screenshot.h): no framebuffer is
+// held, and the strips that draw what they drew in the last screenshot keep their bytes.
 //
 // The first screenshot starts a small band pool (engine/render/band_pool.h) that the offscreen renderer
-// draws its frames on and the worker deflates their rows on; what is written does not depend on it.
+// draws the strips on and deflates them; what is written does not depend on it.
 class ScreenshotTaker {
 public:
     explicit ScreenshotTaker(std::vector<ScreenshotRequest> requests);
@@ -44,29 +40,17 @@ public:
 
     // After a frame, with the run clock at its end.
     void afterFrame(eng::Engine& engine, double now);
-    // Waits until every screenshot taken so far is written.
-    void finish();
-    // Screenshots whose file could not be written (waits for those still being written).
-    int failed();
+    // Screenshots whose file could not be written.
+    int failed() const { return failed_; }
     // Those the run ended before.
     std::vector<ScreenshotRequest> notTaken() const;
 
 private:
-    struct Job;
-    void work();
-
     std::vector<ScreenshotRequest> requests_;
     size_t next_ = 0;
     int failed_ = 0;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<std::unique_ptr<Job>> queue_;
-    std::vector<std::unique_ptr<Job>> spare_;  // written jobs, their frames kept for the next ones
-    size_t busy_ = 0;                          // jobs queued or being written
-    bool stopping_ = false;
-    std::thread worker_;
     std::shared_ptr<eng::BandPool> bands_;
-    std::unique_ptr<eng::PngStripMemory> lastStrips_;  // the worker's
+    std::unique_ptr<eng::ScreenshotWriter> writer_;
 };
 
 }  // namespace desktop

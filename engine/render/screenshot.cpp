@@ -41,22 +41,8 @@ namespace {
 // once, before any thread writes.
 [[maybe_unused]] const bool subFilterChosen = (stbi_write_force_png_filter = 1, true);
 
-void toFile(void* context, void* data, int size) {
-    auto* out = static_cast<PngFile*>(context);
-    if (std::fwrite(data, 1, static_cast<size_t>(size), out->file) != static_cast<size_t>(size))
-        out->failed = true;
-}
 #else
-// The PNG is written here, its rows deflated by zlib in strips: each strip's rows are filtered and
-// deflated on their own (on the band pool's threads when there is one), and the strips, each ending on a
-// byte, are joined into the one stream of the file. The strips have a fixed height, so the file's bytes do
-// not depend on the threads.
-//
-// Each row is filtered by the row above it (the first row is kept as it is): one cheap filter that turns
-// the frame's flat colour, and what repeats from one row to the next, into runs of zeros. zlib deflates at
-// its fastest level: a screenshot is written for a person or a contact sheet to look at, not to be stored
-// small.
-constexpr int kStripRows = 32;
+// Each strip ends on a byte (a sync flush), so the strips, deflated on their own, join into one stream.
 
 // One thread's deflate state and filtered rows, kept from one strip to the next.
 struct StripDeflater {
@@ -95,29 +81,30 @@ bool rowsOpaque(int width, int y0, int y1, const uint8_t* rgba) {
 
 uLong adlerOf(const uint8_t* p, size_t n);
 
-// Filters rows [y0, y1) of the image and deflates them, as RGB (3 channels, an opaque image's) or RGBA; the
-// last strip ends the stream.
-void deflateStrip(int width, int y0, int y1, int channels, bool last, const uint8_t* rgba,
-                  DeflatedStrip& out) {
+// Filters `count` rows of `width` pixels (RGBA, `stride` bytes apart, from `rows`; `above` the row above
+// them, or null for the image's first) and deflates them, as RGB (3 channels, an opaque image's) or RGBA;
+// the last strip ends the stream.
+void deflateStrip(int width, int count, int channels, bool last, const uint8_t* above, const uint8_t* rows,
+                  size_t stride, DeflatedStrip& out) {
     thread_local StripDeflater deflater;
-    const size_t stride = static_cast<size_t>(width) * 4;
     const size_t line = static_cast<size_t>(width) * channels + 1;
-    const size_t length = line * static_cast<size_t>(y1 - y0);
+    const size_t length = line * static_cast<size_t>(count);
     deflater.rows.resize(length);
-    for (int y = y0; y < y1; ++y) {
-        uint8_t* to = &deflater.rows[line * static_cast<size_t>(y - y0)];
-        const uint8_t* row = rgba + stride * static_cast<size_t>(y);
-        const uint8_t* above = y == 0 ? nullptr : row - stride;
+    for (int y = 0; y < count; ++y) {
+        uint8_t* to = &deflater.rows[line * static_cast<size_t>(y)];
+        const uint8_t* row = rows + stride * static_cast<size_t>(y);
         to[0] = above ? 2 : 0;  // up; the first row as it is
         if (channels == 4) {
-            for (size_t i = 0; i < stride; ++i)
+            for (size_t i = 0; i < static_cast<size_t>(width) * 4; ++i)
                 to[1 + i] = static_cast<uint8_t>(row[i] - (above ? above[i] : 0));
-            continue;
+        } else {
+            for (size_t x = 0; x < static_cast<size_t>(width); ++x)
+                for (size_t c = 0; c < 3; ++c)
+                    to[1 + 3 * x + c] = static_cast<uint8_t>(row[4 * x + c] - (above ? above[4 * x + c] : 0));
         }
-        for (size_t x = 0; x < static_cast<size_t>(width); ++x)
-            for (size_t c = 0; c < 3; ++c)
-                to[1 + 3 * x + c] = static_cast<uint8_t>(row[4 * x + c] - (above ? above[4 * x + c] : 0));
+        above = row;
     }
+    out.ok = false;
     out.length = length;
     out.channels = channels;
     out.adler = adlerOf(deflater.rows.data(), length);
@@ -196,75 +183,66 @@ bool writeChunk(std::FILE* file, const char type[4],
 
 }  // namespace
 
-struct PngStripMemory::Strips {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgba;  // the last image's pixels
+struct PngStrips::Strips {
+    int width = 0, height = 0, channels = 0;
     std::vector<DeflatedStrip> deflated;
+    std::vector<char> current;  // deflated or kept for the image being written
 };
 
-namespace {
+PngStrips::PngStrips() : strips_(std::make_unique<Strips>()) {}
+PngStrips::~PngStrips() = default;
 
-bool writePngTo(std::FILE* file, int width, int height, const uint8_t* rgba, BandPool* pool,
-                PngStripMemory* memory) {
-    const int strips = (height + kStripRows - 1) / kStripRows;
-    const size_t stride = static_cast<size_t>(width) * 4;
-    std::vector<DeflatedStrip> deflated(static_cast<size_t>(strips));
-    PngStripMemory::Strips* last = memory ? memory->strips.get() : nullptr;
-    if (last && (last->width != width || last->height != height)) last = nullptr;
-    // A frame with no translucent pixel (every frame the game draws) is written as RGB: a quarter less to
-    // deflate.
-    std::vector<char> stripOpaque(static_cast<size_t>(strips));
-    forEachBand(pool, strips, [&](int i) {
-        const int y0 = i * kStripRows, y1 = std::min(height, y0 + kStripRows);
-        stripOpaque[static_cast<size_t>(i)] = rowsOpaque(width, y0, y1, rgba);
-    });
-    const int channels =
-        std::all_of(stripOpaque.begin(), stripOpaque.end(), [](char o) { return o; }) ? 3 : 4;
-    std::vector<char> reused(static_cast<size_t>(strips));  // the strip's rows and bytes are the last image's
-    forEachBand(pool, strips, [&](int i) {
-        const int y0 = i * kStripRows, y1 = std::min(height, y0 + kStripRows);
-        DeflatedStrip& out = deflated[static_cast<size_t>(i)];
-        const int from = std::max(0, y0 - 1);  // the row above is read by the filter
-        const size_t offset = stride * static_cast<size_t>(from),
-                     bytes = stride * static_cast<size_t>(y1 - from);
-        const DeflatedStrip& before = last ? last->deflated[static_cast<size_t>(i)] : out;
-        if (last && before.ok && before.channels == channels &&
-            std::memcmp(rgba + offset, last->rgba.data() + offset, bytes) == 0) {
-            out = before;
-            reused[static_cast<size_t>(i)] = true;
-            return;
-        }
-        deflateStrip(width, y0, y1, channels, i == strips - 1, rgba, out);
-    });
-    if (memory) {
-        // Kept for the next image, in bands again: no strip above is compared any more. A strip taken from
-        // the memory is there already.
-        if (!memory->strips) memory->strips = std::make_unique<PngStripMemory::Strips>();
-        PngStripMemory::Strips& keep = *memory->strips;
-        keep.width = width;
-        keep.height = height;
-        keep.rgba.resize(stride * static_cast<size_t>(height));
-        keep.deflated.resize(deflated.size());
-        forEachBand(pool, strips, [&](int i) {
-            if (reused[static_cast<size_t>(i)]) return;
-            const int y0 = i * kStripRows, y1 = std::min(height, y0 + kStripRows);
-            const size_t offset = stride * static_cast<size_t>(y0);
-            std::memcpy(keep.rgba.data() + offset, rgba + offset, stride * static_cast<size_t>(y1 - y0));
-            keep.deflated[static_cast<size_t>(i)] = deflated[static_cast<size_t>(i)];
-        });
+void PngStrips::begin(int width, int height, bool opaque) {
+    Strips& s = *strips_;
+    const int channels = opaque ? 3 : 4;
+    const size_t count = static_cast<size_t>((std::max(0, height) + kRows - 1) / kRows);
+    if (s.width != width || s.height != height || s.channels != channels) {
+        s.deflated.clear();
+        s.deflated.resize(count);
     }
+    s.width = width;
+    s.height = height;
+    s.channels = channels;
+    s.current.assign(count, 0);
+}
+
+int PngStrips::count() const {
+    return static_cast<int>(strips_->deflated.size());
+}
+
+void PngStrips::take(int strip, const uint8_t* above, const uint8_t* rows, size_t stride) {
+    Strips& s = *strips_;
+    const auto i = static_cast<size_t>(strip);
+    if (strip < 0 || i >= s.deflated.size()) return;
+    const int y0 = strip * kRows, y1 = std::min(s.height, y0 + kRows);
+    deflateStrip(s.width, y1 - y0, s.channels, i + 1 == s.deflated.size(), above, rows, stride,
+                 s.deflated[i]);
+    s.current[i] = 1;
+}
+
+bool PngStrips::keep(int strip) {
+    Strips& s = *strips_;
+    const auto i = static_cast<size_t>(strip);
+    if (strip < 0 || i >= s.deflated.size() || !s.deflated[i].ok) return false;
+    s.current[i] = 1;
+    return true;
+}
+
+bool PngStrips::write(std::FILE* file) const {
+    const Strips& s = *strips_;
+    if (!file || s.deflated.empty()) return false;
     uLong adler = adler32(0, nullptr, 0);
-    for (const DeflatedStrip& strip : deflated) {
-        if (!strip.ok) return false;
-        adler = adler32_combine(adler, strip.adler, static_cast<z_off_t>(strip.length));
+    for (size_t i = 0; i < s.deflated.size(); ++i) {
+        if (!s.current[i] || !s.deflated[i].ok) return false;
+        adler = adler32_combine(adler, s.deflated[i].adler, static_cast<z_off_t>(s.deflated[i].length));
     }
 
     static constexpr uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     uint8_t header[13] = {};
-    putBigEndian(header, static_cast<uint32_t>(width));
-    putBigEndian(header + 4, static_cast<uint32_t>(height));
-    header[8] = 8;                      // bits a channel
-    header[9] = channels == 3 ? 2 : 6;  // RGB or RGBA
+    putBigEndian(header, static_cast<uint32_t>(s.width));
+    putBigEndian(header + 4, static_cast<uint32_t>(s.height));
+    header[8] = 8;                        // bits a channel
+    header[9] = s.channels == 3 ? 2 : 6;  // RGB or RGBA
     // The zlib stream's head: deflate at the fastest level, a window of at most 32 KB (the strips use less,
     // which any reader allows).
     static constexpr uint8_t streamHead[2] = {0x78, 0x01};
@@ -273,72 +251,117 @@ bool writePngTo(std::FILE* file, int width, int height, const uint8_t* rgba, Ban
 
     bool ok = std::fwrite(signature, 1, 8, file) == 8 && writeChunk(file, "IHDR", {{header, 13}});
     // A chunk for each strip: the first begins the stream, the last ends it.
-    for (size_t i = 0; ok && i < deflated.size(); ++i) {
-        const bool first = i == 0, last = i + 1 == deflated.size();
+    for (size_t i = 0; ok && i < s.deflated.size(); ++i) {
+        const bool first = i == 0, last = i + 1 == s.deflated.size();
         ok = writeChunk(file, "IDAT",
                         {{streamHead, first ? 2 : 0},
-                         {deflated[i].bytes.data(), deflated[i].bytes.size()},
+                         {s.deflated[i].bytes.data(), s.deflated[i].bytes.size()},
                          {streamTail, last ? 4 : 0}});
     }
     return ok && writeChunk(file, "IEND", {});
+}
+
+#endif
+
+namespace {
+
+// A file written and closed: false when any write or the close failed.
+class OutFile {
+public:
+    explicit OutFile(const std::string& path)
+        : file_(path.empty() ? nullptr : std::fopen(path.c_str(), "wb")) {}
+    ~OutFile() {
+        if (file_) std::fclose(file_);
+    }
+    OutFile(const OutFile&) = delete;
+    OutFile& operator=(const OutFile&) = delete;
+    std::FILE* get() const { return file_; }
+    bool close() {
+        std::FILE* file = file_;
+        file_ = nullptr;
+        return file && std::fclose(file) == 0;
+    }
+
+private:
+    std::FILE* file_;
+};
+
+#ifdef PANIPURI_WEB
+bool writeWithStb(std::FILE* file, int width, int height, const uint8_t* rgba) {
+    struct Out {
+        std::FILE* file;
+        bool failed;
+    } out{file, false};
+    const auto toFile = [](void* context, void* data, int size) {
+        auto* o = static_cast<Out*>(context);
+        if (std::fwrite(data, 1, static_cast<size_t>(size), o->file) != static_cast<size_t>(size))
+            o->failed = true;
+    };
+    return stbi_write_png_to_func(toFile, &out, width, height, 4, rgba, width * 4) && !out.failed;
 }
 #endif
 
 }  // namespace
 
-bool PngFile::open(const std::string& path) {
-    close();
-    failed = false;
-    file = path.empty() ? nullptr : std::fopen(path.c_str(), "wb");
-    return file != nullptr;
-}
-
-bool PngFile::write(int width, int height, const uint8_t* rgba, BandPool* pool, PngStripMemory* memory) {
-    if (!file || width <= 0 || height <= 0 || !rgba) return false;
+bool writePng(const std::string& path, int width, int height, const uint8_t* rgba, BandPool* pool) {
+    if (path.empty() || width <= 0 || height <= 0 || !rgba) return false;
 #ifdef PANIPURI_WEB
     (void)pool;
-    (void)memory;
-    if (!stbi_write_png_to_func(toFile, this, width, height, 4, rgba, width * 4)) failed = true;
+    OutFile file(path);
+    if (!file.get()) return false;
+    const bool written = writeWithStb(file.get(), width, height, rgba);
+    return file.close() && written;
 #else
-    if (!writePngTo(file, width, height, rgba, pool, memory)) failed = true;
+    // The opaque test first: the kind of the image is known before the first strip is filtered.
+    const size_t stride = static_cast<size_t>(width) * 4;
+    const int count = (height + PngStrips::kRows - 1) / PngStrips::kRows;
+    std::vector<char> stripOpaque(static_cast<size_t>(count));
+    forEachBand(pool, count, [&](int i) {
+        const int y0 = i * PngStrips::kRows, y1 = std::min(height, y0 + PngStrips::kRows);
+        stripOpaque[static_cast<size_t>(i)] = rowsOpaque(width, y0, y1, rgba);
+    });
+    PngStrips strips;
+    strips.begin(width, height,
+                 std::all_of(stripOpaque.begin(), stripOpaque.end(), [](char o) { return o; }));
+    forEachBand(pool, count, [&](int i) {
+        const uint8_t* rows = rgba + stride * static_cast<size_t>(i * PngStrips::kRows);
+        strips.take(i, i > 0 ? rows - stride : nullptr, rows, stride);
+    });
+    OutFile file(path);
+    if (!file.get()) return false;
+    const bool written = strips.write(file.get());
+    return file.close() && written;
 #endif
-    return !failed;
 }
 
-bool PngFile::close() {
-    if (!file) return !failed;
-    if (std::fclose(file) != 0) failed = true;
-    file = nullptr;
-    return !failed;
-}
+ScreenshotWriter::ScreenshotWriter() = default;
+ScreenshotWriter::~ScreenshotWriter() = default;
 
-PngFile::~PngFile() {
-    close();
-}
-
-bool writePng(const std::string& path, int width, int height, const uint8_t* rgba) {
-    if (path.empty() || width <= 0 || height <= 0 || !rgba) return false;
-    PngFile png;
-    if (!png.open(path)) return false;
-    png.write(width, height, rgba);
-    return png.close();
-}
-
+// The frame is walked (its pictures decoded, and any failure logged) before the file is opened, so the log
+// reads the same whether it can be written or not.
+bool ScreenshotWriter::write(Engine& engine, const std::string& path) {
+    SoftwareRenderer& renderer = engine.offscreen();
+    bool written = false;
 #ifdef PANIPURI_WEB
-struct PngStripMemory::Strips {};
+    renderer.render();
+    written = renderer.savePng(path);
+#else
+    renderer.prepareFrame();
+    OutFile file(path);
+    if (file.get()) {
+        strips_.begin(renderer.width(), renderer.height(), true);  // every frame the renderer draws is opaque
+        renderer.drawStrips(PngStrips::kRows, strips_, record_);
+        written = strips_.write(file.get());
+        written = file.close() && written;
+    }
 #endif
-
-PngStripMemory::PngStripMemory() = default;
-PngStripMemory::~PngStripMemory() = default;
+    if (!written) logAt(kLogError, "render", "cannot write the screenshot \"%s\"", path.c_str());
+    return written;
+}
 
 bool saveScreenshot(Engine& engine, const std::string& path) {
-    SoftwareRenderer& renderer = engine.offscreen();
-    renderer.render();
-    if (!renderer.savePng(path)) {
-        logAt(kLogError, "render", "cannot write the screenshot \"%s\"", path.c_str());
-        return false;
-    }
-    return true;
+    ScreenshotWriter writer;
+    return writer.write(engine, path);
 }
 
 }  // namespace eng

@@ -6,53 +6,77 @@
 #include <memory>
 #include <string>
 
+#include "engine/render/software_renderer.h"
+
 namespace eng {
 
-class BandPool;
 class Engine;
 
 // Draws the director's frame as it stands now (the running scene, or the running transition) at the drawing
 // view's frame size and writes it to `path`. Answers false, and logs why, when the file cannot be written.
 bool saveScreenshot(Engine& engine, const std::string& path);
 
-// Writes an RGBA8 image, top row first, as a PNG (fast compression: each row filtered by the one above it,
-// deflated at zlib's fastest level; an image without a translucent pixel as RGB). Answers false when the
-// file cannot be written.
-bool writePng(const std::string& path, int width, int height, const uint8_t* rgba);
+// Writes an RGBA8 image, top row first, as a PNG (see PngStrips; the browser's build has stb's writer), its
+// strips deflated on `pool`'s threads when given (the bytes are the same either way). Answers false when
+// the file cannot be written.
+bool writePng(const std::string& path, int width, int height, const uint8_t* rgba, BandPool* pool = nullptr);
 
-// The strips of rows of the last PNG written with it, and what they deflated to (a frame's pixels, and a
-// little more). A strip of the next PNG whose rows, and the row above them that its filter reads, are the
-// same is not deflated again: its bytes would be the same. Screenshots of one screen share most of their
-// rows. Used by one writer at a time.
-class PngStripMemory {
+#ifndef PANIPURI_WEB
+// A PNG whose rows are filtered and deflated in strips of a fixed height, each on its own (on any thread, in
+// any order), then joined into the one stream of the file: the file's bytes depend on the pixels alone.
+//
+// Each row is filtered by the row above it (the image's first row is kept as it is): one cheap filter that
+// turns a frame's flat colour, and what repeats from one row to the next, into runs of zeros. zlib deflates
+// at its fastest level: a screenshot is written for a person or a contact sheet to look at, not to be
+// stored small. An opaque image is written as RGB: a quarter less to deflate.
+//
+// From one image to the next of the same size and kind, a strip whose pixels are the same (the caller knows
+// it) can be kept as it was instead of deflated again.
+class PngStrips : public SoftwareRenderer::StripSink {
 public:
-    PngStripMemory();
-    ~PngStripMemory();
-    PngStripMemory(const PngStripMemory&) = delete;
-    PngStripMemory& operator=(const PngStripMemory&) = delete;
+    static constexpr int kRows = 32;
 
+    PngStrips();
+    ~PngStrips() override;
+    PngStrips(const PngStrips&) = delete;
+    PngStrips& operator=(const PngStrips&) = delete;
+
+    // Starts an image: its strips are those of the last image until each is deflated or kept.
+    void begin(int width, int height, bool opaque);
+    int count() const;
+    // Strip i's rows RGBA, `stride` bytes apart, from `rows`; `above` is the row above it (null for the first
+    // strip).
+    void take(int strip, const uint8_t* above, const uint8_t* rows, size_t stride) override;
+    // Keeps strip i of the last image (of this size and kind): answers false when there is none.
+    bool keep(int strip) override;
+    // Writes the image to the file: false when a strip is missing or could not be deflated, or the file
+    // cannot be written.
+    bool write(std::FILE* file) const;
+
+private:
     struct Strips;
-    std::unique_ptr<Strips> strips;
+    std::unique_ptr<Strips> strips_;
 };
+#endif
 
-// A PNG file opened in one place and written in another: the program opens its screenshot files on the
-// game thread (so a bad path is logged in the frame it was asked for) and encodes them on a worker.
-struct PngFile {
-    std::FILE* file = nullptr;
-    bool failed = false;
+// Writes the director's frame to PNG files, drawn strip by strip straight into the file's strips on the
+// offscreen renderer's band pool, without a framebuffer; from one file to the next, the strips that draw
+// what they drew in the last one keep their bytes. Used on the game thread.
+class ScreenshotWriter {
+public:
+    ScreenshotWriter();
+    ~ScreenshotWriter();
+    ScreenshotWriter(const ScreenshotWriter&) = delete;
+    ScreenshotWriter& operator=(const ScreenshotWriter&) = delete;
 
-    PngFile() = default;
-    PngFile(const PngFile&) = delete;
-    PngFile& operator=(const PngFile&) = delete;
-    ~PngFile();
-    bool open(const std::string& path);
-    // Encodes the image into the file, its rows deflated in strips on `pool`'s threads when given, those
-    // unchanged since the last PNG written with `memory` taken from it (the file's bytes are the same
-    // either way).
-    bool write(int width, int height, const uint8_t* rgba, BandPool* pool = nullptr,
-               PngStripMemory* memory = nullptr);
-    // Answers false when anything failed since the file was opened.
-    bool close();
+    // As saveScreenshot.
+    bool write(Engine& engine, const std::string& path);
+
+private:
+#ifndef PANIPURI_WEB
+    PngStrips strips_;
+    SoftwareRenderer::StripRecord record_;
+#endif
 };
 
 }  // namespace eng

@@ -97,6 +97,7 @@ struct SoftwareRenderer::Image {
     bool ok = false;
     std::string failure;        // why it could not be decoded, until the game thread logs it
     uint64_t drawnInFrame = 0;  // the last frame that drew it
+    uint64_t serial = 0;        // which picture decoded by this renderer it is: one number for each
 
     const uint8_t* row(int y) const { return rows.row(y); }
     // Tried and found undecodable: drawn as a quad without a picture would be.
@@ -123,24 +124,26 @@ void PixelBuffer::fillRows(uint8_t* p, size_t bytes, Colour color) {
 }
 
 SoftwareRenderer::SoftwareRenderer(Engine& engine, int width, int height)
-    : engine_(engine), target_(&frame_) {
-    frame_.resize(clampSide(width), clampSide(height));
-    frame_.fill({0, 0, 0, 255});
-}
+    : engine_(engine), width_(clampSide(width)), height_(clampSide(height)) {}
 
 SoftwareRenderer::~SoftwareRenderer() = default;
+
+struct SoftwareRenderer::StripRecord::Held {
+    int width = 0, height = 0, rows = 0;
+    bool valid = false;       // a frame of one scene was drawn with the record
+    std::vector<Quad> quads;  // what it drew
+};
+
+SoftwareRenderer::StripRecord::StripRecord() : held_(std::make_unique<Held>()) {}
+SoftwareRenderer::StripRecord::~StripRecord() = default;
 
 void SoftwareRenderer::setBandPool(std::shared_ptr<BandPool> pool) {
     bands_ = std::move(pool);
 }
 
 void SoftwareRenderer::setFrameSize(int width, int height) {
-    width = clampSide(width);
-    height = clampSide(height);
-    if (width == frame_.width && height == frame_.height) return;
-    frame_.resize(width, height);
-    frame_.fill({0, 0, 0, 255});
-    scratch_ = PixelBuffer{};
+    width_ = clampSide(width);
+    height_ = clampSide(height);
 }
 
 void SoftwareRenderer::setDesignSize(Size design) {
@@ -165,9 +168,9 @@ bool SoftwareRenderer::savePng(const std::string& path) const {
     return writePng(path, frame_.width, frame_.height, frame_.pixels.data());
 }
 
-std::vector<uint8_t> SoftwareRenderer::takeFramePixels(std::vector<uint8_t> next) {
+std::vector<uint8_t> SoftwareRenderer::takeFramePixels() {
     std::vector<uint8_t> pixels = std::move(frame_.pixels);
-    frame_.pixels = std::move(next);
+    frame_ = PixelBuffer{};
     return pixels;
 }
 
@@ -179,19 +182,46 @@ void SoftwareRenderer::clearPictureCache() {
 // --- frames ----------------------------------------------------------------------------------------------
 
 void SoftwareRenderer::render() {
+    walkFrame();
+    drawFrame();
+}
+
+void SoftwareRenderer::renderTree(const Node* root) {
+    walkTree(root);
+    drawFrame();
+}
+
+void SoftwareRenderer::prepareFrame() {
+    walkFrame();
+}
+
+void SoftwareRenderer::walkFrame() {
     matchView();
     const Director& director = engine_.director();
     const Node* running = director.currentScene();
     const Node* outgoing = director.inTransition() ? director.outgoingScene() : nullptr;
     ++framesRendered_;
+    plan_ = Plan{};
+    incoming_.clear();
     if (outgoing && running && outgoing != running) {
-        composeTransition(director.transitionKind(), director.transitionProgress(), outgoing, running);
+        const double p = std::clamp(director.transitionProgress(), 0.0, 1.0);
+        const TransitionKind kind = director.transitionKind();
+        if (kind == TransitionKind::ThroughBlack || kind == TransitionKind::None) {
+            // Through black: the outgoing scene darkens over the first half, the incoming one lightens over
+            // the second.
+            walkScene(p < 0.5 ? outgoing : running, quads_);
+            plan_.veil = p < 0.5 ? p * 2 : (1 - p) * 2;
+        } else {
+            walkScene(outgoing, quads_);
+            walkScene(running, incoming_);
+            plan_.mixed = true;
+            plan_.kind = kind;
+            plan_.progress = p;
+        }
     } else {
-        drawScene(running, frame_);
-        // The second scene's buffer is only needed while a transition is drawn.
-        if (!scratch_.pixels.empty()) scratch_ = PixelBuffer{};
+        walkScene(running, quads_);
     }
-    target_ = &frame_;
+    decodeNewPictures();
     // At a scene change the decoded pictures that the new frame did not draw are let go: the screen they
     // belonged to is gone, and a picture drawn again later is decoded again.
     if (running != lastScene_) {
@@ -201,33 +231,54 @@ void SoftwareRenderer::render() {
     }
 }
 
-void SoftwareRenderer::renderTree(const Node* root) {
+void SoftwareRenderer::walkTree(const Node* root) {
     ++framesRendered_;
-    drawScene(root, frame_);
-    target_ = &frame_;
+    plan_ = Plan{};
+    incoming_.clear();
+    walkScene(root, quads_);
+    decodeNewPictures();
 }
 
-void SoftwareRenderer::drawScene(const Node* scene, PixelBuffer& into) {
-    const size_t bytes = static_cast<size_t>(frame_.width) * frame_.height * 4;
-    if (into.width != frame_.width || into.height != frame_.height || into.pixels.size() != bytes)
-        into.resize(frame_.width, frame_.height);
-    // The tree is walked once, here, into the list of what it draws (the pictures decoded on the way);
-    // then each band of rows is cleared and drawn from the list.
-    target_ = &into;
-    quads_.clear();
+// The tree is walked once, here, into the list of what it draws (the pictures it meets are noted, to be
+// decoded when the walk is done).
+void SoftwareRenderer::walkScene(const Node* scene, std::vector<Quad>& into) {
+    into.clear();
+    walkInto_ = &into;
     if (scene) visit(scene, Transform{});
-    target_ = &frame_;
-    decodeNewPictures();
-    forRowBands(into.height, [this, &into](int y0, int y1) {
-        const size_t stride = static_cast<size_t>(into.width) * 4;
-        PixelBuffer::fillRows(into.pixels.data() + stride * y0, stride * (y1 - y0), {0, 0, 0, 255});
-        for (const Quad& q : quads_) {
-            if (q.veil > 0)
-                veilRows(into, q.veil, y0, y1);
-            else
-                fillQuad(into, q, y0, y1);
-        }
-    });
+    walkInto_ = nullptr;
+}
+
+void SoftwareRenderer::drawFrame() {
+    const size_t bytes = static_cast<size_t>(width_) * height_ * 4;
+    if (frame_.width != width_ || frame_.height != height_ || frame_.pixels.size() != bytes)
+        frame_.resize(width_, height_);
+    const Rows out{frame_.pixels.data(), width_, 0};
+    forRowBands(height_, [this, &out](int y0, int y1) { drawRows(out, y0, y1); });
+}
+
+// Each band of rows is cleared and drawn from the lists; a transition's incoming scene is drawn into rows
+// of this thread's own and mixed in.
+void SoftwareRenderer::drawRows(const Rows& out, int y0, int y1) const {
+    const size_t stride = static_cast<size_t>(width_) * 4;
+    PixelBuffer::fillRows(out.at(0, y0), stride * static_cast<size_t>(y1 - y0), {0, 0, 0, 255});
+    drawQuads(quads_, out, y0, y1);
+    if (plan_.veil > 0) veilRows(out, plan_.veil, y0, y1);
+    if (!plan_.mixed) return;
+    thread_local std::vector<uint8_t> incoming;
+    incoming.resize(stride * static_cast<size_t>(y1 - y0));
+    const Rows in{incoming.data(), width_, y0};
+    PixelBuffer::fillRows(incoming.data(), incoming.size(), {0, 0, 0, 255});
+    drawQuads(incoming_, in, y0, y1);
+    mixRows(out, in, y0, y1);
+}
+
+void SoftwareRenderer::drawQuads(const std::vector<Quad>& quads, const Rows& out, int y0, int y1) {
+    for (const Quad& q : quads) {
+        if (q.veil > 0)
+            veilRows(out, q.veil, y0, y1);
+        else
+            fillQuad(out, q, y0, y1);
+    }
 }
 
 void SoftwareRenderer::forRowBands(int height, const std::function<void(int, int)>& rows) {
@@ -240,35 +291,75 @@ void SoftwareRenderer::forRowBands(int height, const std::function<void(int, int
                 [&rows, height](int i) { rows(i * kBandRows, std::min(height, (i + 1) * kBandRows)); });
 }
 
-// The outgoing scene goes into the framebuffer, the incoming one into the scratch buffer; then each pixel
-// takes the incoming scene with the weight the transition gives it there.
-void SoftwareRenderer::composeTransition(TransitionKind kind, double progress, const Node* outgoing,
-                                         const Node* incoming) {
-    const double p = std::clamp(progress, 0.0, 1.0);
-    if (kind == TransitionKind::ThroughBlack || kind == TransitionKind::None) {
-        // Through black: the outgoing scene darkens over the first half, the incoming one lightens over the
-        // second.
-        if (p < 0.5) {
-            drawScene(outgoing, frame_);
-            veilFrame(p * 2);
-        } else {
-            drawScene(incoming, frame_);
-            veilFrame((1 - p) * 2);
-        }
-        return;
-    }
-    drawScene(outgoing, frame_);
-    drawScene(incoming, scratch_);
+namespace {
 
-    const int w = frame_.width, h = frame_.height;
+// The same drawing: every field alike, the numbers bit for bit.
+template <class Quad>
+bool sameQuad(const Quad& a, const Quad& b) {
+    const auto bits = [](const auto& x, const auto& y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+    return a.x0 == b.x0 && a.x1 == b.x1 && a.y0 == b.y0 && a.y1 == b.y1 && a.imageSerial == b.imageSerial &&
+           a.blend == b.blend && bits(a.inverse, b.inverse) && bits(a.w, b.w) && bits(a.h, b.h) &&
+           bits(a.tint, b.tint) && bits(a.veil, b.veil);
+}
+
+// Whether the quads over rows [y0, y1) are the same, in the same order, in both lists.
+template <class Quad>
+bool sameOverRows(const std::vector<Quad>& a, const std::vector<Quad>& b, int y0, int y1) {
+    const auto over = [y0, y1](const Quad& q) { return q.veil > 0 || (q.y0 < y1 && q.y1 > y0); };
+    auto i = a.begin(), j = b.begin();
+    for (;;) {
+        while (i != a.end() && !over(*i))
+            ++i;
+        while (j != b.end() && !over(*j))
+            ++j;
+        if (i == a.end() || j == b.end()) return i == a.end() && j == b.end();
+        if (!sameQuad(*i, *j)) return false;
+        ++i;
+        ++j;
+    }
+}
+
+}  // namespace
+
+// Each strip is drawn with the row above it, which the PNG filter of its first row reads: the strip's rows
+// and that row are drawn again in this thread's rows, and handed to the sink from there.
+void SoftwareRenderer::drawStrips(int rows, StripSink& sink, StripRecord& record) {
+    StripRecord::Held& last = *record.held_;
+    rows = std::max(1, rows);
+    const bool comparable = last.valid && !plan_.mixed && plan_.veil == 0 && last.width == width_ &&
+                            last.height == height_ && last.rows == rows;
+    const size_t stride = static_cast<size_t>(width_) * 4;
+    const int count = (height_ + rows - 1) / rows;
+    forEachBand(bands_.get(), count, [&](int i) {
+        const int y0 = i * rows, y1 = std::min(height_, y0 + rows);
+        const int from = std::max(0, y0 - 1);
+        if (comparable && sameOverRows(quads_, last.quads, from, y1) && sink.keep(i)) return;
+        thread_local std::vector<uint8_t> drawn;
+        drawn.resize(stride * static_cast<size_t>(y1 - from));
+        const Rows out{drawn.data(), width_, from};
+        drawRows(out, from, y1);
+        sink.take(i, y0 > 0 ? out.at(0, from) : nullptr, out.at(0, y0), stride);
+    });
+    // The record holds a frame of one scene as it is; a transition's frames are drawn in full.
+    last.valid = !plan_.mixed && plan_.veil == 0;
+    last.width = width_;
+    last.height = height_;
+    last.rows = rows;
+    last.quads = quads_;
+}
+
+void SoftwareRenderer::mixRows(const Rows& out, const Rows& in, int rowFrom, int rowTo) const {
+    const TransitionKind kind = plan_.kind;
+    const double p = plan_.progress;
+    const int w = width_, h = height_;
     const double cx = w / 2.0, cy = h / 2.0;
     // Pixels [from, to) of row y take the incoming scene with weight a (0..255).
     auto take = [&](int y, int from, int to, int a) {
         from = std::max(0, from);
         to = std::min(w, to);
         if (from >= to || a <= 0) return;
-        uint8_t* d = frame_.at(from, y);
-        const uint8_t* src = scratch_.at(from, y);
+        uint8_t* d = out.at(from, y);
+        const uint8_t* src = in.at(from, y);
         if (a >= 255) {
             std::memcpy(d, src, static_cast<size_t>(to - from) * 4);
             return;
@@ -277,71 +368,69 @@ void SoftwareRenderer::composeTransition(TransitionKind kind, double progress, c
             for (int c = 0; c < 3; ++c)
                 d[c] = mix(src[c], d[c], a);
     };
-    forRowBands(h, [&](int rowFrom, int rowTo) {
-        for (int y = rowFrom; y < rowTo; ++y) {
-            switch (kind) {
-                case TransitionKind::Blend:
-                    take(y, 0, w, static_cast<int>(std::lround(p * 255)));
-                    break;
-                case TransitionKind::TilesTopDown: {
-                    // Rows of tiles, counted from the top, fade out one after another as the front moves
-                    // down.
-                    const int row = std::min(kTileRows - 1, y * kTileRows / h);
-                    const double front = p * (kTileRows + kTileSoftRows);
-                    const double t = std::clamp((front - row) / kTileSoftRows, 0.0, 1.0);
-                    take(y, 0, w, static_cast<int>(std::lround(t * 255)));
-                    break;
-                }
-                case TransitionKind::GrowFromCentre:
-                case TransitionKind::ShrinkToCentre: {
-                    // A centred rectangle: the incoming scene growing from nothing, or the outgoing one
-                    // shrinking.
-                    const bool growing = kind == TransitionKind::GrowFromCentre;
-                    const double s = growing ? p : 1 - p;
-                    const bool rowInside = std::abs(y + 0.5 - cy) < s * cy;
-                    // Pixel x is inside when |x + 0.5 - cx| < s * cx.
-                    const int left = static_cast<int>(std::floor(cx - s * cx - 0.5)) + 1;
-                    const int right = static_cast<int>(std::ceil(cx + s * cx - 0.5));
-                    if (growing) {
-                        if (rowInside) take(y, left, right, 255);
-                    } else if (!rowInside) {
-                        take(y, 0, w, 255);
-                    } else {
-                        take(y, 0, left, 255);
-                        take(y, right, w, 255);
-                    }
-                    break;
-                }
-                case TransitionKind::ClockWipe: {
-                    // The incoming scene is uncovered clockwise from twelve o'clock, up to the hand at angle
-                    // phi: a point at angle theta (clockwise from up) is uncovered when theta < phi.
-                    const double phi = p * 2 * std::numbers::pi;
-                    const double sn = std::sin(phi), cs = std::cos(phi);
-                    const double dy = cy - (y + 0.5);
-                    int runStart = -1;
-                    for (int x = 0; x <= w; ++x) {
-                        bool in = false;
-                        if (x < w && p > 0) {
-                            const double dx = x + 0.5 - cx;
-                            const bool right = dx > 0 || (dx == 0 && dy > 0);  // theta in [0, pi)
-                            const bool beforeHand = dx * cs - dy * sn < 0;
-                            in = p >= 1 ||
-                                 (phi <= std::numbers::pi ? right && beforeHand : right || beforeHand);
-                        }
-                        if (in && runStart < 0) runStart = x;
-                        if (!in && runStart >= 0) {
-                            take(y, runStart, x, 255);
-                            runStart = -1;
-                        }
-                    }
-                    break;
-                }
-                default:
-                    take(y, 0, w, 255);
-                    break;
+    for (int y = rowFrom; y < rowTo; ++y) {
+        switch (kind) {
+            case TransitionKind::Blend:
+                take(y, 0, w, static_cast<int>(std::lround(p * 255)));
+                break;
+            case TransitionKind::TilesTopDown: {
+                // Rows of tiles, counted from the top, fade out one after another as the front moves
+                // down.
+                const int row = std::min(kTileRows - 1, y * kTileRows / h);
+                const double front = p * (kTileRows + kTileSoftRows);
+                const double t = std::clamp((front - row) / kTileSoftRows, 0.0, 1.0);
+                take(y, 0, w, static_cast<int>(std::lround(t * 255)));
+                break;
             }
+            case TransitionKind::GrowFromCentre:
+            case TransitionKind::ShrinkToCentre: {
+                // A centred rectangle: the incoming scene growing from nothing, or the outgoing one
+                // shrinking.
+                const bool growing = kind == TransitionKind::GrowFromCentre;
+                const double s = growing ? p : 1 - p;
+                const bool rowInside = std::abs(y + 0.5 - cy) < s * cy;
+                // Pixel x is inside when |x + 0.5 - cx| < s * cx.
+                const int left = static_cast<int>(std::floor(cx - s * cx - 0.5)) + 1;
+                const int right = static_cast<int>(std::ceil(cx + s * cx - 0.5));
+                if (growing) {
+                    if (rowInside) take(y, left, right, 255);
+                } else if (!rowInside) {
+                    take(y, 0, w, 255);
+                } else {
+                    take(y, 0, left, 255);
+                    take(y, right, w, 255);
+                }
+                break;
+            }
+            case TransitionKind::ClockWipe: {
+                // The incoming scene is uncovered clockwise from twelve o'clock, up to the hand at angle
+                // phi: a point at angle theta (clockwise from up) is uncovered when theta < phi.
+                const double phi = p * 2 * std::numbers::pi;
+                const double sn = std::sin(phi), cs = std::cos(phi);
+                const double dy = cy - (y + 0.5);
+                int runStart = -1;
+                for (int x = 0; x <= w; ++x) {
+                    bool uncovered = false;
+                    if (x < w && p > 0) {
+                        const double dx = x + 0.5 - cx;
+                        const bool right = dx > 0 || (dx == 0 && dy > 0);  // theta in [0, pi)
+                        const bool beforeHand = dx * cs - dy * sn < 0;
+                        uncovered =
+                            p >= 1 || (phi <= std::numbers::pi ? right && beforeHand : right || beforeHand);
+                    }
+                    if (uncovered && runStart < 0) runStart = x;
+                    if (!uncovered && runStart >= 0) {
+                        take(y, runStart, x, 255);
+                        runStart = -1;
+                    }
+                }
+                break;
+            }
+            default:
+                take(y, 0, w, 255);
+                break;
         }
-    });
+    }
 }
 
 // --- drawing ---------------------------------------------------------------------------------------------
@@ -354,6 +443,7 @@ const SoftwareRenderer::Image* SoftwareRenderer::imageFor(const Picture* picture
         auto image = std::make_unique<Image>();
         image->path = picture->path;
         image->picture = picture;
+        image->serial = ++imagesMade_;
         undecoded_.push_back(image.get());
         it = images_.insert_or_assign(picture, std::move(image)).first;
     }
@@ -385,10 +475,15 @@ void SoftwareRenderer::decodeNewPictures() {
     }
     undecoded_.clear();
     if (!failed) return;
-    std::erase_if(quads_,
-                  [](const Quad& q) { return q.image && !q.image->ok && q.withoutPictureDrawsNothing; });
-    for (Quad& q : quads_)
-        if (q.image && !q.image->ok) q.image = nullptr;
+    for (std::vector<Quad>* quads : {&quads_, &incoming_}) {
+        std::erase_if(*quads,
+                      [](const Quad& q) { return q.image && !q.image->ok && q.withoutPictureDrawsNothing; });
+        for (Quad& q : *quads)
+            if (q.image && !q.image->ok) {
+                q.image = nullptr;
+                q.imageSerial = 0;
+            }
+    }
 }
 
 // Each row's texels of alpha 0 at either end draw nothing, in any blend, and are skipped; a row whose other
@@ -420,12 +515,11 @@ void SoftwareRenderer::findRowSpans(Image& image) {
 
 SoftwareRenderer::Quad* SoftwareRenderer::addQuad(const Transform& world, double w, double h,
                                                   const Image* image, const double tint[4], Blend blend) {
-    const PixelBuffer* buf = target_;
-    if (!buf || buf->width <= 0 || buf->height <= 0) return nullptr;
+    if (!walkInto_ || width_ <= 0 || height_ <= 0) return nullptr;
     if (!(w > 0 && h > 0) || tint[3] <= 0) return nullptr;
-    // Design points to framebuffer pixels: exact fit, y down.
-    const double sx = buf->width / design_.width, sy = buf->height / design_.height;
-    const Transform toPixels{sx, 0, 0, -sy, 0, static_cast<double>(buf->height)};
+    // Design points to frame pixels: exact fit, y down.
+    const double sx = width_ / design_.width, sy = height_ / design_.height;
+    const Transform toPixels{sx, 0, 0, -sy, 0, static_cast<double>(height_)};
     const Transform m = toPixels * world;
     const double det = m.a * m.d - m.b * m.c;
     if (det == 0 || !std::isfinite(det)) return nullptr;
@@ -436,28 +530,27 @@ SoftwareRenderer::Quad* SoftwareRenderer::addQuad(const Transform& world, double
     const auto side = [](double v, int limit) {
         return static_cast<int>(std::clamp(v, 0.0, static_cast<double>(limit)));
     };
-    if (!(box.minX() < buf->width && box.maxX() > 0 && box.minY() < buf->height && box.maxY() > 0))
-        return nullptr;
+    if (!(box.minX() < width_ && box.maxX() > 0 && box.minY() < height_ && box.maxY() > 0)) return nullptr;
     Quad q;
-    q.x0 = side(std::floor(box.minX()), buf->width);
-    q.x1 = side(std::ceil(box.maxX()), buf->width);
-    q.y0 = side(std::floor(box.minY()), buf->height);
-    q.y1 = side(std::ceil(box.maxY()), buf->height);
+    q.x0 = side(std::floor(box.minX()), width_);
+    q.x1 = side(std::ceil(box.maxX()), width_);
+    q.y0 = side(std::floor(box.minY()), height_);
+    q.y1 = side(std::ceil(box.maxY()), height_);
     if (q.x0 >= q.x1 || q.y0 >= q.y1) return nullptr;
     q.inverse = m.inverse();
     q.w = w;
     q.h = h;
     q.image = image;
+    q.imageSerial = image ? image->serial : 0;
     for (int c = 0; c < 4; ++c)
         q.tint[c] = static_cast<int>(std::lround(std::clamp(tint[c], 0.0, 255.0)));
     q.blend = blend;
-    return &quads_.emplace_back(q);
+    return &walkInto_->emplace_back(q);
 }
 
-void SoftwareRenderer::fillQuad(PixelBuffer& into, const Quad& quad, int rowFrom, int rowTo) const {
+void SoftwareRenderer::fillQuad(const Rows& into, const Quad& quad, int rowFrom, int rowTo) {
     const int y0 = std::max(rowFrom, quad.y0), y1 = std::min(rowTo, quad.y1);
     if (y0 >= y1) return;
-    PixelBuffer* buf = &into;
     const int x0 = quad.x0, x1 = quad.x1;
     const Transform& inv = quad.inverse;
     const double w = quad.w, h = quad.h;
@@ -485,7 +578,7 @@ void SoftwareRenderer::fillQuad(PixelBuffer& into, const Quad& quad, int rowFrom
         const int from = std::max(0, static_cast<int>(std::ceil(lo)));
         const int to = std::min(x1 - x0, static_cast<int>(std::ceil(hi)));
         if (from >= to) continue;
-        uint8_t* d = buf->at(x0 + from, y);
+        uint8_t* d = into.at(x0 + from, y);
         // Blends the steps [a, b) of the row, from out (the frame pixel of step a).
         auto blendSteps = [&](uint8_t* out, int a, int b, auto texel) {
             if (!tinted && !additive) {
@@ -579,7 +672,7 @@ void SoftwareRenderer::fillQuad(PixelBuffer& into, const Quad& quad, int rowFrom
 void SoftwareRenderer::drawPicture(const Picture* picture, const Transform& world, Size size,
                                    uint8_t opacity) {
     opacity = faded(opacity);
-    if (!target_ || opacity == 0) return;
+    if (!walkInto_ || opacity == 0) return;
     const Image* image = imageFor(picture);
     if (!image || image->unreadable()) return;
     const double tint[4] = {255, 255, 255, static_cast<double>(opacity)};
@@ -589,29 +682,24 @@ void SoftwareRenderer::drawPicture(const Picture* picture, const Transform& worl
 
 void SoftwareRenderer::drawRect(const Transform& world, Size size, Colour color) {
     color.a = faded(color.a);
-    if (!target_ || color.a == 0) return;
+    if (!walkInto_ || color.a == 0) return;
     const double tint[4] = {static_cast<double>(color.r), static_cast<double>(color.g),
                             static_cast<double>(color.b), static_cast<double>(color.a)};
     addQuad(world, size.width, size.height, nullptr, tint, Blend::Normal);
 }
 
 void SoftwareRenderer::drawVeil(double opacity) {
-    if (!target_ || !(opacity > 0)) return;
-    Quad& q = quads_.emplace_back();
+    if (!walkInto_ || !(opacity > 0)) return;
+    Quad& q = walkInto_->emplace_back();
     q.veil = opacity;
 }
 
-void SoftwareRenderer::veilFrame(double opacity) {
-    if (!(opacity > 0)) return;
-    forRowBands(frame_.height, [this, opacity](int y0, int y1) { veilRows(frame_, opacity, y0, y1); });
-}
-
-void SoftwareRenderer::veilRows(PixelBuffer& into, double opacity, int y0, int y1) {
-    if (!(opacity > 0)) return;
+void SoftwareRenderer::veilRows(const Rows& into, double opacity, int y0, int y1) {
+    if (!(opacity > 0) || y0 >= y1) return;
     const int keep = 255 - static_cast<int>(std::lround(std::min(1.0, opacity) * 255));
-    uint8_t* px = into.pixels.data();
-    const size_t end = static_cast<size_t>(y1) * into.width * 4;
-    for (size_t i = static_cast<size_t>(y0) * into.width * 4; i < end; i += 4) {
+    uint8_t* px = into.at(0, y0);
+    const size_t end = static_cast<size_t>(y1 - y0) * into.width * 4;
+    for (size_t i = 0; i < end; i += 4) {
         px[i] = static_cast<uint8_t>((px[i] * keep + 127) / 255);
         px[i + 1] = static_cast<uint8_t>((px[i + 1] * keep + 127) / 255);
         px[i + 2] = static_cast<uint8_t>((px[i + 2] * keep + 127) / 255);
@@ -621,7 +709,7 @@ void SoftwareRenderer::veilRows(PixelBuffer& into, double opacity, int y0, int y
 // Each live particle: a square of its size centred on its place, turned by its rotation, in its colour (the
 // effect's picture tinted by it, when there is one). Additive when the description blends onto the frame.
 void SoftwareRenderer::drawParticles(const ParticleEffect& effect, const Transform& world) {
-    if (!target_ || effect.particleCount() == 0) return;
+    if (!walkInto_ || effect.particleCount() == 0) return;
     const Transform toNode = effect.particleSpaceToNode();
     const Image* image = imageFor(effect.picture());
     if (image && image->unreadable()) image = nullptr;

@@ -1,16 +1,19 @@
-// The offscreen renderer: draws the running scene (and a running transition) into an RGBA8 framebuffer.
+// The offscreen renderer: draws the running scene (and a running transition) into an RGBA8 framebuffer,
+// or strip by strip without one.
 //
-// - The framebuffer has the drawing view's frame size in pixels (1024 x 768 by default), stored top row
-//   first, so it can be written to a PNG or uploaded to a window texture as it is.
+// - The frame has the drawing view's frame size in pixels (1024 x 768 by default), stored top row first,
+//   so it can be written to a PNG or uploaded to a window texture as it is. Every pixel of it is opaque.
 // - Pictures are decoded once, on first use, and kept by picture until a scene change whose first frame
 //   does not draw them; a picture that is missing or cannot be decoded draws nothing.
 // - Sampling is nearest-pixel under the inverse of the world transform; pictures blend over what is drawn
 //   (straight alpha) at the node's opacity. Particle effects draw each live particle as a small coloured
 //   quad, textured with the effect's picture when it has one.
-// - A frame is composed from the director's state: the running scene alone, or during a transition both
-//   scenes, each in a buffer of its own where the transition mixes them.
-// - It costs nothing unless it is asked to draw: the window draws once per displayed frame, a screenshot
-//   once when it is due.
+// - A frame is made in two steps: the walk of the tree (or the two trees of a transition) into the list of
+//   what they draw, then the drawing of that list band by band of rows; a transition mixes its two scenes
+//   in each band.
+// - It costs nothing unless it is asked to draw: the browser's canvas draws once per displayed frame, a
+// screenshot once when it is due. A screenshot needs no framebuffer: its strips are drawn and
+//   handed over one by one (`drawStrips`).
 #pragma once
 
 #include <cstdint>
@@ -49,7 +52,7 @@ public:
     explicit SoftwareRenderer(Engine& engine, int width = 1024, int height = 768);
     ~SoftwareRenderer() override;
 
-    // Sizes: the framebuffer in pixels, the design canvas in points (kept when the framebuffer changes).
+    // Sizes: the frame in pixels, the design canvas in points (kept when the frame changes).
     void setFrameSize(int width, int height);
     void setDesignSize(Size design);
     // Takes the frame size and design size of the director's drawing view (when it has one).
@@ -58,7 +61,8 @@ public:
     // pixels are the same either way.
     void setBandPool(std::shared_ptr<BandPool> pool);
 
-    // Draws the director's frame: its running scene, or the running transition between two scenes.
+    // Draws the director's frame into the framebuffer: its running scene, or the running transition
+    // between two scenes.
     void render();
     // Draws one tree over a cleared (black) framebuffer.
     void renderTree(const Node* root);
@@ -71,73 +75,134 @@ public:
     void drawVeil(double opacity) override;
     void drawParticles(const ParticleEffect& effect, const Transform& world) override;
 
+    // The framebuffer of the last frame rendered (empty before the first).
     const PixelBuffer& frame() const { return frame_; }
-    int width() const { return frame_.width; }
-    int height() const { return frame_.height; }
+    int width() const { return width_; }
+    int height() const { return height_; }
     // The colour of framebuffer pixel (x, y), with y counted from the top.
     Colour pixel(int x, int y) const;
     // Writes the framebuffer as a PNG.
     bool savePng(const std::string& path) const;
-    // Hands the framebuffer's pixels over (a screenshot keeps them without a copy); the framebuffer is
-    // empty until the next frame is drawn, or holds `next`, a buffer of an earlier frame handed back: the
-    // next frame is drawn into it when it has the frame's size, without a new one to allocate and clear.
-    std::vector<uint8_t> takeFramePixels(std::vector<uint8_t> next = {});
-    // Frames composed so far.
+    // Hands the framebuffer's pixels over; the framebuffer is empty until the next frame is rendered.
+    std::vector<uint8_t> takeFramePixels();
+    // Frames made so far.
     uint64_t framesRendered() const { return framesRendered_; }
     // Forgets the decoded pictures (a scene change forgets those its first frame does not draw).
     void clearPictureCache();
     // Decoded pictures held now.
     size_t cachedPictures() const { return images_.size(); }
 
+    // A frame drawn strip by strip, without a framebuffer: what a screenshot writes. `prepareFrame` walks
+    // the director's frame (its new pictures decoded, their failures logged); `drawStrips` then draws it in
+    // strips of rows and hands each to a sink, on the band pool's threads.
+    class StripSink {
+    public:
+        virtual ~StripSink() = default;
+        // Whether the sink still holds strip i as the last frame drawn with it had it (called only for a
+        // strip that draws the same as then).
+        virtual bool keep(int strip) = 0;
+        // Strip i's rows, RGBA, top row first, `stride` bytes apart: `above` is the row just above the
+        // strip (null for the first), `rows` its first row.
+        virtual void take(int strip, const uint8_t* above, const uint8_t* rows, size_t stride) = 0;
+    };
+    // What each strip of the last frame drawn with it drew (the quads over its rows): a strip that draws
+    // the same quads again has the same pixels. One record goes with one sink.
+    class StripRecord {
+    public:
+        StripRecord();
+        ~StripRecord();
+        StripRecord(const StripRecord&) = delete;
+        StripRecord& operator=(const StripRecord&) = delete;
+
+    private:
+        friend class SoftwareRenderer;
+        struct Held;
+        std::unique_ptr<Held> held_;
+    };
+    void prepareFrame();
+    // Draws the prepared frame in strips of `rows` rows (the last one may be shorter). A strip that draws
+    // what `record` holds for it, and that the sink keeps, is not drawn again; the record then holds this
+    // frame.
+    void drawStrips(int rows, StripSink& sink, StripRecord& record);
+
 private:
     struct Image;
     enum class Blend { Normal, Additive };
     // What a tree draws, in order: the quad [0, w] x [0, h] of its own space, sampling `image` when given,
-    // multiplied by `tint` (0..255 per channel, alpha included), over the framebuffer's pixels
-    // [x0, x1) x [y0, y1), which `inverse` maps back to that space; or, when `veil` is above 0, a black
-    // veil of that opacity over the frame.
+    // multiplied by `tint` (0..255 per channel, alpha included), over the frame's pixels [x0, x1) x
+    // [y0, y1), which `inverse` maps back to that space; or, when `veil` is above 0, a black veil of that
+    // opacity over the frame.
     struct Quad {
         Transform inverse;
         int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
         double w = 0, h = 0;
         const Image* image = nullptr;
+        uint64_t imageSerial = 0;  // which decoded picture `image` is (0: none), for comparing frames
         int tint[4] = {};
         Blend blend = Blend::Normal;
         double veil = 0;
         bool withoutPictureDrawsNothing =
             false;  // a sprite's quad, left out if its picture cannot be decoded
     };
+    // Rows of the frame held in memory from row `first` on, `width` pixels each.
+    struct Rows {
+        uint8_t* data = nullptr;
+        int width = 0;
+        int first = 0;
+        uint8_t* at(int x, int y) const {
+            return data + (static_cast<size_t>(y - first) * width + static_cast<size_t>(x)) * 4;
+        }
+    };
+    // The frame the walk made: one scene's quads (`quads_`), darkened by a black veil in a fade through
+    // black; or two scenes', the outgoing one's in `quads_` and the incoming one's in `incoming_`, mixed.
+    struct Plan {
+        bool mixed = false;
+        TransitionKind kind = TransitionKind::None;
+        double progress = 0;
+        double veil = 0;
+    };
 
-    // Walks the tree into the list of quads, then draws them band by band into `into`.
-    void drawScene(const Node* scene, PixelBuffer& into);
-    void composeTransition(TransitionKind kind, double progress, const Node* outgoing, const Node* incoming);
+    // Walks the director's frame, or one tree, into the plan; then decodes the pictures met.
+    void walkFrame();
+    void walkTree(const Node* root);
+    void walkScene(const Node* scene, std::vector<Quad>& into);
+    // Draws rows [y0, y1) of the plan into `out`, which holds them.
+    void drawRows(const Rows& out, int y0, int y1) const;
+    static void drawQuads(const std::vector<Quad>& quads, const Rows& out, int y0, int y1);
+    // Rows [y0, y1) of `out` take the incoming scene's (`in`) with the weight the transition gives each
+    // pixel.
+    void mixRows(const Rows& out, const Rows& in, int y0, int y1) const;
+    // Draws the plan into the framebuffer.
+    void drawFrame();
     // The picture's decoded form (decoded once the walk is done, by decodeNewPictures), or null.
     const Image* imageFor(const Picture* picture);
     void decodeNewPictures();
     static void findRowSpans(Image& image);
-    // Adds the quad [0, w] x [0, h] under `world` (design points) to the list, unless it draws nothing;
-    // answers the quad added, or null.
+    // Adds the quad [0, w] x [0, h] under `world` (design points) to the list being walked into, unless it
+    // draws nothing; answers the quad added, or null.
     Quad* addQuad(const Transform& world, double w, double h, const Image* image, const double tint[4],
                   Blend blend);
     // Draws the rows [rowFrom, rowTo) of a quad.
-    void fillQuad(PixelBuffer& into, const Quad& quad, int rowFrom, int rowTo) const;
+    static void fillQuad(const Rows& into, const Quad& quad, int rowFrom, int rowTo);
     // Darkens rows [y0, y1) by a black veil of the opacity (0..1).
-    static void veilRows(PixelBuffer& into, double opacity, int y0, int y1);
-    void veilFrame(double opacity);
+    static void veilRows(const Rows& into, double opacity, int y0, int y1);
     // Calls rows(y0, y1) for bands of rows covering [0, height): on the band pool when there is one.
     void forRowBands(int height, const std::function<void(int, int)>& rows);
 
     Engine& engine_;
+    int width_ = 0, height_ = 0;
     PixelBuffer frame_;
-    PixelBuffer scratch_;  // the second scene of a transition
-    PixelBuffer* target_;  // where drawing goes
     Size design_{1024, 768};
     std::unordered_map<const Picture*, std::unique_ptr<Image>> images_;
-    std::vector<Quad> quads_;        // what the tree being drawn draws
-    std::vector<Image*> undecoded_;  // pictures met in the walk, not decoded yet
+    uint64_t imagesMade_ = 0;
+    Plan plan_;
+    std::vector<Quad> quads_;                // what the (outgoing) scene draws
+    std::vector<Quad> incoming_;             // what a transition's incoming scene draws
+    std::vector<Quad>* walkInto_ = nullptr;  // the list being walked into (none: drawing is ignored)
+    std::vector<Image*> undecoded_;          // pictures met in the walk, not decoded yet
     std::shared_ptr<BandPool> bands_;
     uint64_t framesRendered_ = 0;
-    const Node* lastScene_ = nullptr;  // the running scene of the last frame drawn
+    const Node* lastScene_ = nullptr;  // the running scene of the last frame made
 };
 
 }  // namespace eng

@@ -1,8 +1,9 @@
 // The band pool and the PNG writer that deflates on it: every band done once, whatever the threads; the
-// same file's bytes with or without threads or the memory of the last file, and the pixels read back.
+// same file's bytes with or without threads or strips kept from the last image, and the pixels read back.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -33,7 +34,7 @@ TEST(BandPoolTest, EveryBandIsDoneOnceWhateverTheThreads) {
     }
 }
 
-// The game thread draws a frame while the screenshot worker deflates the last one: both batches finish.
+// Two threads hand the pool batches at once (the game thread and another): both batches finish.
 TEST(BandPoolTest, TwoCallersShareThePool) {
     eng::BandPool pool(2);
     std::vector<std::atomic<int>> a(500), b(500);
@@ -74,16 +75,37 @@ protected:
         return rgba;
     }
 
-    // Writes the image and answers the file's bytes.
-    std::string write(const std::vector<uint8_t>& rgba, int w, int h, eng::BandPool* pool,
-                      eng::PngStripMemory* memory) {
-        const std::string path = (dir_ / "out.png").string();
-        eng::PngFile png;
-        EXPECT_TRUE(png.open(path));
-        EXPECT_TRUE(png.write(w, h, rgba.data(), pool, memory));
-        EXPECT_TRUE(png.close());
+    std::string read(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), {}};
+    }
+
+    // Writes the image and answers the file's bytes.
+    std::string write(const std::vector<uint8_t>& rgba, int w, int h, eng::BandPool* pool) {
+        const std::string path = (dir_ / "out.png").string();
+        EXPECT_TRUE(eng::writePng(path, w, h, rgba.data(), pool));
+        return read(path);
+    }
+
+    // Writes the image with strips of `strips`: those listed in `kept` kept from its last image, the others
+    // taken from the pixels. Answers the file's bytes, or "" when it cannot be written.
+    std::string writeStrips(eng::PngStrips& strips, const std::vector<uint8_t>& rgba, int w, int h,
+                            bool opaque, const std::vector<int>& kept) {
+        strips.begin(w, h, opaque);
+        const size_t stride = static_cast<size_t>(w) * 4;
+        for (int i = 0; i < strips.count(); ++i) {
+            if (std::find(kept.begin(), kept.end(), i) != kept.end()) {
+                if (!strips.keep(i)) return "";
+                continue;
+            }
+            const uint8_t* rows = rgba.data() + stride * static_cast<size_t>(i * eng::PngStrips::kRows);
+            strips.take(i, i > 0 ? rows - stride : nullptr, rows, stride);
+        }
+        const std::string path = (dir_ / "strips.png").string();
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        const bool ok = strips.write(file);
+        std::fclose(file);
+        return ok ? read(path) : "";
     }
 
     // Reads the file back with stb's decoder (which checks the stream's Adler-32).
@@ -130,12 +152,8 @@ TEST_F(PngWriterTest, TheBytesDoNotDependOnTheThreadsAndThePixelsComeBack) {
     eng::BandPool pool(3);
     for (const Case& c : {Case{1, 1}, Case{5, 33}, Case{300, 100}, Case{1024, 64}}) {
         const std::vector<uint8_t> rgba = image(c.w, c.h, 7);
-        const std::string alone = write(rgba, c.w, c.h, nullptr, nullptr);
-        eng::PngStripMemory memory;
-        EXPECT_EQ(write(rgba, c.w, c.h, &pool, nullptr), alone) << c.w << " x " << c.h;
-        EXPECT_EQ(write(rgba, c.w, c.h, &pool, &memory), alone) << c.w << " x " << c.h;
-        // The second time every strip comes from the memory.
-        EXPECT_EQ(write(rgba, c.w, c.h, &pool, &memory), alone) << c.w << " x " << c.h;
+        const std::string alone = write(rgba, c.w, c.h, nullptr);
+        EXPECT_EQ(write(rgba, c.w, c.h, &pool), alone) << c.w << " x " << c.h;
         EXPECT_TRUE(wellFormed(alone, c.w, c.h)) << c.w << " x " << c.h;
         int w = 0, h = 0;
         EXPECT_EQ(readBack(alone, w, h), rgba) << c.w << " x " << c.h;
@@ -144,31 +162,43 @@ TEST_F(PngWriterTest, TheBytesDoNotDependOnTheThreadsAndThePixelsComeBack) {
     }
 }
 
-// After one image, the next is written as if alone: a changed row changes its own strip, and the strip
-// below it too when it is a strip's last row (the row below is filtered by it).
-TEST_F(PngWriterTest, WhatChangedSinceTheLastImageIsDeflatedAgain) {
-    const int w = 64, h = 100;
+// After one image, the next is written as if alone when the strips whose rows did not change are kept: a
+// changed row is in its own strip, and in the strip below too when it is a strip's last row (the row below
+// is filtered by it). A strip is kept only from an image of the same size and kind, and an image with a
+// strip neither taken nor kept is not written.
+TEST_F(PngWriterTest, StripsKeptFromTheLastImageMakeTheSameFile) {
+    const int w = 64, h = 100;  // strips 0..3, the last of 4 rows
     const std::vector<uint8_t> first = image(w, h, 1);
-    for (int row : {0, 31, 32, 99}) {
+    const struct {
+        int row;
+        std::vector<int> kept;
+    } cases[] = {{0, {1, 2, 3}}, {31, {2, 3}}, {32, {0, 2, 3}}, {99, {0, 1, 2}}};
+    for (const auto& c : cases) {
         std::vector<uint8_t> next = first;
-        next[static_cast<size_t>(row) * w * 4 + 9] ^= 0x5a;
-        eng::PngStripMemory memory;
-        write(first, w, h, nullptr, &memory);
-        const std::string remembered = write(next, w, h, nullptr, &memory);
-        EXPECT_EQ(remembered, write(next, w, h, nullptr, nullptr)) << "row " << row;
-        EXPECT_TRUE(wellFormed(remembered, w, h)) << "row " << row;
+        next[static_cast<size_t>(c.row) * w * 4 + 9] ^= 0x5a;
+        eng::PngStrips strips;
+        writeStrips(strips, first, w, h, false, {});
+        const std::string kept = writeStrips(strips, next, w, h, false, c.kept);
+        EXPECT_EQ(kept, write(next, w, h, nullptr)) << "row " << c.row;
+        EXPECT_TRUE(wellFormed(kept, w, h)) << "row " << c.row;
         int rw = 0, rh = 0;
-        EXPECT_EQ(readBack(remembered, rw, rh), next) << "row " << row;
+        EXPECT_EQ(readBack(kept, rw, rh), next) << "row " << c.row;
     }
-    // An image of another size is not compared with the last one.
-    eng::PngStripMemory memory;
-    write(first, w, h, nullptr, &memory);
+    eng::PngStrips strips;
+    EXPECT_EQ(writeStrips(strips, first, w, h, false, {0}), "");  // no last image
+    writeStrips(strips, first, w, h, false, {});
     const std::vector<uint8_t> wide = image(h, w, 1);
-    EXPECT_EQ(write(wide, h, w, nullptr, &memory), write(wide, h, w, nullptr, nullptr));
+    EXPECT_EQ(writeStrips(strips, wide, h, w, false, {0}), "");  // another size
+    writeStrips(strips, first, w, h, false, {});
+    EXPECT_EQ(writeStrips(strips, first, w, h, true, {0}), "");  // RGB after RGBA
+    strips.begin(w, h, true);
+    std::FILE* file = std::fopen((dir_ / "missing.png").string().c_str(), "wb");
+    EXPECT_FALSE(strips.write(file));  // no strip taken or kept
+    std::fclose(file);
 }
 
 // An image without a translucent pixel is written as RGB and reads back the same, opaque; one translucent
-// pixel keeps the whole image RGBA, and strips remembered as RGB are not taken into an RGBA file.
+// pixel keeps the whole image RGBA.
 TEST_F(PngWriterTest, AnOpaqueImageIsWrittenAsRgbAndATranslucentOneAsRgba) {
     const int w = 40, h = 70;
     std::vector<uint8_t> opaque = image(w, h, 3);
@@ -182,10 +212,9 @@ TEST_F(PngWriterTest, AnOpaqueImageIsWrittenAsRgbAndATranslucentOneAsRgba) {
         int channels;
     };
     eng::BandPool pool(2);
-    eng::PngStripMemory memory;
-    for (const Case& c : {Case{&opaque, 2, 3}, Case{&translucent, 6, 4}, Case{&opaque, 2, 3}}) {
-        const std::string bytes = write(*c.rgba, w, h, &pool, &memory);
-        EXPECT_EQ(bytes, write(*c.rgba, w, h, nullptr, nullptr));
+    for (const Case& c : {Case{&opaque, 2, 3}, Case{&translucent, 6, 4}}) {
+        const std::string bytes = write(*c.rgba, w, h, &pool);
+        EXPECT_EQ(bytes, write(*c.rgba, w, h, nullptr));
         ASSERT_GT(bytes.size(), 26u);
         EXPECT_EQ(bytes[25], c.colourType);  // IHDR's colour type
         EXPECT_TRUE(wellFormed(bytes, w, h, c.channels));

@@ -324,19 +324,6 @@ TEST_F(RenderTest, ASceneChangeLetsGoOfPicturesTheNewSceneDoesNotDraw) {
     EXPECT_TRUE(near(renderer_->pixel(500, 368), kGreen));
 }
 
-// A screenshot takes the framebuffer's pixels without a copy; the next frame draws into a new one.
-TEST_F(RenderTest, TheFramebufferHandedOverIsDrawnAgainAtTheNextFrame) {
-    sprite("red.png", 100, 100);
-    render();
-    const std::vector<uint8_t> drawn = renderer_->frame().pixels;
-    const std::vector<uint8_t> taken = renderer_->takeFramePixels();
-    EXPECT_EQ(taken, drawn);
-    EXPECT_TRUE(renderer_->frame().pixels.empty());
-    EXPECT_EQ(renderer_->pixel(100, 668).a, 0);
-    render();
-    EXPECT_EQ(renderer_->frame().pixels, drawn);
-}
-
 // A PNG header promising w x h pixels, and nothing after it.
 void writePngHeader(const std::string& path, uint32_t w, uint32_t h) {
     unsigned char header[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H',
@@ -658,6 +645,51 @@ TEST_F(RenderTest, AFrameDrawnInBandsOnThreadsIsTheFrameDrawnAlone) {
         same("a transition");
         driver().advance(1);
     }
+}
+
+// A screenshot is drawn strip by strip, without a framebuffer, on the pool, and the strips that draw what
+// they drew in the last one keep their bytes: frame after frame, its pixels are those of the frame drawn
+// whole (an opaque frame, written as RGB), as particles move, a sprite moves or takes another picture,
+// through a transition, and at another frame size.
+TEST_F(RenderTest, AScreenshotDrawnInStripsIsTheFrameDrawnWhole) {
+    busyScene(layer());
+    eng::Sprite* still = sprite("green.png", 900, 100);
+    still->setScale(10);
+    driver().step(10);
+    engine().offscreen().setBandPool(std::make_shared<eng::BandPool>(3));
+    eng::ScreenshotWriter writer;
+    int shots = 0;
+    auto same = [&](const std::string& what) {
+        const std::string path = dir_ + "/strips" + std::to_string(shots++) + ".png";
+        ASSERT_TRUE(writer.write(engine(), path)) << what;
+        render();
+        int w = 0, h = 0, n = 0;
+        unsigned char* data = stbi_load(path.c_str(), &w, &h, &n, 4);
+        ASSERT_NE(data, nullptr) << what;
+        const std::vector<uint8_t> written(data, data + static_cast<size_t>(w) * h * 4);
+        stbi_image_free(data);
+        EXPECT_EQ(n, 3) << what;
+        EXPECT_EQ(w, renderer_->width()) << what;
+        EXPECT_EQ(h, renderer_->height()) << what;
+        EXPECT_TRUE(written == renderer_->frame().pixels) << what;
+    };
+    same("the first");
+    same("the same frame again");
+    driver().step(5);
+    same("the particles moved");
+    still->setPosition(900, 40);  // within the first strip, and out of it into the frame's edge
+    same("a sprite moved");
+    still->setPicture("red.png");
+    same("a sprite took another picture");
+    switchToPlainScene(TransitionKind::Blend);
+    driver().advance(0.4);
+    ASSERT_TRUE(engine().director().inTransition());
+    same("a transition");
+    driver().advance(1);
+    same("after the transition");
+    same("after the transition, again");
+    engine().director().view()->setFrameSize(512, 300);
+    same("another frame size");
 }
 
 // Pictures met for the first time are decoded side by side on the pool's threads: those that cannot be are
