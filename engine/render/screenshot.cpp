@@ -34,14 +34,16 @@
 #endif
 
 namespace eng {
-namespace {
 
 #ifdef PANIPURI_WEB
+namespace {
 // Each row filtered by its left neighbour: one cheap filter instead of trying all five on every row. Set
 // once, before any thread writes.
 [[maybe_unused]] const bool subFilterChosen = (stbi_write_force_png_filter = 1, true);
-
+}  // namespace
 #else
+namespace {
+
 // Each strip ends on a byte (a sync flush), so the strips, deflated on their own, join into one stream.
 
 // One thread's deflate state and filtered rows, kept from one strip to the next.
