@@ -47,6 +47,9 @@ awk -v g="$length" -v w="$wall" -v n="${#shots[@]}" 'BEGIN { printf "screenshot 
 echo "peak RSS with the screenshots: $(( $(tail -1 "$tmp/rss") / 1024 )) MB"
 /usr/bin/time -f "%M" -o "$tmp/rss" "$game" --headless --autoplay --no-jvm --trace "$tmp/trace.jsonl" >/dev/null 2>&1
 echo "peak RSS with the trace: $(( $(tail -1 "$tmp/rss") / 1024 )) MB"
+# The default run: the Java VM with the stand-in activity, when a JDK is there.
+/usr/bin/time -f "%M" -o "$tmp/rss" "$game" --headless --autoplay --trace "$tmp/trace.jsonl" >/dev/null 2>&1
+echo "peak RSS with the trace and the Java VM: $(( $(tail -1 "$tmp/rss") / 1024 )) MB"
 
 echo "== start-up to the first frame, headless, no Java VM =="
 wall=$(best "$game" --headless --no-jvm --seconds 0.0167)
