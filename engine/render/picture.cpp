@@ -8,10 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 
-// The browser's build has no zlib (emscripten's port is fetched from the network): there every picture goes
-// through stb's decoder.
+// The browser's build has no zlib nor libjpeg (emscripten's ports are fetched from the network): there every
+// picture goes through stb's decoder.
 #ifndef PANIPURI_WEB
+#include <jpeglib.h>
 #include <zlib.h>
+
+#include <csetjmp>
 #endif
 
 #include "engine/platform/log.h"
@@ -207,24 +210,12 @@ uint64_t rowHash(const uint8_t* p, size_t n) {
 
 }  // namespace
 
-bool decodePicture(const Picture& picture, DecodedPicture& out) {
-    out = DecodedPicture{};
-    int w = 0, h = 0;
-    uint8_t* data = loadRgba(picture, w, h, nullptr);
-    if (!data) return false;
-    out.width = w;
-    out.height = h;
-    out.rgba.assign(data, data + static_cast<size_t>(w) * h * 4);
-    stbi_image_free(data);
-    return true;
-}
-
 // --- PNGs inflated row by row -----------------------------------------------------------------------------
 
 #ifndef PANIPURI_WEB
 namespace {
 
-enum class PngRead { Done, Failed, OtherKind };
+enum class RowRead { Done, Failed, OtherKind };
 
 // Undoes row filter `type` of one row of 4-byte pixels in place, given the row above (already unfiltered;
 // zeros above the first row).
@@ -285,24 +276,24 @@ struct Inflater {
 
 // Reads an 8-bit RGBA PNG without interlacing into `out`, one row at a time; answers OtherKind, having read
 // nothing into `out`, for any other file.
-PngRead readRgbaPng(const Picture& picture, PictureRows& out, std::string* failure) {
+RowRead readRgbaPng(const Picture& picture, PictureRows& out, std::string* failure) {
     std::vector<uint8_t> file;
-    if (!readWholeFile(picture.path, file)) return PngRead::OtherKind;
+    if (!readWholeFile(picture.path, file)) return RowRead::OtherKind;
     static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     const uint8_t* p = file.data();
     const uint8_t* const end = p + file.size();
-    if (file.size() < 8 + 8 + 13 + 4 || std::memcmp(p, kSignature, 8) != 0) return PngRead::OtherKind;
+    if (file.size() < 8 + 8 + 13 + 4 || std::memcmp(p, kSignature, 8) != 0) return RowRead::OtherKind;
     p += 8;
-    if (bigEndian(p, 4) != 13 || std::memcmp(p + 4, "IHDR", 4) != 0) return PngRead::OtherKind;
+    if (bigEndian(p, 4) != 13 || std::memcmp(p + 4, "IHDR", 4) != 0) return RowRead::OtherKind;
     const uint8_t* header = p + 8;
     const uint32_t width = bigEndian(header, 4), height = bigEndian(header + 4, 4);
     const bool rgba8 =
         header[8] == 8 && header[9] == 6 && header[10] == 0 && header[11] == 0 && header[12] == 0;
-    if (!rgba8 || width == 0 || height == 0) return PngRead::OtherKind;
+    if (!rgba8 || width == 0 || height == 0) return RowRead::OtherKind;
     if (!pictureSizeAllowed(width, height)) {
         reportFailure(failure, "picture \"%s\" is too large to decode: %u x %u (at most %d x %d)",
                       picture.name.c_str(), width, height, kMaxPictureSide, kMaxPictureSide);
-        return PngRead::Failed;
+        return RowRead::Failed;
     }
     p += 8 + 13 + 4;
 
@@ -314,7 +305,7 @@ PngRead readRgbaPng(const Picture& picture, PictureRows& out, std::string* failu
     uint32_t rows = 0;
     Inflater inflater;
     z_stream& z = inflater.stream;
-    if (inflateInit(&z) != Z_OK) return PngRead::Failed;
+    if (inflateInit(&z) != Z_OK) return RowRead::Failed;
     inflater.ready = true;
     // The stream's checksum is not worked out (as stb's decoder does not): a broken stream still fails to
     // inflate, and the sum was a fifth of the decoding's time.
@@ -341,7 +332,7 @@ PngRead readRgbaPng(const Picture& picture, PictureRows& out, std::string* failu
                 reportFailure(failure, "cannot decode picture \"%s\": %s", picture.name.c_str(),
                               z.msg ? z.msg : "bad compressed data");
                 out = PictureRows{};
-                return PngRead::Failed;
+                return RowRead::Failed;
             }
             filled = stride + 1 - z.avail_out;
             if (filled == stride + 1) {
@@ -349,7 +340,7 @@ PngRead readRgbaPng(const Picture& picture, PictureRows& out, std::string* failu
                     reportFailure(failure, "cannot decode picture \"%s\": unknown row filter %d",
                                   picture.name.c_str(), line[0]);
                     out = PictureRows{};
-                    return PngRead::Failed;
+                    return RowRead::Failed;
                 }
                 out.addRow(line + 1);
                 std::swap(line, above);
@@ -366,24 +357,157 @@ PngRead readRgbaPng(const Picture& picture, PictureRows& out, std::string* failu
     if (!out.finish()) {
         reportFailure(failure, "cannot decode picture \"%s\": it ends after %u of its %u rows",
                       picture.name.c_str(), rows, height);
-        return PngRead::Failed;
+        return RowRead::Failed;
     }
-    return PngRead::Done;
+    return RowRead::Done;
 }
+
+// --- JPEGs read row by row ---------------------------------------------------------------------------------
+
+// libjpeg reports a fatal error by calling error_exit, which must not return: it jumps back to where the
+// reading started. Its warnings (corrupt data it would fill in with grey) make the picture undecodable, as
+// stb's decoder found such files.
+struct JpegErrors {
+    jpeg_error_mgr manager;  // first: libjpeg hands back a pointer to it
+    std::jmp_buf back;
+    bool warned = false;
+};
+
+void jpegFailed(j_common_ptr info) {
+    std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->back, 1);
+}
+
+void jpegMessage(j_common_ptr info, int level) {
+    if (level < 0) reinterpret_cast<JpegErrors*>(info->err)->warned = true;
+}
+
+// One JPEG being read: everything the reading changes lives here, outside the function that jumps back.
+struct JpegReading {
+    jpeg_decompress_struct info{};
+    JpegErrors errors;
+    bool created = false;
+    bool tooLarge = false;
+    int width = 0, height = 0;
+    std::vector<uint8_t> row;  // one row, RGBA
+};
+
+// Reads the file's rows top first as RGBA, handing each to `rows` (start(width, height), then add(row) for
+// each row). Answers false on any error libjpeg reports. Only libjpeg's calls and those of `rows` run
+// between the jump's setting and its end, and nothing of this function's own is changed after it.
+template <class Rows>
+bool readJpegRows(JpegReading* r, std::FILE* file, Rows* rows) {
+    r->info.err = jpeg_std_error(&r->errors.manager);
+    r->errors.manager.error_exit = jpegFailed;
+    r->errors.manager.emit_message = jpegMessage;
+    if (setjmp(r->errors.back)) return false;
+    jpeg_create_decompress(&r->info);
+    r->created = true;
+    jpeg_stdio_src(&r->info, file);
+    jpeg_read_header(&r->info, TRUE);
+    if (!pictureSizeAllowed(static_cast<int>(r->info.image_width), static_cast<int>(r->info.image_height))) {
+        r->tooLarge = true;
+        r->width = static_cast<int>(r->info.image_width);
+        r->height = static_cast<int>(r->info.image_height);
+        return false;
+    }
+    r->info.out_color_space = JCS_EXT_RGBA;
+    jpeg_start_decompress(&r->info);
+    r->width = static_cast<int>(r->info.output_width);
+    r->height = static_cast<int>(r->info.output_height);
+    if (r->width <= 0 || r->height <= 0 || r->info.output_components != 4) return false;
+    r->row.resize(static_cast<size_t>(r->width) * 4);
+    rows->start(r->width, r->height);
+    while (r->info.output_scanline < r->info.output_height) {
+        JSAMPROW at = r->row.data();
+        if (jpeg_read_scanlines(&r->info, &at, 1) != 1) return false;
+        rows->add(r->row.data());
+    }
+    jpeg_finish_decompress(&r->info);
+    return !r->errors.warned;
+}
+
+// A JPEG's rows handed to `rows`, with the line saying why reported when it cannot be decoded; a file that
+// is not a JPEG is left to stb.
+template <class Rows>
+RowRead readJpeg(const Picture& picture, Rows& rows, std::string* failure) {
+    std::FILE* file = std::fopen(picture.path.c_str(), "rb");
+    if (!file) return RowRead::OtherKind;
+    unsigned char magic[3] = {};
+    if (std::fread(magic, 1, 3, file) != 3 || magic[0] != 0xFF || magic[1] != 0xD8 || magic[2] != 0xFF) {
+        std::fclose(file);
+        return RowRead::OtherKind;
+    }
+    std::rewind(file);
+    auto reading = std::make_unique<JpegReading>();
+    const bool ok = readJpegRows(reading.get(), file, &rows);
+    if (reading->created) jpeg_destroy_decompress(&reading->info);
+    std::fclose(file);
+    if (ok) return RowRead::Done;
+    if (reading->tooLarge)
+        reportFailure(failure, "picture \"%s\" is too large to decode: %d x %d (at most %d x %d)",
+                      picture.name.c_str(), reading->width, reading->height, kMaxPictureSide,
+                      kMaxPictureSide);
+    else
+        reportFailure(failure, "cannot decode picture \"%s\"", picture.name.c_str());
+    return RowRead::Failed;
+}
+
+// The rows into a picture's distinct rows, or into one buffer of all of them.
+struct IntoPictureRows {
+    PictureRows& out;
+    void start(int width, int height) { out.start(width, height); }
+    void add(const uint8_t* row) { out.addRow(row); }
+};
+struct IntoBuffer {
+    DecodedPicture& out;
+    size_t at = 0;
+    void start(int width, int height) {
+        out.width = width;
+        out.height = height;
+        out.rgba.assign(static_cast<size_t>(width) * height * 4, 0);
+    }
+    void add(const uint8_t* row) {
+        const size_t n = static_cast<size_t>(out.width) * 4;
+        std::memcpy(out.rgba.data() + at, row, n);
+        at += n;
+    }
+};
 
 }  // namespace
 #endif
 
+bool decodePicture(const Picture& picture, DecodedPicture& out) {
+    out = DecodedPicture{};
+#ifndef PANIPURI_WEB
+    IntoBuffer rows{out};
+    const RowRead read = readJpeg(picture, rows, nullptr);
+    if (read != RowRead::OtherKind) {
+        if (read == RowRead::Failed) out = DecodedPicture{};
+        return read == RowRead::Done;
+    }
+#endif
+    int w = 0, h = 0;
+    uint8_t* data = loadRgba(picture, w, h, nullptr);
+    if (!data) return false;
+    out.width = w;
+    out.height = h;
+    out.rgba.assign(data, data + static_cast<size_t>(w) * h * 4);
+    stbi_image_free(data);
+    return true;
+}
+
 bool decodePicture(const Picture& picture, PictureRows& out, std::string* failure) {
     out = PictureRows{};
 #ifndef PANIPURI_WEB
-    switch (readRgbaPng(picture, out, failure)) {
-        case PngRead::Done:
-            return true;
-        case PngRead::Failed:
-            return false;
-        case PngRead::OtherKind:
-            break;
+    RowRead read = readRgbaPng(picture, out, failure);
+    if (read == RowRead::OtherKind) {
+        IntoPictureRows rows{out};
+        read = readJpeg(picture, rows, failure);
+        if (read == RowRead::Done && !out.finish()) read = RowRead::Failed;
+    }
+    if (read != RowRead::OtherKind) {
+        if (read == RowRead::Failed) out = PictureRows{};
+        return read == RowRead::Done;
     }
 #endif
     int w = 0, h = 0;

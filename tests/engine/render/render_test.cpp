@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <jpeglib.h>
 #include <zlib.h>
 
 #include "engine/input/input_delivery.h"
@@ -530,6 +531,95 @@ TEST_F(RenderTest, ABrokenPngDecodesToNothing) {
         eng::PictureRows rows;
         EXPECT_FALSE(eng::decodePicture(*engine().pictures().get(c.name), rows));
         EXPECT_TRUE(rows.empty());
+    }
+}
+
+// A w x h JPEG of the colours `at` gives (RGB, or grey from their red when `grey`), cut to `keep` bytes.
+void writeJpeg(const std::string& path, int w, int h, bool grey, const std::function<Colour(int, int)>& at,
+               size_t keep = SIZE_MAX) {
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* bytes = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &bytes, &size);
+    info.image_width = static_cast<JDIMENSION>(w);
+    info.image_height = static_cast<JDIMENSION>(h);
+    info.input_components = grey ? 1 : 3;
+    info.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 95, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<uint8_t> row(static_cast<size_t>(w) * 3);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const Colour c = at(x, y);
+            const uint8_t rgb[3] = {c.r, c.g, c.b};
+            std::memcpy(&row[static_cast<size_t>(x) * info.input_components], rgb, info.input_components);
+        }
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&info, &r, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(bytes, 1, std::min<size_t>(keep, size), f);
+    std::fclose(f);
+    std::free(bytes);
+}
+
+// A JPEG (the game's backgrounds) is read row by row into the rows kept, the same as its whole decode, in
+// its colours and opaque, in colour or grey; a cut or garbled one decodes to nothing, with a line saying so.
+TEST_F(RenderTest, JpegsAreReadRowByRowInTheirColours) {
+    const auto bands = [](int x, int y) { return y >= 24 && y < 32 ? kGreen : x < 32 ? kRed : kBlue; };
+    const auto grey = [](int, int y) { return Colour{static_cast<uint8_t>(y * 4), 0, 0, 255}; };
+    const struct {
+        const char* name;
+        bool grey;
+        std::function<Colour(int, int)> at;
+        std::vector<std::pair<int, int>> probes;
+    } cases[] = {
+        {"bands.jpg", false, bands, {{8, 8}, {56, 8}, {16, 28}, {50, 36}}},
+        {"grey.jpg", true, grey, {{8, 8}, {40, 30}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeJpeg(dir_ + "/" + c.name, 64, 40, c.grey, c.at);
+        const eng::Picture* p = engine().pictures().get(c.name);
+        eng::DecodedPicture full;
+        ASSERT_TRUE(eng::decodePicture(*p, full));
+        eng::PictureRows rows;
+        ASSERT_TRUE(eng::decodePicture(*p, rows));
+        ASSERT_EQ(rows.width(), 64);
+        ASSERT_EQ(rows.height(), 40);
+        for (int y = 0; y < 40; ++y)
+            ASSERT_EQ(std::memcmp(rows.row(y), &full.rgba[static_cast<size_t>(y) * 64 * 4], 64 * 4u), 0)
+                << "row " << y;
+        for (const auto& [x, y] : c.probes) {
+            const uint8_t* px = rows.row(y) + x * 4;
+            Colour want = c.at(x, y);
+            if (c.grey) want = {want.r, want.r, want.r, 255};
+            EXPECT_TRUE(near({px[0], px[1], px[2], px[3]}, want, 12))
+                << x << ", " << y << ": " << int(px[0]) << " " << int(px[1]) << " " << int(px[2]);
+            EXPECT_EQ(px[3], 255);
+        }
+    }
+    const struct {
+        const char* name;
+        size_t keep;
+    } broken[] = {{"cut.jpg", 300}, {"head.jpg", 20}};
+    for (const auto& b : broken) {
+        SCOPED_TRACE(b.name);
+        writeJpeg(dir_ + "/" + b.name, 64, 40, false, bands, b.keep);
+        eng::PictureRows rows;
+        std::string why;
+        EXPECT_FALSE(eng::decodePicture(*engine().pictures().get(b.name), rows, &why));
+        EXPECT_TRUE(rows.empty());
+        EXPECT_EQ(why, std::string("cannot decode picture \"") + b.name + "\"");
+        eng::DecodedPicture full;
+        EXPECT_FALSE(eng::decodePicture(*engine().pictures().get(b.name), full));
+        EXPECT_TRUE(full.rgba.empty());
     }
 }
 
