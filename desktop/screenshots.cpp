@@ -44,6 +44,10 @@ void ScreenshotTaker::afterFrame(eng::Engine& engine, double now) {
     }
 }
 
+int ScreenshotTaker::failed() {
+    return failed_ + (writer_ ? writer_->finish() : 0);
+}
+
 std::vector<ScreenshotRequest> ScreenshotTaker::notTaken() const {
     return {requests_.begin() + static_cast<std::ptrdiff_t>(next_), requests_.end()};
 }

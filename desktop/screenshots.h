@@ -25,12 +25,14 @@ std::vector<ScreenshotRequest> screenshotsOf(const Options& options, const Scrip
 
 // Takes each screenshot after the first frame whose end, on the run clock, reaches its time.
 //
-// The frame is drawn and written in that frame, on the game thread (a file that cannot be written is logged
-// then), strip by strip straight into the PNG's strips (engine/render/screenshot.h): no framebuffer is
-// held, and the strips that draw what they drew in the last screenshot keep their bytes.
+// The frame is walked and its file opened on the game thread, in that frame (a file that cannot be opened
+// is logged then), and drawn strip by strip straight into the PNG's strips by the writer's own thread
+// (engine/render/screenshot.h) while the game goes on: no framebuffer is held, and the strips that draw
+// what they drew in the last screenshot keep their bytes.
 //
 // The first screenshot starts a small band pool (engine/render/band_pool.h) that the offscreen renderer
-// draws the strips on and deflates them; what is written does not depend on it.
+// decodes its pictures on and the writer draws and deflates the strips on; what is written does not
+// depend on it.
 class ScreenshotTaker {
 public:
     explicit ScreenshotTaker(std::vector<ScreenshotRequest> requests);
@@ -40,8 +42,8 @@ public:
 
     // After a frame, with the run clock at its end.
     void afterFrame(eng::Engine& engine, double now);
-    // Screenshots whose file could not be written.
-    int failed() const { return failed_; }
+    // Screenshots whose file could not be written (waits for those still being written).
+    int failed();
     // Those the run ended before.
     std::vector<ScreenshotRequest> notTaken() const;
 

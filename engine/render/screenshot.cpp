@@ -336,34 +336,104 @@ bool writePng(const std::string& path, int width, int height, const uint8_t* rgb
 #endif
 }
 
+#ifdef PANIPURI_WEB
 ScreenshotWriter::ScreenshotWriter() = default;
 ScreenshotWriter::~ScreenshotWriter() = default;
+
+bool ScreenshotWriter::write(Engine& engine, const std::string& path) {
+    SoftwareRenderer& renderer = engine.offscreen();
+    renderer.render();
+    if (renderer.savePng(path)) return true;
+    logAt(kLogError, "render", "cannot write the screenshot \"%s\"", path.c_str());
+    return false;
+}
+
+int ScreenshotWriter::finish() {
+    return 0;
+}
+#else
+struct ScreenshotWriter::Job {
+    SoftwareRenderer::WalkedFrame frame;
+    std::FILE* file = nullptr;
+    std::string path;
+};
+
+ScreenshotWriter::ScreenshotWriter() = default;
+
+ScreenshotWriter::~ScreenshotWriter() {
+    finish();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    if (worker_.joinable()) worker_.join();
+}
 
 // The frame is walked (its pictures decoded, and any failure logged) before the file is opened, so the log
 // reads the same whether it can be written or not.
 bool ScreenshotWriter::write(Engine& engine, const std::string& path) {
-    SoftwareRenderer& renderer = engine.offscreen();
-    bool written = false;
-#ifdef PANIPURI_WEB
-    renderer.render();
-    written = renderer.savePng(path);
-#else
-    renderer.prepareFrame();
-    OutFile file(path);
-    if (file.get()) {
-        strips_.begin(renderer.width(), renderer.height(), true);  // every frame the renderer draws is opaque
-        renderer.drawStrips(PngStrips::kRows, strips_, record_);
-        written = strips_.write(file.get());
-        written = file.close() && written;
+    std::unique_ptr<Job> job;
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return !waiting_; });
+        job = std::move(spare_);
     }
-#endif
-    if (!written) logAt(kLogError, "render", "cannot write the screenshot \"%s\"", path.c_str());
-    return written;
+    if (!job) job = std::make_unique<Job>();
+    engine.offscreen().walk(job->frame);
+    job->file = path.empty() ? nullptr : std::fopen(path.c_str(), "wb");
+    if (!job->file) {
+        logAt(kLogError, "render", "cannot write the screenshot \"%s\"", path.c_str());
+        job->frame.letGo();
+        std::lock_guard<std::mutex> lock(mutex_);
+        spare_ = std::move(job);
+        return false;
+    }
+    job->path = path;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        waiting_ = std::move(job);
+        if (!worker_.joinable()) worker_ = std::thread([this] { work(); });
+    }
+    changed_.notify_all();
+    return true;
 }
+
+void ScreenshotWriter::work() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [this] { return stopping_ || waiting_; });
+        if (!waiting_) return;
+        std::unique_ptr<Job> job = std::move(waiting_);
+        busy_ = true;
+        lock.unlock();
+        changed_.notify_all();  // the game may hand over the next frame while this one is written
+        const SoftwareRenderer::WalkedFrame& frame = job->frame;
+        strips_.begin(frame.width(), frame.height(), true);  // every frame the renderer draws is opaque
+        SoftwareRenderer::drawStrips(frame, PngStrips::kRows, strips_, record_);
+        job->frame.letGo();
+        bool ok = strips_.write(job->file);
+        ok = std::fclose(job->file) == 0 && ok;
+        job->file = nullptr;
+        if (!ok) std::fprintf(stderr, "render: cannot write the screenshot \"%s\"\n", job->path.c_str());
+        lock.lock();
+        if (!ok) ++failed_;
+        busy_ = false;
+        spare_ = std::move(job);
+        changed_.notify_all();
+    }
+}
+
+int ScreenshotWriter::finish() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return !waiting_ && !busy_; });
+    return failed_;
+}
+#endif
 
 bool saveScreenshot(Engine& engine, const std::string& path) {
     ScreenshotWriter writer;
-    return writer.write(engine, path);
+    return writer.write(engine, path) && writer.finish() == 0;
 }
 
 }  // namespace eng

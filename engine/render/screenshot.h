@@ -1,10 +1,13 @@
 // Screenshots: the running scene drawn offscreen and written as a PNG, with or without a window.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "engine/render/software_renderer.h"
 
@@ -59,21 +62,40 @@ private:
 };
 #endif
 
-// Writes the director's frame to PNG files, drawn strip by strip straight into the file's strips on the
-// offscreen renderer's band pool, without a framebuffer; from one file to the next, the strips that draw
-// what they drew in the last one keep their bytes. Used on the game thread.
+// Writes the director's frame to PNG files. The frame is walked on the game thread, in the frame it is
+// asked for (a file that cannot be opened is logged then), and drawn strip by strip straight into the
+// file's strips on a thread of the writer's own, on the offscreen renderer's band pool, while the game goes
+// on: no framebuffer is held, and at most one frame waits beside the one being written. From one file to
+// the next, the strips that draw what they drew in the last one keep their bytes.
 class ScreenshotWriter {
 public:
     ScreenshotWriter();
+    // Waits for the files handed over.
     ~ScreenshotWriter();
     ScreenshotWriter(const ScreenshotWriter&) = delete;
     ScreenshotWriter& operator=(const ScreenshotWriter&) = delete;
 
-    // As saveScreenshot.
+    // Walks the frame and hands it over to be written to `path`; answers false, and logs why, when the
+    // file cannot be opened.
     bool write(Engine& engine, const std::string& path);
+    // Waits until every file handed over is written; answers how many of them could not be (each said on
+    // the standard error, off the game thread).
+    int finish();
 
 private:
 #ifndef PANIPURI_WEB
+    struct Job;
+    void work();
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::unique_ptr<Job> waiting_;  // handed over, not started
+    std::unique_ptr<Job> spare_;    // written, kept for the next one
+    bool busy_ = false;             // the worker writes one
+    bool stopping_ = false;
+    int failed_ = 0;
+    std::thread worker_;
+    // The worker's own.
     PngStrips strips_;
     SoftwareRenderer::StripRecord record_;
 #endif

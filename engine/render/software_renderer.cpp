@@ -137,6 +137,38 @@ struct SoftwareRenderer::StripRecord::Held {
 SoftwareRenderer::StripRecord::StripRecord() : held_(std::make_unique<Held>()) {}
 SoftwareRenderer::StripRecord::~StripRecord() = default;
 
+// What a frame draws: one scene's quads, darkened by a black veil in a fade through black; or two scenes',
+// the outgoing one's in `quads` and the incoming one's in `incoming`, mixed by the transition.
+struct SoftwareRenderer::WalkedFrame::Held {
+    int width = 0, height = 0;
+    std::vector<Quad> quads;
+    std::vector<Quad> incoming;
+    bool mixed = false;
+    TransitionKind kind = TransitionKind::None;
+    double progress = 0;
+    double veil = 0;
+    std::vector<std::shared_ptr<const Image>> pictures;  // those the quads draw, kept alive
+    std::shared_ptr<BandPool> bands;                     // the renderer's when it was walked
+
+    // A frame of one scene as it is (no transition), which a later one can be compared with.
+    bool plain() const { return !mixed && veil == 0; }
+};
+
+SoftwareRenderer::WalkedFrame::WalkedFrame() : held_(std::make_unique<Held>()) {}
+SoftwareRenderer::WalkedFrame::~WalkedFrame() = default;
+int SoftwareRenderer::WalkedFrame::width() const {
+    return held_->width;
+}
+int SoftwareRenderer::WalkedFrame::height() const {
+    return held_->height;
+}
+void SoftwareRenderer::WalkedFrame::letGo() {
+    held_->quads.clear();
+    held_->incoming.clear();
+    held_->pictures.clear();
+    held_->bands.reset();
+}
+
 void SoftwareRenderer::setBandPool(std::shared_ptr<BandPool> pool) {
     bands_ = std::move(pool);
 }
@@ -182,46 +214,44 @@ void SoftwareRenderer::clearPictureCache() {
 // --- frames ----------------------------------------------------------------------------------------------
 
 void SoftwareRenderer::render() {
-    walkFrame();
-    drawFrame();
+    walkFrame(*own_.held_);
+    drawFrame(*own_.held_);
 }
 
 void SoftwareRenderer::renderTree(const Node* root) {
-    walkTree(root);
-    drawFrame();
+    walkTree(root, *own_.held_);
+    drawFrame(*own_.held_);
 }
 
-void SoftwareRenderer::prepareFrame() {
-    walkFrame();
+void SoftwareRenderer::walk(WalkedFrame& frame) {
+    walkFrame(*frame.held_);
 }
 
-void SoftwareRenderer::walkFrame() {
+void SoftwareRenderer::walkFrame(Frame& frame) {
     matchView();
     const Director& director = engine_.director();
     const Node* running = director.currentScene();
     const Node* outgoing = director.inTransition() ? director.outgoingScene() : nullptr;
-    ++framesRendered_;
-    plan_ = Plan{};
-    incoming_.clear();
+    startWalk(frame);
     if (outgoing && running && outgoing != running) {
         const double p = std::clamp(director.transitionProgress(), 0.0, 1.0);
         const TransitionKind kind = director.transitionKind();
         if (kind == TransitionKind::ThroughBlack || kind == TransitionKind::None) {
             // Through black: the outgoing scene darkens over the first half, the incoming one lightens over
             // the second.
-            walkScene(p < 0.5 ? outgoing : running, quads_);
-            plan_.veil = p < 0.5 ? p * 2 : (1 - p) * 2;
+            walkScene(p < 0.5 ? outgoing : running, frame.quads);
+            frame.veil = p < 0.5 ? p * 2 : (1 - p) * 2;
         } else {
-            walkScene(outgoing, quads_);
-            walkScene(running, incoming_);
-            plan_.mixed = true;
-            plan_.kind = kind;
-            plan_.progress = p;
+            walkScene(outgoing, frame.quads);
+            walkScene(running, frame.incoming);
+            frame.mixed = true;
+            frame.kind = kind;
+            frame.progress = p;
         }
     } else {
-        walkScene(running, quads_);
+        walkScene(running, frame.quads);
     }
-    decodeNewPictures();
+    endWalk(frame);
     // At a scene change the decoded pictures that the new frame did not draw are let go: the screen they
     // belonged to is gone, and a picture drawn again later is decoded again.
     if (running != lastScene_) {
@@ -231,12 +261,29 @@ void SoftwareRenderer::walkFrame() {
     }
 }
 
-void SoftwareRenderer::walkTree(const Node* root) {
+void SoftwareRenderer::walkTree(const Node* root, Frame& frame) {
+    startWalk(frame);
+    walkScene(root, frame.quads);
+    endWalk(frame);
+}
+
+void SoftwareRenderer::startWalk(Frame& frame) {
     ++framesRendered_;
-    plan_ = Plan{};
-    incoming_.clear();
-    walkScene(root, quads_);
-    decodeNewPictures();
+    frame.width = width_;
+    frame.height = height_;
+    frame.quads.clear();
+    frame.incoming.clear();
+    frame.mixed = false;
+    frame.kind = TransitionKind::None;
+    frame.progress = frame.veil = 0;
+    frame.pictures.clear();
+    frame.bands = bands_;
+    walking_ = &frame;
+}
+
+void SoftwareRenderer::endWalk(Frame& frame) {
+    walking_ = nullptr;
+    decodeNewPictures(frame);
 }
 
 // The tree is walked once, here, into the list of what it draws (the pictures it meets are noted, to be
@@ -248,28 +295,28 @@ void SoftwareRenderer::walkScene(const Node* scene, std::vector<Quad>& into) {
     walkInto_ = nullptr;
 }
 
-void SoftwareRenderer::drawFrame() {
-    const size_t bytes = static_cast<size_t>(width_) * height_ * 4;
-    if (frame_.width != width_ || frame_.height != height_ || frame_.pixels.size() != bytes)
-        frame_.resize(width_, height_);
-    const Rows out{frame_.pixels.data(), width_, 0};
-    forRowBands(height_, [this, &out](int y0, int y1) { drawRows(out, y0, y1); });
+void SoftwareRenderer::drawFrame(const Frame& frame) {
+    const size_t bytes = static_cast<size_t>(frame.width) * frame.height * 4;
+    if (frame_.width != frame.width || frame_.height != frame.height || frame_.pixels.size() != bytes)
+        frame_.resize(frame.width, frame.height);
+    const Rows out{frame_.pixels.data(), frame.width, 0};
+    forRowBands(frame.height, [&frame, &out](int y0, int y1) { drawRows(frame, out, y0, y1); });
 }
 
 // Each band of rows is cleared and drawn from the lists; a transition's incoming scene is drawn into rows
 // of this thread's own and mixed in.
-void SoftwareRenderer::drawRows(const Rows& out, int y0, int y1) const {
-    const size_t stride = static_cast<size_t>(width_) * 4;
+void SoftwareRenderer::drawRows(const Frame& frame, const Rows& out, int y0, int y1) {
+    const size_t stride = static_cast<size_t>(frame.width) * 4;
     PixelBuffer::fillRows(out.at(0, y0), stride * static_cast<size_t>(y1 - y0), {0, 0, 0, 255});
-    drawQuads(quads_, out, y0, y1);
-    if (plan_.veil > 0) veilRows(out, plan_.veil, y0, y1);
-    if (!plan_.mixed) return;
+    drawQuads(frame.quads, out, y0, y1);
+    if (frame.veil > 0) veilRows(out, frame.veil, y0, y1);
+    if (!frame.mixed) return;
     thread_local std::vector<uint8_t> incoming;
     incoming.resize(stride * static_cast<size_t>(y1 - y0));
-    const Rows in{incoming.data(), width_, y0};
+    const Rows in{incoming.data(), frame.width, y0};
     PixelBuffer::fillRows(incoming.data(), incoming.size(), {0, 0, 0, 255});
-    drawQuads(incoming_, in, y0, y1);
-    mixRows(out, in, y0, y1);
+    drawQuads(frame.incoming, in, y0, y1);
+    mixRows(frame, out, in, y0, y1);
 }
 
 void SoftwareRenderer::drawQuads(const std::vector<Quad>& quads, const Rows& out, int y0, int y1) {
@@ -323,35 +370,36 @@ bool sameOverRows(const std::vector<Quad>& a, const std::vector<Quad>& b, int y0
 
 // Each strip is drawn with the row above it, which the PNG filter of its first row reads: the strip's rows
 // and that row are drawn again in this thread's rows, and handed to the sink from there.
-void SoftwareRenderer::drawStrips(int rows, StripSink& sink, StripRecord& record) {
+void SoftwareRenderer::drawStrips(const WalkedFrame& walked, int rows, StripSink& sink, StripRecord& record) {
+    const Frame& frame = *walked.held_;
     StripRecord::Held& last = *record.held_;
     rows = std::max(1, rows);
-    const bool comparable = last.valid && !plan_.mixed && plan_.veil == 0 && last.width == width_ &&
-                            last.height == height_ && last.rows == rows;
-    const size_t stride = static_cast<size_t>(width_) * 4;
-    const int count = (height_ + rows - 1) / rows;
-    forEachBand(bands_.get(), count, [&](int i) {
-        const int y0 = i * rows, y1 = std::min(height_, y0 + rows);
+    const bool comparable = last.valid && frame.plain() && last.width == frame.width &&
+                            last.height == frame.height && last.rows == rows;
+    const size_t stride = static_cast<size_t>(frame.width) * 4;
+    const int count = (frame.height + rows - 1) / rows;
+    forEachBand(frame.bands.get(), count, [&](int i) {
+        const int y0 = i * rows, y1 = std::min(frame.height, y0 + rows);
         const int from = std::max(0, y0 - 1);
-        if (comparable && sameOverRows(quads_, last.quads, from, y1) && sink.keep(i)) return;
+        if (comparable && sameOverRows(frame.quads, last.quads, from, y1) && sink.keep(i)) return;
         thread_local std::vector<uint8_t> drawn;
         drawn.resize(stride * static_cast<size_t>(y1 - from));
-        const Rows out{drawn.data(), width_, from};
-        drawRows(out, from, y1);
+        const Rows out{drawn.data(), frame.width, from};
+        drawRows(frame, out, from, y1);
         sink.take(i, y0 > 0 ? out.at(0, from) : nullptr, out.at(0, y0), stride);
     });
     // The record holds a frame of one scene as it is; a transition's frames are drawn in full.
-    last.valid = !plan_.mixed && plan_.veil == 0;
-    last.width = width_;
-    last.height = height_;
+    last.valid = frame.plain();
+    last.width = frame.width;
+    last.height = frame.height;
     last.rows = rows;
-    last.quads = quads_;
+    last.quads = frame.quads;
 }
 
-void SoftwareRenderer::mixRows(const Rows& out, const Rows& in, int rowFrom, int rowTo) const {
-    const TransitionKind kind = plan_.kind;
-    const double p = plan_.progress;
-    const int w = width_, h = height_;
+void SoftwareRenderer::mixRows(const Frame& frame, const Rows& out, const Rows& in, int rowFrom, int rowTo) {
+    const TransitionKind kind = frame.kind;
+    const double p = frame.progress;
+    const int w = frame.width, h = frame.height;
     const double cx = w / 2.0, cy = h / 2.0;
     // Pixels [from, to) of row y take the incoming scene with weight a (0..255).
     auto take = [&](int y, int from, int to, int a) {
@@ -440,22 +488,24 @@ const SoftwareRenderer::Image* SoftwareRenderer::imageFor(const Picture* picture
     auto it = images_.find(picture);
     if (it == images_.end() || it->second->path != picture->path) {
         if (it != images_.end()) std::erase(undecoded_, it->second.get());
-        auto image = std::make_unique<Image>();
+        auto image = std::make_shared<Image>();
         image->path = picture->path;
         image->picture = picture;
         image->serial = ++imagesMade_;
         undecoded_.push_back(image.get());
         it = images_.insert_or_assign(picture, std::move(image)).first;
     }
-    it->second->drawnInFrame = framesRendered_;
-    return it->second.get();
+    Image& image = *it->second;
+    if (image.drawnInFrame != framesRendered_ && walking_) walking_->pictures.push_back(it->second);
+    image.drawnInFrame = framesRendered_;
+    return &image;
 }
 
 // The pictures met for the first time in the walk just made are decoded side by side on the band pool (one
 // after the other without it); their failures are logged in the order they were met, and the quads of a
 // picture that cannot be decoded are drawn as the picture-less quads were: a sprite's not at all, a
 // particle's as a square of its colour.
-void SoftwareRenderer::decodeNewPictures() {
+void SoftwareRenderer::decodeNewPictures(Frame& frame) {
     if (undecoded_.empty()) return;
     forEachBand(bands_.get(), static_cast<int>(undecoded_.size()), [this](int i) {
         Image& image = *undecoded_[static_cast<size_t>(i)];
@@ -475,7 +525,7 @@ void SoftwareRenderer::decodeNewPictures() {
     }
     undecoded_.clear();
     if (!failed) return;
-    for (std::vector<Quad>* quads : {&quads_, &incoming_}) {
+    for (std::vector<Quad>* quads : {&frame.quads, &frame.incoming}) {
         std::erase_if(*quads,
                       [](const Quad& q) { return q.image && !q.image->ok && q.withoutPictureDrawsNothing; });
         for (Quad& q : *quads)

@@ -92,9 +92,27 @@ public:
     // Decoded pictures held now.
     size_t cachedPictures() const { return images_.size(); }
 
-    // A frame drawn strip by strip, without a framebuffer: what a screenshot writes. `prepareFrame` walks
-    // the director's frame (its new pictures decoded, their failures logged); `drawStrips` then draws it in
-    // strips of rows and hands each to a sink, on the band pool's threads.
+    // A frame drawn strip by strip, without a framebuffer: what a screenshot writes. `walk` walks the
+    // director's frame on the game thread (its new pictures decoded, their failures logged) into a
+    // WalkedFrame, which holds what it draws and keeps the pictures it draws alive; `drawStrips` then
+    // draws it in strips of rows on the band pool's threads and hands each to a sink, on any thread, while
+    // the game goes on and the renderer walks other frames.
+    class WalkedFrame {
+    public:
+        WalkedFrame();
+        ~WalkedFrame();
+        WalkedFrame(const WalkedFrame&) = delete;
+        WalkedFrame& operator=(const WalkedFrame&) = delete;
+        int width() const;
+        int height() const;
+        // Lets go of what it draws and the pictures it kept alive, until it is walked again.
+        void letGo();
+
+    private:
+        friend class SoftwareRenderer;
+        struct Held;
+        std::unique_ptr<Held> held_;
+    };
     class StripSink {
     public:
         virtual ~StripSink() = default;
@@ -119,11 +137,10 @@ public:
         struct Held;
         std::unique_ptr<Held> held_;
     };
-    void prepareFrame();
-    // Draws the prepared frame in strips of `rows` rows (the last one may be shorter). A strip that draws
-    // what `record` holds for it, and that the sink keeps, is not drawn again; the record then holds this
-    // frame.
-    void drawStrips(int rows, StripSink& sink, StripRecord& record);
+    void walk(WalkedFrame& frame);
+    // Draws a walked frame in strips of `rows` rows (the last one may be shorter). A strip that draws what
+    // `record` holds for it, and that the sink keeps, is not drawn again; the record then holds this frame.
+    static void drawStrips(const WalkedFrame& frame, int rows, StripSink& sink, StripRecord& record);
 
 private:
     struct Image;
@@ -153,30 +170,27 @@ private:
             return data + (static_cast<size_t>(y - first) * width + static_cast<size_t>(x)) * 4;
         }
     };
-    // The frame the walk made: one scene's quads (`quads_`), darkened by a black veil in a fade through
-    // black; or two scenes', the outgoing one's in `quads_` and the incoming one's in `incoming_`, mixed.
-    struct Plan {
-        bool mixed = false;
-        TransitionKind kind = TransitionKind::None;
-        double progress = 0;
-        double veil = 0;
-    };
+    using Frame = WalkedFrame::Held;
 
-    // Walks the director's frame, or one tree, into the plan; then decodes the pictures met.
-    void walkFrame();
-    void walkTree(const Node* root);
+    // Walks the director's frame, or one tree, into `frame`; then decodes the pictures met.
+    void walkFrame(Frame& frame);
+    void walkTree(const Node* root, Frame& frame);
     void walkScene(const Node* scene, std::vector<Quad>& into);
-    // Draws rows [y0, y1) of the plan into `out`, which holds them.
-    void drawRows(const Rows& out, int y0, int y1) const;
+    // Before a walk into `frame` (a frame of the renderer's size, nothing drawn), and after it (the
+    // pictures met decoded).
+    void startWalk(Frame& frame);
+    void endWalk(Frame& frame);
+    // Draws rows [y0, y1) of the frame into `out`, which holds them.
+    static void drawRows(const Frame& frame, const Rows& out, int y0, int y1);
     static void drawQuads(const std::vector<Quad>& quads, const Rows& out, int y0, int y1);
     // Rows [y0, y1) of `out` take the incoming scene's (`in`) with the weight the transition gives each
     // pixel.
-    void mixRows(const Rows& out, const Rows& in, int y0, int y1) const;
-    // Draws the plan into the framebuffer.
-    void drawFrame();
+    static void mixRows(const Frame& frame, const Rows& out, const Rows& in, int y0, int y1);
+    // Draws the frame into the framebuffer.
+    void drawFrame(const Frame& frame);
     // The picture's decoded form (decoded once the walk is done, by decodeNewPictures), or null.
     const Image* imageFor(const Picture* picture);
-    void decodeNewPictures();
+    void decodeNewPictures(Frame& frame);
     static void findRowSpans(Image& image);
     // Adds the quad [0, w] x [0, h] under `world` (design points) to the list being walked into, unless it
     // draws nothing; answers the quad added, or null.
@@ -193,12 +207,12 @@ private:
     int width_ = 0, height_ = 0;
     PixelBuffer frame_;
     Size design_{1024, 768};
-    std::unordered_map<const Picture*, std::unique_ptr<Image>> images_;
+    // Shared with the walked frames that draw them, which may be drawn after the renderer lets them go.
+    std::unordered_map<const Picture*, std::shared_ptr<Image>> images_;
     uint64_t imagesMade_ = 0;
-    Plan plan_;
-    std::vector<Quad> quads_;                // what the (outgoing) scene draws
-    std::vector<Quad> incoming_;             // what a transition's incoming scene draws
-    std::vector<Quad>* walkInto_ = nullptr;  // the list being walked into (none: drawing is ignored)
+    WalkedFrame own_;                        // the frame render() and renderTree() draw
+    Frame* walking_ = nullptr;               // the frame being walked into
+    std::vector<Quad>* walkInto_ = nullptr;  // its list being walked into (none: drawing is ignored)
     std::vector<Image*> undecoded_;          // pictures met in the walk, not decoded yet
     std::shared_ptr<BandPool> bands_;
     uint64_t framesRendered_ = 0;

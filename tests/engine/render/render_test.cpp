@@ -737,8 +737,8 @@ TEST_F(RenderTest, AFrameDrawnInBandsOnThreadsIsTheFrameDrawnAlone) {
     }
 }
 
-// A screenshot is drawn strip by strip, without a framebuffer, on the pool, and the strips that draw what
-// they drew in the last one keep their bytes: frame after frame, its pixels are those of the frame drawn
+// A screenshot is drawn strip by strip, without a framebuffer, on the pool by the writer's thread, and the
+// strips that draw what they drew in the last one keep their bytes: frame after frame, its pixels are those of the frame drawn
 // whole (an opaque frame, written as RGB), as particles move, a sprite moves or takes another picture,
 // through a transition, and at another frame size.
 TEST_F(RenderTest, AScreenshotDrawnInStripsIsTheFrameDrawnWhole) {
@@ -752,7 +752,8 @@ TEST_F(RenderTest, AScreenshotDrawnInStripsIsTheFrameDrawnWhole) {
     auto same = [&](const std::string& what) {
         const std::string path = dir_ + "/strips" + std::to_string(shots++) + ".png";
         ASSERT_TRUE(writer.write(engine(), path)) << what;
-        render();
+        render();  // while the writer's thread writes the file
+        ASSERT_EQ(writer.finish(), 0) << what;
         int w = 0, h = 0, n = 0;
         unsigned char* data = stbi_load(path.c_str(), &w, &h, &n, 4);
         ASSERT_NE(data, nullptr) << what;
