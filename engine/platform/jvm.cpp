@@ -123,10 +123,12 @@ std::string findLibjvm() {
     if (const char* home = std::getenv("JAVA_HOME"); home && *home) homes.push_back(home);
     homes.push_back("/usr/lib/jvm/default-java");
     homes.push_back("/usr/lib/jvm/java-17-openjdk-amd64");
-    for (const std::string& home : homes) {
-        const std::string path = home + "/lib/server/libjvm.so";
-        if (exists(path)) return path;
-    }
+    // The interpreter-only VM first, when it is installed (openjdk-17-jre-zero): the activity's few calls
+    // need no JIT, and it is a third of the server VM's size (the headless run's peak 37 MB -> 30 MB) and
+    // starts sooner.
+    for (const std::string& home : homes)
+        for (const char* kind : {"/lib/zero/libjvm.so", "/lib/server/libjvm.so"})
+            if (exists(home + kind)) return home + kind;
     return {};
 }
 

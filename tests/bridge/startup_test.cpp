@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "desktop/java/stand_in_activity.h"
@@ -86,18 +88,32 @@ TEST(JvmStartup, ALibraryWithoutTheVmEntryIsClosedAndLeavesNoDlError) {
         ::testing::ExitedWithCode(0), "has no JNI_CreateJavaVM; open: 0; dlerror: none");
 }
 
+// JAVA_HOME first, then the usual folders; in each, the interpreter-only VM before the server VM.
 TEST(JvmStartup, LibjvmIsFoundThroughJavaHomeThenTheUsualFolders) {
     const char* old = std::getenv("JAVA_HOME");
     const std::string saved = old ? old : "";
-    const std::string jdk17 = "/usr/lib/jvm/java-17-openjdk-amd64/lib/server/libjvm.so";
-    if (::access(jdk17.c_str(), R_OK) != 0) GTEST_SKIP() << "no OpenJDK 17 in its usual folder";
+    const auto firstIn = [](const std::string& home) -> std::string {
+        for (const char* kind : {"/lib/zero/libjvm.so", "/lib/server/libjvm.so"})
+            if (::access((home + kind).c_str(), R_OK) == 0) return home + kind;
+        return "";
+    };
+    const std::string usual = !firstIn("/usr/lib/jvm/default-java").empty()
+                                  ? firstIn("/usr/lib/jvm/default-java")
+                                  : firstIn("/usr/lib/jvm/java-17-openjdk-amd64");
 
     ::setenv("JAVA_HOME", "/nonexistent-jdk", 1);
-    EXPECT_EQ(eng::findLibjvm(), ::access("/usr/lib/jvm/default-java/lib/server/libjvm.so", R_OK) == 0
-                                     ? "/usr/lib/jvm/default-java/lib/server/libjvm.so"
-                                     : jdk17);
-    ::setenv("JAVA_HOME", "/usr/lib/jvm/java-17-openjdk-amd64", 1);
-    EXPECT_EQ(eng::findLibjvm(), jdk17);
+    EXPECT_EQ(eng::findLibjvm(), usual);
+    // A JDK of its own: its server VM, then its interpreter-only one once it is there.
+    const std::filesystem::path home =
+        std::filesystem::temp_directory_path() / ("panipuri-jdk-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(home / "lib/server");
+    std::ofstream(home / "lib/server/libjvm.so") << "";
+    ::setenv("JAVA_HOME", home.c_str(), 1);
+    EXPECT_EQ(eng::findLibjvm(), (home / "lib/server/libjvm.so").string());
+    std::filesystem::create_directories(home / "lib/zero");
+    std::ofstream(home / "lib/zero/libjvm.so") << "";
+    EXPECT_EQ(eng::findLibjvm(), (home / "lib/zero/libjvm.so").string());
+    std::filesystem::remove_all(home);
     if (old)
         ::setenv("JAVA_HOME", saved.c_str(), 1);
     else
