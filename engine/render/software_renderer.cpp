@@ -200,12 +200,6 @@ bool SoftwareRenderer::savePng(const std::string& path) const {
     return writePng(path, frame_.width, frame_.height, frame_.pixels.data());
 }
 
-std::vector<uint8_t> SoftwareRenderer::takeFramePixels() {
-    std::vector<uint8_t> pixels = std::move(frame_.pixels);
-    frame_ = PixelBuffer{};
-    return pixels;
-}
-
 void SoftwareRenderer::clearPictureCache() {
     images_.clear();
     undecoded_.clear();

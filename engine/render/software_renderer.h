@@ -12,8 +12,8 @@
 //   what they draw, then the drawing of that list band by band of rows; a transition mixes its two scenes
 //   in each band.
 // - It costs nothing unless it is asked to draw: the browser's canvas draws once per displayed frame, a
-// screenshot once when it is due. A screenshot needs no framebuffer: its strips are drawn and
-//   handed over one by one (`drawStrips`).
+//   screenshot once when it is due. A screenshot needs no framebuffer: its strips are drawn and handed
+//   over one by one (`drawStrips`).
 #pragma once
 
 #include <cstdint>
@@ -83,8 +83,6 @@ public:
     Colour pixel(int x, int y) const;
     // Writes the framebuffer as a PNG.
     bool savePng(const std::string& path) const;
-    // Hands the framebuffer's pixels over; the framebuffer is empty until the next frame is rendered.
-    std::vector<uint8_t> takeFramePixels();
     // Frames made so far.
     uint64_t framesRendered() const { return framesRendered_; }
     // Forgets the decoded pictures (a scene change forgets those its first frame does not draw).
@@ -137,6 +135,7 @@ public:
         struct Held;
         std::unique_ptr<Held> held_;
     };
+    // Walks the director's frame into `frame`, for drawStrips.
     void walk(WalkedFrame& frame);
     // Draws a walked frame in strips of `rows` rows (the last one may be shorter). A strip that draws what
     // `record` holds for it, and that the sink keeps, is not drawn again; the record then holds this frame.
