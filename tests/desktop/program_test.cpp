@@ -703,13 +703,18 @@ TEST_F(Program, ScreenshotsAreTheFramesAtTheirTimes) {
     EXPECT_NE(png["loading.png"], png["main.png"]);
 }
 
-// A screenshot whose file cannot be made (here a link into a folder that is not there) fails the run.
+// A screenshot whose file cannot be made (a link into a folder that is not there) or written (a full disk,
+// found by the writer's thread once the frame is drawn) fails the run.
 TEST_F(Program, ScreenshotThatCannotBeWrittenFailsTheRun) {
-    const fs::path link = dir / "shot.png";
+    const fs::path link = dir / "shot.png", full = dir / "full.png";
     fs::create_symlink(dir / "gone" / "shot.png", link);
-    const Outcome r = play({"--seconds", "1", "--screenshot", "0.5:" + link.string()});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("cannot write the screenshot"), std::string::npos) << r.err;
+    fs::create_symlink("/dev/full", full);
+    for (const std::string& path : {link.string(), full.string()}) {
+        SCOPED_TRACE(path);
+        const Outcome r = play({"--seconds", "1", "--screenshot", "0.5:" + path});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("cannot write the screenshot \"" + path + "\""), std::string::npos) << r.err;
+    }
 }
 
 // The autoplay plays the whole game from a first launch: each stage to its end, in the order they open,
