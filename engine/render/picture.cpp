@@ -452,6 +452,13 @@ RowRead readJpeg(const Picture& picture, Rows& rows, std::string* failure) {
     return RowRead::Failed;
 }
 
+// The answer of a decode a row reader took on: `out` left empty when it failed.
+template <class Decoded>
+bool settle(RowRead read, Decoded& out) {
+    if (read == RowRead::Failed) out = Decoded{};
+    return read == RowRead::Done;
+}
+
 // The rows into a picture's distinct rows, or into one buffer of all of them.
 struct IntoPictureRows {
     PictureRows& out;
@@ -480,11 +487,8 @@ bool decodePicture(const Picture& picture, DecodedPicture& out) {
     out = DecodedPicture{};
 #ifndef PANIPURI_WEB
     IntoBuffer rows{out};
-    const RowRead read = readJpeg(picture, rows, nullptr);
-    if (read != RowRead::OtherKind) {
-        if (read == RowRead::Failed) out = DecodedPicture{};
-        return read == RowRead::Done;
-    }
+    if (const RowRead read = readJpeg(picture, rows, nullptr); read != RowRead::OtherKind)
+        return settle(read, out);
 #endif
     int w = 0, h = 0;
     uint8_t* data = loadRgba(picture, w, h, nullptr);
@@ -505,10 +509,7 @@ bool decodePicture(const Picture& picture, PictureRows& out, std::string* failur
         read = readJpeg(picture, rows, failure);
         if (read == RowRead::Done && !out.finish()) read = RowRead::Failed;
     }
-    if (read != RowRead::OtherKind) {
-        if (read == RowRead::Failed) out = PictureRows{};
-        return read == RowRead::Done;
-    }
+    if (read != RowRead::OtherKind) return settle(read, out);
 #endif
     int w = 0, h = 0;
     uint8_t* data = loadRgba(picture, w, h, failure);
