@@ -67,8 +67,8 @@ void BandPool::work() {
     for (;;) {
         wake_.wait(lock, [this] { return stopping_ || !batches_.empty(); });
         if (batches_.empty()) return;
-        // The newest batch first: the game thread's frame holds up the game, an older batch of strips only
-        // the screenshot worker, which goes on with it meanwhile.
+        // The newest batch first: the game thread's pictures hold up the game, an older batch of strips only
+        // the screenshot writer, which goes on with it meanwhile.
         Batch& batch = *batches_.back();
         const int i = take(batch);
         lock.unlock();

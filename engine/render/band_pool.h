@@ -1,12 +1,13 @@
-// A few threads that share out the bands of a frame: the software renderer draws its framebuffer in
-// horizontal bands on them, and the PNG writer deflates a screenshot's rows in strips on them.
+// A few threads that share out the bands of a frame: the software renderer decodes a scene's new pictures
+// side by side on them, and draws a screenshot in strips of rows on them, each deflated as it is drawn.
 //
 // - The threads are started once, when the pool is made (only a run that takes screenshots makes one), and
 //   joined when it is destroyed.
 // - `run` hands out the bands of one batch to the pool's threads and to the caller, which works on its own
 //   batch too, and returns once every band is done. Two threads may run batches at once (the game thread
-//   drawing a frame while the screenshot worker deflates the last one): the pool's threads take bands of
-//   the newest batch first (the frame being drawn holds up the game), and each caller works on its own.
+//   decoding the pictures of a frame while the screenshot writer draws the last one): the pool's threads
+//   take bands of the newest batch first (the game thread's holds up the game), and each caller works on
+//   its own.
 // - What a batch computes must not depend on which thread does a band nor in what order: each band writes
 //   only its own part of the result.
 #pragma once

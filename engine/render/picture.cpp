@@ -27,8 +27,12 @@
 #pragma GCC diagnostic ignored "-Wunused-but-set-variable"
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
+// stb reads the PNGs that are not 8-bit RGBA; the JPEGs too in the browser's build (libjpeg reads them
+// elsewhere).
 #define STBI_ONLY_PNG
+#ifdef PANIPURI_WEB
 #define STBI_ONLY_JPEG
+#endif
 #define STBI_NO_STDIO_WARNINGS
 #include <stb/stb_image.h>
 #pragma GCC diagnostic pop

@@ -110,10 +110,6 @@ void PixelBuffer::resize(int w, int h) {
     pixels.assign(static_cast<size_t>(width) * height * 4, 0);
 }
 
-void PixelBuffer::fill(Colour color) {
-    fillRows(pixels.data(), pixels.size(), color);
-}
-
 void PixelBuffer::fillRows(uint8_t* p, size_t bytes, Colour color) {
     const uint8_t rgba[4] = {color.r, color.g, color.b, color.a};
     uint32_t word;
@@ -283,15 +279,13 @@ void SoftwareRenderer::endWalk(Frame& frame) {
 // The tree is walked once, here, into the list of what it draws (the pictures it meets are noted, to be
 // decoded when the walk is done).
 void SoftwareRenderer::walkScene(const Node* scene, std::vector<Quad>& into) {
-    into.clear();
     walkInto_ = &into;
     if (scene) visit(scene, Transform{});
     walkInto_ = nullptr;
 }
 
 void SoftwareRenderer::drawFrame(const Frame& frame) {
-    const size_t bytes = static_cast<size_t>(frame.width) * frame.height * 4;
-    if (frame_.width != frame.width || frame_.height != frame.height || frame_.pixels.size() != bytes)
+    if (frame_.width != frame.width || frame_.height != frame.height)
         frame_.resize(frame.width, frame.height);
     const Rows out{frame_.pixels.data(), frame.width, 0};
     forRowBands(frame.height, [&frame, &out](int y0, int y1) { drawRows(frame, out, y0, y1); });

@@ -39,7 +39,6 @@ struct PixelBuffer {
     std::vector<uint8_t> pixels;  // width * height * 4
 
     void resize(int w, int h);
-    void fill(Colour color);
     // Fills `bytes` bytes from p with the colour.
     static void fillRows(uint8_t* p, size_t bytes, Colour color);
     uint8_t* at(int x, int y) { return &pixels[(static_cast<size_t>(y) * width + x) * 4]; }
