@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "desktop/install_layout.h"
+#include "engine/platform/build_folder.h"
 
 namespace desktop {
 
@@ -281,7 +282,8 @@ eng::Settings runSettings(const Options& o) {
 std::string defaultAssetsDir() {
     const std::string installed = installedShareDir();
     if (!installed.empty()) return installed + "/assets";
-    return PANIPURI_ASSETS_DIR;
+    const std::string build = eng::buildFolder();
+    return build.empty() ? std::string() : build + "/assets";
 }
 
 std::string versionLine() {

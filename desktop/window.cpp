@@ -109,7 +109,7 @@ bool Window::open(std::string& error) {
     if (impl_->window->open(&why, 1024, 768, "Pani Puri")) {
         // The icon sits beside the asset folder, in the build as installed.
         const std::filesystem::path icon =
-            std::filesystem::path(defaultAssetsDir()).parent_path() / "icon" / "org.panipuri.PaniPuri.png";
+            std::filesystem::path(defaultAssetsDir()).parent_path() / "icon" / "org.panipuri.panipuri-256.png";
         impl_->window->setIcon(icon.string());
         return true;
     }

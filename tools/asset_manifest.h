@@ -39,6 +39,11 @@ inline bool isJpegName(std::string_view name) {
     return endsWith(name, ".jpg");
 }
 
+// A drawing kept as a drawing (a scalable icon): the filled-in SVG itself, not a picture of it.
+inline bool isSvgName(std::string_view name) {
+    return endsWith(name, ".svg");
+}
+
 namespace detail {
 
 inline std::string_view trim(std::string_view s) {
@@ -69,7 +74,7 @@ inline bool goodName(std::string_view name) {
     if (name.empty() || name.find('/') != std::string_view::npos || name.find('\\') != std::string_view::npos)
         return false;
     if (name.find("..") != std::string_view::npos) return false;
-    return (endsWith(name, ".png") && name.size() > 4) || (endsWith(name, ".jpg") && name.size() > 4);
+    return name.size() > 4 && (endsWith(name, ".png") || endsWith(name, ".jpg") || endsWith(name, ".svg"));
 }
 
 // "drawing key=value key="a value"": false with `why` at the first fault.

@@ -7,10 +7,12 @@
 set -euo pipefail
 set_name="${1:-test}"
 play=(build-essential cmake ninja-build pkg-config ca-certificates libcurl4-openssl-dev libpugixml-dev
-      libstb-dev zlib1g-dev libjpeg62-turbo-dev libsdl2-dev libsdl2-mixer-dev librsvg2-dev libcairo2-dev libfontconfig-dev fonts-noto-core
+      libstb-dev zlib1g-dev libjpeg-dev libsdl2-dev libsdl2-mixer-dev librsvg2-dev libcairo2-dev libfontconfig-dev fonts-noto-core
       fonts-noto-cjk)
-test=(clang libclang-rt-14-dev clang-format clang-tidy libgtest-dev libgmock-dev libbenchmark-dev
-      openjdk-17-jdk-headless openjdk-17-jre-zero openssl xvfb xdotool x11-utils file)
+test=(clang libclang-rt-dev clang-format clang-tidy libgtest-dev libgmock-dev libbenchmark-dev
+      default-jdk-headless openssl xvfb xdotool x11-utils file lintian appstream)
+# Installed where this release's archive has them; the tests run without them.
+optional_test=(openjdk-17-jre-zero)
 case "$set_name" in
   play) packages=("${play[@]}") ;;
   test) packages=("${play[@]}" "${test[@]}") ;;
@@ -19,6 +21,19 @@ case "$set_name" in
     exit 2
     ;;
 esac
+# Debian and its derivatives (Ubuntu, Mint, Raspberry Pi OS...): the packages come through apt. Elsewhere
+# this script can only say what to install.
+if ! command -v dpkg-query >/dev/null || ! command -v apt-get >/dev/null; then
+  echo "tools/deps.sh: this system has no apt (it is not Debian or a derivative)." >&2
+  echo "Install by hand what these Debian packages hold, then run the build with cmake as CONTRIBUTING.md says:" >&2
+  echo "  ${packages[*]}" >&2
+  exit 1
+fi
+if [[ "$set_name" == test ]]; then
+  for p in "${optional_test[@]}"; do
+    apt-cache show "$p" >/dev/null 2>&1 && packages+=("$p")
+  done
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -283,7 +283,10 @@ int main(int argc, char** argv) {
         Rendered picture;
         if (!render(svg, p.width, p.height, picture, error)) return fail(error);
         std::vector<unsigned char> bytes;
-        if (!encode(picture, assets::isJpegName(p.name), bytes) || !writeFile(outDir / p.name, bytes))
+        if (assets::isSvgName(p.name)) {
+            bytes.assign(svg.begin(), svg.end());
+            if (!writeFile(outDir / p.name, bytes)) return fail("cannot write " + (outDir / p.name).string());
+        } else if (!encode(picture, assets::isJpegName(p.name), bytes) || !writeFile(outDir / p.name, bytes))
             return fail("cannot write " + (outDir / p.name).string());
         pack.insert(p.name);
     }

@@ -9,6 +9,7 @@
 #include "app/shared_state.h"
 #include "desktop/install_layout.h"
 #include "engine/engine.h"
+#include "engine/platform/build_folder.h"
 #include "engine/platform/jvm.h"
 #include "engine/platform/log.h"
 #include "engine/platform/settings.h"
@@ -77,11 +78,11 @@ std::string standInJar() {
         std::error_code ec;
         if (std::filesystem::is_regular_file(jar, ec)) return jar;
     }
-#ifdef PANIPURI_STAND_IN_JAR
-    return PANIPURI_STAND_IN_JAR;
-#else
-    return {};
-#endif
+    const std::string build = eng::buildFolder();
+    if (build.empty()) return {};
+    const std::string jar = build + "/java/panipuri_activity.jar";
+    std::error_code ec;
+    return std::filesystem::is_regular_file(jar, ec) ? jar : std::string();
 }
 
 bool startStandInActivity(std::string* error, const std::vector<std::string>& extraClassPath,

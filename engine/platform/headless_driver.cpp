@@ -12,6 +12,7 @@
 #include "engine/input/input_delivery.h"
 #include "engine/input/input_router.h"
 #include "engine/platform/application.h"
+#include "engine/platform/build_folder.h"
 #include "engine/platform/library_hook.h"
 #include "engine/render/picture.h"
 #include "engine/scene/director.h"
@@ -41,7 +42,10 @@ Driver::Driver(std::unique_ptr<Engine> engine, Application* app) : engine_(std::
         s.dataDir = makeTempDataDir();
         ownsDataDir_ = true;
     }
-    if (s.assetsDir.empty()) s.assetsDir = PANIPURI_ASSETS_DIR;
+    if (s.assetsDir.empty()) {
+        const std::string build = buildFolder();
+        if (!build.empty()) s.assetsDir = build + "/assets";
+    }
     dataDir_ = s.dataDir;
     engine_->pictures().setFolders({s.assetsDir});
     engine_->store().open(s.dataDir);

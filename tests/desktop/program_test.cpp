@@ -826,7 +826,8 @@ TEST_F(Program, WindowRecordingReplaysHeadless) {
         "--seconds", "3", "--no-jvm", "--probe-url", "http://127.0.0.1:9/", "--lang", "en", "--seed", "5"};
     // Clicks in the window once it shows: a tap, and a drag.
     std::thread clicker([] {
-        std::system(
+        // What the clicks did shows in the recording below, not in xdotool's status.
+        [[maybe_unused]] const int clicked = std::system(
             "timeout 10 xdotool search --sync --name '^Pani Puri$' mousemove --window %1 300 200 click 1 "
             "sleep 0.3 "
             "mousemove --window %1 500 600 mousedown 1 sleep 0.2 mousemove --window %1 520 580 sleep 0.2 "

@@ -1,0 +1,15 @@
+# Run by cpack after it installs the package's files and before it packs them: in a Debian package the
+# game's program goes to /usr/games, as Debian keeps games.
+if(NOT CPACK_GENERATOR STREQUAL "DEB")
+  return()
+endif()
+set(_root "${CPACK_TEMPORARY_INSTALL_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}")
+if(NOT EXISTS "${_root}/bin/panipuri")
+  message(FATAL_ERROR "the package has no ${_root}/bin/panipuri to move to games/")
+endif()
+file(MAKE_DIRECTORY "${_root}/games")
+file(RENAME "${_root}/bin/panipuri" "${_root}/games/panipuri")
+file(GLOB _left "${_root}/bin/*")
+if(NOT _left)
+  file(REMOVE_RECURSE "${_root}/bin")
+endif()
