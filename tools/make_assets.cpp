@@ -6,8 +6,9 @@
 //
 // DRAWINGS holds the drawings (NAME.svg) and their shared pieces (parts/NAME.svg). Text in a drawing is set
 // with the installed fonts; a text that no installed font can show stops the build with the characters that
-// are missing, rather than drawing boxes. Every file is written under a temporary name and renamed into
-// place, so a reader never sees half a file.
+// are missing, rather than drawing boxes; a text that does not sit well inside the shape it names
+// (data-fit="ID": a margin on every side, centred) stops it with where the text's ink lies. Every file is
+// written under a temporary name and renamed into place, so a reader never sees half a file.
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
@@ -17,6 +18,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -125,6 +127,129 @@ bool fontsCover(const std::string& svg, std::string& error) {
         }
     }
     return true;
+}
+
+// Words must sit well inside the shape they are set on: every <text> names that shape by its id
+// (data-fit="ID"), and its rendered ink, outline included, keeps kTextMargin points inside the shape's box
+// on every side, centred on it within kTextCentring points both ways.
+constexpr double kTextMargin = 14;
+constexpr double kTextCentring = 3;
+
+std::string textOf(const pugi::xml_node& node) {
+    std::string out;
+    for (pugi::xml_node child : node.children()) {
+        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
+            out += child.value();
+        else if (child.type() == pugi::node_element)
+            out += textOf(child);
+    }
+    return out;
+}
+
+void findTexts(pugi::xml_node node, std::vector<pugi::xml_node>& texts) {
+    for (pugi::xml_node child : node.children()) {
+        if (child.type() != pugi::node_element) continue;
+        if (std::string(child.name()) == "text")
+            texts.push_back(child);
+        else
+            findTexts(child, texts);
+    }
+}
+
+std::string pointsText(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f", v);
+    return buf;
+}
+
+// Checks where every text of the drawing lands when drawn at width x height; false with `error` saying
+// which text leaves its shape's margin, on which side and by how much, or is off its centre.
+bool textsFit(const std::string& svg, int width, int height, std::string& error) {
+    pugi::xml_document doc;
+    if (!doc.load_buffer(svg.data(), svg.size())) return true;  // fontsCover has named the fault
+    std::vector<pugi::xml_node> texts;
+    findTexts(doc, texts);
+    if (texts.empty()) return true;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (texts[i].attribute("data-fit").empty()) {
+            error = "the text \"" + textOf(texts[i]) +
+                    "\" names no shape it must fit in (data-fit=\"ID\" of the shape under it)";
+            return false;
+        }
+        if (texts[i].attribute("id").empty())
+            texts[i].append_attribute("id") = ("fitted-text-" + std::to_string(i)).c_str();
+    }
+    std::ostringstream marked;
+    doc.save(marked, "", pugi::format_raw);
+    const std::string source = marked.str();
+    RsvgHandle* handle =
+        rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(source.data()), source.size(), nullptr);
+    if (!handle) return true;  // render() names the fault
+    const RsvgRectangle viewport{0, 0, static_cast<double>(width), static_cast<double>(height)};
+    bool ok = true;
+    for (const pugi::xml_node& text : texts) {
+        const std::string words = textOf(text);
+        const std::string shape = std::string("#") + text.attribute("data-fit").value();
+        RsvgRectangle ink{}, box{};
+        GError* gerror = nullptr;
+        if (!rsvg_handle_get_geometry_for_layer(handle, shape.c_str(), &viewport, &ink, &box, &gerror)) {
+            if (gerror) g_error_free(gerror);
+            error = "the text \"" + words + "\" is to fit in " + shape + ", which the drawing does not have";
+            ok = false;
+            break;
+        }
+        // The text's ink: the text drawn alone, in its place, and the box of the pixels it touches.
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+        cairo_t* cr = cairo_create(surface);
+        const std::string id = std::string("#") + text.attribute("id").value();
+        const bool drawn = rsvg_handle_render_layer(handle, cr, id.c_str(), &viewport, nullptr);
+        cairo_destroy(cr);
+        cairo_surface_flush(surface);
+        int left = width, top = height, right = -1, bottom = -1;
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        for (int y = 0; drawn && y < height; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
+            for (int x = 0; x < width; ++x) {
+                if ((row[x] >> 24) == 0) continue;
+                left = std::min(left, x);
+                right = std::max(right, x + 1);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y + 1);
+            }
+        }
+        cairo_surface_destroy(surface);
+        if (right < 0) continue;  // no ink: nothing to fit
+        std::string faults;
+        auto side = [&](const char* name, double room) {
+            if (room < kTextMargin)
+                faults += std::string(faults.empty() ? "" : ", ") + name + " " + pointsText(room) + " points";
+        };
+        side("left", left - box.x);
+        side("right", box.x + box.width - right);
+        side("top", top - box.y);
+        side("bottom", box.y + box.height - bottom);
+        const double offX = (left + right) / 2.0 - (box.x + box.width / 2);
+        const double offY = (top + bottom) / 2.0 - (box.y + box.height / 2);
+        std::string where = "its ink spans " + pointsText(left) + ".." + pointsText(right) + " x " +
+                            pointsText(top) + ".." + pointsText(bottom) + ", " + shape + " " +
+                            pointsText(box.x) + ".." + pointsText(box.x + box.width) + " x " +
+                            pointsText(box.y) + ".." + pointsText(box.y + box.height);
+        if (!faults.empty()) {
+            error = "the text \"" + words + "\" does not keep " + pointsText(kTextMargin) +
+                    " points inside " + shape + ": room " + faults + " (" + where + ")";
+            ok = false;
+            break;
+        }
+        if (std::abs(offX) > kTextCentring || std::abs(offY) > kTextCentring) {
+            error = "the text \"" + words + "\" is off the centre of " + shape + " by " + pointsText(offX) +
+                    " across and " + pointsText(offY) + " down (" + where + ")";
+            ok = false;
+            break;
+        }
+    }
+    g_object_unref(handle);
+    return ok;
 }
 
 struct Rendered {
@@ -282,6 +407,7 @@ int main(int argc, char** argv) {
         if (!fontsCover(svg, error)) return fail(error);
         Rendered picture;
         if (!render(svg, p.width, p.height, picture, error)) return fail(error);
+        if (!textsFit(svg, p.width, p.height, error)) return fail(error);
         std::vector<unsigned char> bytes;
         if (assets::isSvgName(p.name)) {
             bytes.assign(svg.begin(), svg.end());

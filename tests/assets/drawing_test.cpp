@@ -158,19 +158,55 @@ int runTool(const std::string& drawing, const std::string& line, std::string& ou
 
 TEST(Drawings, ToolRendersAPictureAndStopsWhenNoFontShowsItsText) {
     std::string output;
-    EXPECT_EQ(runTool("<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 10 10'><text>{{t}}</text></svg>",
-                      "p.png | 20x10 | d t=Puri", output),
-              0)
-        << output;
+    const std::string words =
+        "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 10 10'><rect id='f' "
+        "width='10' height='10'/><text data-fit='f' font-size='1'>{{t}}</text></svg>";
+    EXPECT_EQ(runTool(words, "p.png | 20x10 | d t=Puri", output), 0) << output;
     // U+2FFFE is no character at all, so no font has it.
-    EXPECT_EQ(runTool("<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 10 10'><text>{{t}}</text></svg>",
-                      "p.png | 20x10 | d t=a\xF0\xAF\xBF\xBE", output),
-              1);
+    EXPECT_EQ(runTool(words, "p.png | 20x10 | d t=a\xF0\xAF\xBF\xBE", output), 1);
     EXPECT_NE(output.find("no installed font has the characters U+2FFFE"), std::string::npos) << output;
     EXPECT_NE(output.find("p.png"), std::string::npos) << output;
     // A drawing that is no SVG is named, not drawn as nothing.
     EXPECT_EQ(runTool("<svg><g></svg>", "p.png | 20x10 | d", output), 1);
     EXPECT_NE(output.find("not well-formed SVG"), std::string::npos) << output;
+}
+
+// Words on a 200 x 100 button face (20..180 x 10..90), set in the game's own font: the tool draws the ones
+// that keep the margin and sit on the face's centre, and stops with the side and the room for the others.
+TEST(Drawings, ToolStopsOnWordsThatLeaveTheirFaceOrItsCentre) {
+    const std::string button =
+        "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 200 100'>"
+        "<rect id='face' x='20' y='10' width='160' height='80' rx='20' fill='#FFCA28'/>"
+        "<text {{fit=data-fit='face'}} x='{{x=100}}' y='{{y=62}}' text-anchor='middle' font-family='Noto "
+        "Sans' "
+        "font-weight='bold' font-size='{{size=30}}'>{{t=Puri}}</text></svg>";
+    struct Case {
+        const char* values;
+        const char* fault;  // part of the tool's message, or "" when the picture is drawn
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"t=Português size=40", "room left"},
+        {"t=Português size=40", "right"},
+        {"size=66", "room top"},
+        {"y=90", "room bottom"},
+        {"x=108", "off the centre of #face by 8"},
+        {"y=55", "across and -6"},
+        {"fit=", "names no shape it must fit in"},
+        {"fit=data-fit='rim'", "to fit in #rim, which the drawing does not have"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.values);
+        std::string output;
+        const int status = runTool(button, std::string("p.png | 200x100 | d ") + c.values, output);
+        if (std::string(c.fault).empty()) {
+            EXPECT_EQ(status, 0) << output;
+        } else {
+            EXPECT_EQ(status, 1);
+            EXPECT_NE(output.find(c.fault), std::string::npos) << output;
+            EXPECT_NE(output.find("p.png"), std::string::npos) << output;
+        }
+    }
 }
 
 }  // namespace
