@@ -196,20 +196,10 @@ bool SoftwareRenderer::savePng(const std::string& path) const {
     return writePng(path, frame_.width, frame_.height, frame_.pixels.data());
 }
 
-void SoftwareRenderer::clearPictureCache() {
-    images_.clear();
-    undecoded_.clear();
-}
-
 // --- frames ----------------------------------------------------------------------------------------------
 
 void SoftwareRenderer::render() {
     walkFrame(*own_.held_);
-    drawFrame(*own_.held_);
-}
-
-void SoftwareRenderer::renderTree(const Node* root) {
-    walkTree(root, *own_.held_);
     drawFrame(*own_.held_);
 }
 
@@ -249,12 +239,6 @@ void SoftwareRenderer::walkFrame(Frame& frame) {
         std::erase_if(images_,
                       [this](const auto& entry) { return entry.second->drawnInFrame != framesRendered_; });
     }
-}
-
-void SoftwareRenderer::walkTree(const Node* root, Frame& frame) {
-    startWalk(frame);
-    walkScene(root, frame.quads);
-    endWalk(frame);
 }
 
 void SoftwareRenderer::startWalk(Frame& frame) {

@@ -63,8 +63,6 @@ public:
     // Draws the director's frame into the framebuffer: its running scene, or the running transition
     // between two scenes.
     void render();
-    // Draws one tree over a cleared (black) framebuffer.
-    void renderTree(const Node* root);
 
     // As the director's renderer.
     void renderFrame() override { render(); }
@@ -84,8 +82,6 @@ public:
     bool savePng(const std::string& path) const;
     // Frames made so far.
     uint64_t framesRendered() const { return framesRendered_; }
-    // Forgets the decoded pictures (a scene change forgets those its first frame does not draw).
-    void clearPictureCache();
     // Decoded pictures held now.
     size_t cachedPictures() const { return images_.size(); }
 
@@ -172,7 +168,6 @@ private:
 
     // Walks the director's frame, or one tree, into `frame`; then decodes the pictures met.
     void walkFrame(Frame& frame);
-    void walkTree(const Node* root, Frame& frame);
     void walkScene(const Node* scene, std::vector<Quad>& into);
     // Before a walk into `frame` (a frame of the renderer's size, nothing drawn), and after it (the
     // pictures met decoded).
@@ -208,7 +203,7 @@ private:
     // Shared with the walked frames that draw them, which may be drawn after the renderer lets them go.
     std::unordered_map<const Picture*, std::shared_ptr<Image>> images_;
     uint64_t imagesMade_ = 0;
-    WalkedFrame own_;                        // the frame render() and renderTree() draw
+    WalkedFrame own_;                        // the frame render() draws
     Frame* walking_ = nullptr;               // the frame being walked into
     std::vector<Quad>* walkInto_ = nullptr;  // its list being walked into (none: drawing is ignored)
     std::vector<Image*> undecoded_;          // pictures met in the walk, not decoded yet
