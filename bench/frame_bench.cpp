@@ -107,11 +107,20 @@ void spriteCounts(benchmark::internal::Benchmark* b) {
     b->Unit(benchmark::kMicrosecond);
 }
 
+// How the cost grows with the scene: each figure per sprite should stay about the same from 1,000 sprites
+// to 100,000.
+void growthCounts(benchmark::internal::Benchmark* b) {
+    for (int n : {1000, 10000, 50000, 100000})
+        b->Arg(n);
+    b->Unit(benchmark::kMicrosecond);
+}
+
 // A whole frame of the director's loop: the update alone.
 void BM_Update(benchmark::State& state) {
     measure(state, [](eng::Engine& engine) { engine.director().stepFrame(); });
 }
 BENCHMARK(BM_Update)->Apply(spriteCounts);
+BENCHMARK(BM_Update)->Name("BM_UpdateGrowth")->Apply(growthCounts);
 
 // The update and the GPU path's frame: the list of quads handed to a backend that only counts them.
 void BM_UpdateAndQuadList(benchmark::State& state) {
@@ -125,6 +134,7 @@ void BM_UpdateAndQuadList(benchmark::State& state) {
     renderer.reset();
 }
 BENCHMARK(BM_UpdateAndQuadList)->Apply(spriteCounts);
+BENCHMARK(BM_UpdateAndQuadList)->Name("BM_UpdateAndQuadListGrowth")->Apply(growthCounts);
 
 // The update and the software renderer's 1024 x 768 framebuffer (screenshots, headless).
 void BM_UpdateAndSoftwareDraw(benchmark::State& state) {
