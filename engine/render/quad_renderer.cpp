@@ -55,22 +55,21 @@ void QuadRenderer::matchView() {
 
 void QuadRenderer::renderFrame() {
     matchView();
-    const Director& director = engine_.director();
-    const Node* running = director.currentScene();
-    const Node* outgoing = director.inTransition() ? director.outgoingScene() : nullptr;
+    walker_.walkFrame(engine_.director(), list_);
     ++framesRendered_;
     backend_.beginFrame(width_, height_);
-    if (outgoing && running && outgoing != running) {
-        composeTransition(director.transitionKind(), director.transitionProgress(), outgoing, running);
+    if (list_.mixed) {
+        composeTransition(list_);
     } else {
-        drawScene(running);
+        drawItems(list_.items);
+        drawVeil(list_.veil);
     }
     flush();
     backend_.endFrame();
     // At a scene change the textures the new frame did not draw are let go, as the software renderer lets
     // go of its decoded pictures.
-    if (running != lastScene_) {
-        lastScene_ = running;
+    if (list_.running != lastScene_) {
+        lastScene_ = list_.running;
         std::erase_if(textures_, [this](auto& entry) {
             if (entry.second.drawnInFrame == framesRendered_) return false;
             if (entry.second.id != kNoTexture) backend_.deleteTexture(entry.second.id);
@@ -79,8 +78,15 @@ void QuadRenderer::renderFrame() {
     }
 }
 
-void QuadRenderer::drawScene(const Node* scene) {
-    if (scene) visit(scene, Transform{});
+void QuadRenderer::drawItems(const std::vector<DrawItem>& items) {
+    for (const DrawItem& item : items) {
+        const TextureId texture = textureFor(item.picture);
+        // A sprite without its picture draws nothing; a particle without one draws its colour.
+        if (item.pictureRequired && texture == kNoTexture) continue;
+        const uint8_t colour[4] = {channel(item.tint[0]), channel(item.tint[1]), channel(item.tint[2]),
+                                   channel(item.tint[3])};
+        addQuad(item.world, item.w, item.h, texture, item.blend, colour);
+    }
 }
 
 void QuadRenderer::layerRect(double x0, double y0, double x1, double y1, uint8_t alpha) {
@@ -101,18 +107,13 @@ void QuadRenderer::layerRect(double x0, double y0, double x1, double y1, uint8_t
 
 // The same weights, pixel for pixel, as the software renderer's composition; here whole rectangles (and
 // the clock wipe's fan of triangles) of the layer are laid over the frame.
-void QuadRenderer::composeTransition(TransitionKind kind, double progress, const Node* outgoing,
-                                     const Node* incoming) {
-    const double p = std::clamp(progress, 0.0, 1.0);
-    if (kind == TransitionKind::ThroughBlack || kind == TransitionKind::None) {
-        drawScene(p < 0.5 ? outgoing : incoming);
-        drawVeil(p < 0.5 ? p * 2 : (1 - p) * 2);
-        return;
-    }
-    drawScene(outgoing);
+void QuadRenderer::composeTransition(const DrawList& list) {
+    const TransitionKind kind = list.kind;
+    const double p = list.progress;
+    drawItems(list.items);
     flush();
     backend_.drawIntoLayer(true);
-    drawScene(incoming);
+    drawItems(list.incoming);
     flush();
     backend_.drawIntoLayer(false);
 
@@ -258,20 +259,6 @@ void QuadRenderer::addQuad(const Transform& world, double w, double h, TextureId
     addVertices(texture, blend, quad);
 }
 
-void QuadRenderer::drawPicture(const Picture* picture, const Transform& world, Size size, uint8_t opacity) {
-    opacity = faded(opacity);
-    if (opacity == 0) return;
-    const TextureId texture = textureFor(picture);
-    if (texture == kNoTexture) return;
-    const uint8_t colour[4] = {255, 255, 255, opacity};
-    addQuad(world, size.width, size.height, texture, QuadBlend::Normal, colour);
-}
-
-void QuadRenderer::drawRect(const Transform& world, Size size, Colour color) {
-    const uint8_t colour[4] = {color.r, color.g, color.b, faded(color.a)};
-    addQuad(world, size.width, size.height, kNoTexture, QuadBlend::Normal, colour);
-}
-
 void QuadRenderer::drawVeil(double opacity) {
     if (!(opacity > 0)) return;
     QuadVertex quad[4];
@@ -283,31 +270,6 @@ void QuadRenderer::drawVeil(double opacity) {
         quad[i].a = channel(std::min(1.0, opacity) * 255);
     }
     addVertices(kNoTexture, QuadBlend::Normal, quad);
-}
-
-// Each live particle: a square of its size centred on its place, turned by its rotation, in its colour
-// (the effect's picture tinted by it, when there is one); additive when the description blends onto the
-// frame. The same squares as the software renderer's.
-void QuadRenderer::drawParticles(const ParticleEffect& effect, const Transform& world) {
-    if (effect.particleCount() == 0) return;
-    const Transform toNode = effect.particleSpaceToNode();
-    const TextureId texture = textureFor(effect.picture());
-    const QuadBlend blend =
-        effect.description().blendDestination == 1 ? QuadBlend::Additive : QuadBlend::Normal;
-    for (const Particle& p : effect.particles()) {
-        if (!(p.size > 0)) continue;
-        const Point c = toNode.apply(p.start + p.pos);
-        const double rad = p.rotation * std::numbers::pi / 180.0;
-        const double cs = std::cos(rad), sn = std::sin(rad), half = p.size / 2;
-        Transform local{cs, -sn, sn, cs, 0, 0};
-        local.tx = c.x - (local.a * half + local.c * half);
-        local.ty = c.y - (local.b * half + local.d * half);
-        const uint8_t colour[4] = {channel(std::clamp(p.color.r, 0.0, 1.0) * 255),
-                                   channel(std::clamp(p.color.g, 0.0, 1.0) * 255),
-                                   channel(std::clamp(p.color.b, 0.0, 1.0) * 255),
-                                   channel(std::clamp(p.color.a, 0.0, 1.0) * faded(255))};
-        addQuad(world * local, p.size, p.size, texture, blend, colour);
-    }
 }
 
 }  // namespace eng

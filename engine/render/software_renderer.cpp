@@ -209,63 +209,41 @@ void SoftwareRenderer::walk(WalkedFrame& frame) {
 
 void SoftwareRenderer::walkFrame(Frame& frame) {
     matchView();
-    const Director& director = engine_.director();
-    const Node* running = director.currentScene();
-    const Node* outgoing = director.inTransition() ? director.outgoingScene() : nullptr;
-    startWalk(frame);
-    if (outgoing && running && outgoing != running) {
-        const double p = std::clamp(director.transitionProgress(), 0.0, 1.0);
-        const TransitionKind kind = director.transitionKind();
-        if (kind == TransitionKind::ThroughBlack || kind == TransitionKind::None) {
-            // Through black: the outgoing scene darkens over the first half, the incoming one lightens over
-            // the second.
-            walkScene(p < 0.5 ? outgoing : running, frame.quads);
-            frame.veil = p < 0.5 ? p * 2 : (1 - p) * 2;
-        } else {
-            walkScene(outgoing, frame.quads);
-            walkScene(running, frame.incoming);
-            frame.mixed = true;
-            frame.kind = kind;
-            frame.progress = p;
-        }
-    } else {
-        walkScene(running, frame.quads);
-    }
-    endWalk(frame);
-    // At a scene change the decoded pictures that the new frame did not draw are let go: the screen they
-    // belonged to is gone, and a picture drawn again later is decoded again.
-    if (running != lastScene_) {
-        lastScene_ = running;
-        std::erase_if(images_,
-                      [this](const auto& entry) { return entry.second->drawnInFrame != framesRendered_; });
-    }
-}
-
-void SoftwareRenderer::startWalk(Frame& frame) {
+    walker_.walkFrame(engine_.director(), list_);
     ++framesRendered_;
     frame.width = width_;
     frame.height = height_;
     frame.quads.clear();
     frame.incoming.clear();
-    frame.mixed = false;
-    frame.kind = TransitionKind::None;
-    frame.progress = frame.veil = 0;
     frame.pictures.clear();
     frame.bands = bands_;
+    frame.mixed = list_.mixed;
+    frame.kind = list_.kind;
+    frame.progress = list_.progress;
+    frame.veil = list_.veil;
     walking_ = &frame;
-}
-
-void SoftwareRenderer::endWalk(Frame& frame) {
+    addItems(list_.items, frame.quads);
+    addItems(list_.incoming, frame.incoming);
     walking_ = nullptr;
     decodeNewPictures(frame);
+    // At a scene change the decoded pictures that the new frame did not draw are let go: the screen they
+    // belonged to is gone, and a picture drawn again later is decoded again.
+    if (list_.running != lastScene_) {
+        lastScene_ = list_.running;
+        std::erase_if(images_,
+                      [this](const auto& entry) { return entry.second->drawnInFrame != framesRendered_; });
+    }
 }
 
-// The tree is walked once, here, into the list of what it draws (the pictures it meets are noted, to be
-// decoded when the walk is done).
-void SoftwareRenderer::walkScene(const Node* scene, std::vector<Quad>& into) {
-    walkInto_ = &into;
-    if (scene) visit(scene, Transform{});
-    walkInto_ = nullptr;
+void SoftwareRenderer::addItems(const std::vector<DrawItem>& items, std::vector<Quad>& into) {
+    for (const DrawItem& item : items) {
+        const Image* image = imageFor(item.picture);
+        // A sprite without its picture draws nothing; a particle without one draws its colour.
+        if (item.pictureRequired && (!image || image->unreadable())) continue;
+        if (image && image->unreadable()) image = nullptr;
+        if (Quad* q = addQuad(into, item.world, item.w, item.h, image, item.tint, item.blend))
+            q->withoutPictureDrawsNothing = item.pictureRequired;
+    }
 }
 
 void SoftwareRenderer::drawFrame(const Frame& frame) {
@@ -292,12 +270,8 @@ void SoftwareRenderer::drawRows(const Frame& frame, const Rows& out, int y0, int
 }
 
 void SoftwareRenderer::drawQuads(const std::vector<Quad>& quads, const Rows& out, int y0, int y1) {
-    for (const Quad& q : quads) {
-        if (q.veil > 0)
-            veilRows(out, q.veil, y0, y1);
-        else
-            fillQuad(out, q, y0, y1);
-    }
+    for (const Quad& q : quads)
+        fillQuad(out, q, y0, y1);
 }
 
 void SoftwareRenderer::forRowBands(int height, const std::function<void(int, int)>& rows) {
@@ -318,13 +292,13 @@ bool sameQuad(const Quad& a, const Quad& b) {
     const auto bits = [](const auto& x, const auto& y) { return std::memcmp(&x, &y, sizeof x) == 0; };
     return a.x0 == b.x0 && a.x1 == b.x1 && a.y0 == b.y0 && a.y1 == b.y1 && a.imageSerial == b.imageSerial &&
            a.blend == b.blend && bits(a.inverse, b.inverse) && bits(a.w, b.w) && bits(a.h, b.h) &&
-           bits(a.tint, b.tint) && bits(a.veil, b.veil);
+           bits(a.tint, b.tint);
 }
 
 // Whether the quads over rows [y0, y1) are the same, in the same order, in both lists.
 template <class Quad>
 bool sameOverRows(const std::vector<Quad>& a, const std::vector<Quad>& b, int y0, int y1) {
-    const auto over = [y0, y1](const Quad& q) { return q.veil > 0 || (q.y0 < y1 && q.y1 > y0); };
+    const auto over = [y0, y1](const Quad& q) { return q.y0 < y1 && q.y1 > y0; };
     auto i = a.begin(), j = b.begin();
     for (;;) {
         while (i != a.end() && !over(*i))
@@ -535,9 +509,10 @@ void SoftwareRenderer::findRowSpans(Image& image) {
     }
 }
 
-SoftwareRenderer::Quad* SoftwareRenderer::addQuad(const Transform& world, double w, double h,
-                                                  const Image* image, const double tint[4], Blend blend) {
-    if (!walkInto_ || width_ <= 0 || height_ <= 0) return nullptr;
+SoftwareRenderer::Quad* SoftwareRenderer::addQuad(std::vector<Quad>& into, const Transform& world, double w,
+                                                  double h, const Image* image, const double tint[4],
+                                                  QuadBlend blend) {
+    if (width_ <= 0 || height_ <= 0) return nullptr;
     if (!(w > 0 && h > 0) || tint[3] <= 0) return nullptr;
     // Design points to frame pixels: exact fit, y down.
     const double sx = width_ / design_.width, sy = height_ / design_.height;
@@ -567,7 +542,7 @@ SoftwareRenderer::Quad* SoftwareRenderer::addQuad(const Transform& world, double
     for (int c = 0; c < 4; ++c)
         q.tint[c] = static_cast<int>(std::lround(std::clamp(tint[c], 0.0, 255.0)));
     q.blend = blend;
-    return &walkInto_->emplace_back(q);
+    return &into.emplace_back(q);
 }
 
 void SoftwareRenderer::fillQuad(const Rows& into, const Quad& quad, int rowFrom, int rowTo) {
@@ -578,9 +553,9 @@ void SoftwareRenderer::fillQuad(const Rows& into, const Quad& quad, int rowFrom,
     const double w = quad.w, h = quad.h;
     const Image* image = quad.image;
     const int* t = quad.tint;
-    const Blend blend = quad.blend;
+    const QuadBlend blend = quad.blend;
     const bool tinted = t[0] != 255 || t[1] != 255 || t[2] != 255 || t[3] != 255;
-    const bool additive = blend == Blend::Additive;
+    const bool additive = blend == QuadBlend::Additive;
     // Without a picture every pixel takes the tint itself: a white texel, tinted.
     static constexpr uint8_t solid[4] = {255, 255, 255, 255};
     const double ux = image ? image->width / w : 0, vy = image ? image->height / h : 0;
@@ -691,31 +666,6 @@ void SoftwareRenderer::fillQuad(const Rows& into, const Quad& quad, int rowFrom,
     }
 }
 
-void SoftwareRenderer::drawPicture(const Picture* picture, const Transform& world, Size size,
-                                   uint8_t opacity) {
-    opacity = faded(opacity);
-    if (!walkInto_ || opacity == 0) return;
-    const Image* image = imageFor(picture);
-    if (!image || image->unreadable()) return;
-    const double tint[4] = {255, 255, 255, static_cast<double>(opacity)};
-    if (Quad* q = addQuad(world, size.width, size.height, image, tint, Blend::Normal))
-        q->withoutPictureDrawsNothing = true;
-}
-
-void SoftwareRenderer::drawRect(const Transform& world, Size size, Colour color) {
-    color.a = faded(color.a);
-    if (!walkInto_ || color.a == 0) return;
-    const double tint[4] = {static_cast<double>(color.r), static_cast<double>(color.g),
-                            static_cast<double>(color.b), static_cast<double>(color.a)};
-    addQuad(world, size.width, size.height, nullptr, tint, Blend::Normal);
-}
-
-void SoftwareRenderer::drawVeil(double opacity) {
-    if (!walkInto_ || !(opacity > 0)) return;
-    Quad& q = walkInto_->emplace_back();
-    q.veil = opacity;
-}
-
 void SoftwareRenderer::veilRows(const Rows& into, double opacity, int y0, int y1) {
     if (!(opacity > 0) || y0 >= y1) return;
     const int keep = 255 - static_cast<int>(std::lround(std::min(1.0, opacity) * 255));
@@ -725,30 +675,6 @@ void SoftwareRenderer::veilRows(const Rows& into, double opacity, int y0, int y1
         px[i] = static_cast<uint8_t>((px[i] * keep + 127) / 255);
         px[i + 1] = static_cast<uint8_t>((px[i + 1] * keep + 127) / 255);
         px[i + 2] = static_cast<uint8_t>((px[i + 2] * keep + 127) / 255);
-    }
-}
-
-// Each live particle: a square of its size centred on its place, turned by its rotation, in its colour (the
-// effect's picture tinted by it, when there is one). Additive when the description blends onto the frame.
-void SoftwareRenderer::drawParticles(const ParticleEffect& effect, const Transform& world) {
-    if (!walkInto_ || effect.particleCount() == 0) return;
-    const Transform toNode = effect.particleSpaceToNode();
-    const Image* image = imageFor(effect.picture());
-    if (image && image->unreadable()) image = nullptr;
-    const Blend blend = effect.description().blendDestination == 1 ? Blend::Additive : Blend::Normal;
-    for (const Particle& p : effect.particles()) {
-        if (!(p.size > 0)) continue;
-        const Point c = toNode.apply(p.start + p.pos);
-        const double rad = p.rotation * std::numbers::pi / 180.0;
-        const double cs = std::cos(rad), sn = std::sin(rad), half = p.size / 2;
-        // Clockwise turn about the centre, like a node's rotation.
-        Transform local{cs, -sn, sn, cs, 0, 0};
-        local.tx = c.x - (local.a * half + local.c * half);
-        local.ty = c.y - (local.b * half + local.d * half);
-        const double tint[4] = {std::clamp(p.color.r, 0.0, 1.0) * 255, std::clamp(p.color.g, 0.0, 1.0) * 255,
-                                std::clamp(p.color.b, 0.0, 1.0) * 255,
-                                std::clamp(p.color.a, 0.0, 1.0) * faded(255)};
-        addQuad(world * local, p.size, p.size, image, tint, blend);
     }
 }
 

@@ -23,6 +23,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/render/draw_list.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/director.h"
 
@@ -45,11 +46,11 @@ struct PixelBuffer {
     const uint8_t* at(int x, int y) const { return &pixels[(static_cast<size_t>(y) * width + x) * 4]; }
 };
 
-class SoftwareRenderer : public Renderer {
+class SoftwareRenderer {
 public:
     // Framebuffer of the given size in pixels; the design canvas is stretched over it (exact fit).
     explicit SoftwareRenderer(Engine& engine, int width = 1024, int height = 768);
-    ~SoftwareRenderer() override;
+    ~SoftwareRenderer();
 
     // Sizes: the frame in pixels, the design canvas in points (kept when the frame changes).
     void setFrameSize(int width, int height);
@@ -63,14 +64,6 @@ public:
     // Draws the director's frame into the framebuffer: its running scene, or the running transition
     // between two scenes.
     void render();
-
-    // As the director's renderer.
-    void renderFrame() override { render(); }
-
-    void drawPicture(const Picture* picture, const Transform& world, Size size, uint8_t opacity) override;
-    void drawRect(const Transform& world, Size size, Colour color) override;
-    void drawVeil(double opacity) override;
-    void drawParticles(const ParticleEffect& effect, const Transform& world) override;
 
     // The framebuffer of the last frame rendered (empty before the first).
     const PixelBuffer& frame() const { return frame_; }
@@ -138,11 +131,9 @@ public:
 
 private:
     struct Image;
-    enum class Blend { Normal, Additive };
-    // What a tree draws, in order: the quad [0, w] x [0, h] of its own space, sampling `image` when given,
-    // multiplied by `tint` (0..255 per channel, alpha included), over the frame's pixels [x0, x1) x
-    // [y0, y1), which `inverse` maps back to that space; or, when `veil` is above 0, a black veil of that
-    // opacity over the frame.
+    // A draw list's item made ready to draw: the quad [0, w] x [0, h] of its own space, sampling `image`
+    // when given, multiplied by `tint` (0..255 per channel, alpha included), over the frame's pixels
+    // [x0, x1) x [y0, y1), which `inverse` maps back to that space.
     struct Quad {
         Transform inverse;
         int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
@@ -150,8 +141,7 @@ private:
         const Image* image = nullptr;
         uint64_t imageSerial = 0;  // which decoded picture `image` is (0: none), for comparing frames
         int tint[4] = {};
-        Blend blend = Blend::Normal;
-        double veil = 0;
+        QuadBlend blend = QuadBlend::Normal;
         bool withoutPictureDrawsNothing =
             false;  // a sprite's quad, left out if its picture cannot be decoded
     };
@@ -166,13 +156,10 @@ private:
     };
     using Frame = WalkedFrame::Held;
 
-    // Walks the director's frame, or one tree, into `frame`; then decodes the pictures met.
+    // Walks the director's frame into `frame`: its draw list made ready to draw, the pictures met decoded.
     void walkFrame(Frame& frame);
-    void walkScene(const Node* scene, std::vector<Quad>& into);
-    // Before a walk into `frame` (a frame of the renderer's size, nothing drawn), and after it (the
-    // pictures met decoded).
-    void startWalk(Frame& frame);
-    void endWalk(Frame& frame);
+    // The items' quads, their pictures noted (to be decoded when the walk is done).
+    void addItems(const std::vector<DrawItem>& items, std::vector<Quad>& into);
     // Draws rows [y0, y1) of the frame into `out`, which holds them.
     static void drawRows(const Frame& frame, const Rows& out, int y0, int y1);
     static void drawQuads(const std::vector<Quad>& quads, const Rows& out, int y0, int y1);
@@ -185,10 +172,10 @@ private:
     const Image* imageFor(const Picture* picture);
     void decodeNewPictures(Frame& frame);
     static void findRowSpans(Image& image);
-    // Adds the quad [0, w] x [0, h] under `world` (design points) to the list being walked into, unless it
-    // draws nothing; answers the quad added, or null.
-    Quad* addQuad(const Transform& world, double w, double h, const Image* image, const double tint[4],
-                  Blend blend);
+    // Adds the quad [0, w] x [0, h] under `world` (design points) to `into`, unless it draws nothing;
+    // answers the quad added, or null.
+    Quad* addQuad(std::vector<Quad>& into, const Transform& world, double w, double h, const Image* image,
+                  const double tint[4], QuadBlend blend);
     // Draws the rows [rowFrom, rowTo) of a quad.
     static void fillQuad(const Rows& into, const Quad& quad, int rowFrom, int rowTo);
     // Darkens rows [y0, y1) by a black veil of the opacity (0..1).
@@ -203,10 +190,11 @@ private:
     // Shared with the walked frames that draw them, which may be drawn after the renderer lets them go.
     std::unordered_map<const Picture*, std::shared_ptr<Image>> images_;
     uint64_t imagesMade_ = 0;
-    WalkedFrame own_;                        // the frame render() draws
-    Frame* walking_ = nullptr;               // the frame being walked into
-    std::vector<Quad>* walkInto_ = nullptr;  // its list being walked into (none: drawing is ignored)
-    std::vector<Image*> undecoded_;          // pictures met in the walk, not decoded yet
+    Renderer walker_;
+    DrawList list_;                  // the frame's draw list, kept for its room
+    WalkedFrame own_;                // the frame render() draws
+    Frame* walking_ = nullptr;       // the frame being walked into
+    std::vector<Image*> undecoded_;  // pictures met in the walk, not decoded yet
     std::shared_ptr<BandPool> bands_;
     uint64_t framesRendered_ = 0;
     const Node* lastScene_ = nullptr;  // the running scene of the last frame made
