@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <numbers>
 
 #include "engine/particles/particle_effect.h"
 #include "engine/platform/log.h"
 #include "engine/render/band_pool.h"
+#include "engine/render/frame_geometry.h"
 #include "engine/render/picture.h"
 #include "engine/render/screenshot.h"
 #include "engine/scene/layer.h"
@@ -17,13 +17,8 @@
 namespace eng {
 namespace {
 
-// The largest framebuffer side accepted from a view; anything bigger is taken for a mistake.
-constexpr int kMaxSide = 8192;
 // Rows of a band when the frame is drawn on a band pool.
 constexpr int kBandRows = 32;
-// Rows of tiles of the fade-down transition, and how many rows fade at once.
-constexpr int kTileRows = 12;
-constexpr double kTileSoftRows = 3;
 
 uint8_t mix(int src, int dst, int alpha) {
     return static_cast<uint8_t>((src * alpha + dst * (255 - alpha) + 127) / 255);
@@ -73,11 +68,6 @@ void blendRun(uint8_t* d, int n, int first, const Texel& texel, const int tint[4
     }
 }
 
-int clampSide(double v) {
-    if (!(v >= 1)) return 1;
-    return static_cast<int>(std::min<double>(kMaxSide, std::lround(v)));
-}
-
 }  // namespace
 
 // The texels of a picture row that draw anything: [from, to), all opaque or not.
@@ -120,7 +110,7 @@ void PixelBuffer::fillRows(uint8_t* p, size_t bytes, Colour color) {
 }
 
 SoftwareRenderer::SoftwareRenderer(Engine& engine, int width, int height)
-    : engine_(engine), width_(clampSide(width)), height_(clampSide(height)) {}
+    : engine_(engine), width_(clampFrameSide(width)), height_(clampFrameSide(height)) {}
 
 SoftwareRenderer::~SoftwareRenderer() = default;
 
@@ -170,8 +160,8 @@ void SoftwareRenderer::setBandPool(std::shared_ptr<BandPool> pool) {
 }
 
 void SoftwareRenderer::setFrameSize(int width, int height) {
-    width_ = clampSide(width);
-    height_ = clampSide(height);
+    width_ = clampFrameSide(width);
+    height_ = clampFrameSide(height);
 }
 
 void SoftwareRenderer::setDesignSize(Size design) {
@@ -181,7 +171,7 @@ void SoftwareRenderer::setDesignSize(Size design) {
 void SoftwareRenderer::matchView() {
     const View* view = engine_.director().view();
     if (!view) return;
-    setFrameSize(clampSide(view->frameSize().width), clampSide(view->frameSize().height));
+    setFrameSize(clampFrameSide(view->frameSize().width), clampFrameSide(view->frameSize().height));
     setDesignSize(view->designSize());
 }
 
@@ -343,15 +333,9 @@ void SoftwareRenderer::drawStrips(const WalkedFrame& walked, int rows, StripSink
 }
 
 void SoftwareRenderer::mixRows(const Frame& frame, const Rows& out, const Rows& in, int rowFrom, int rowTo) {
-    const TransitionKind kind = frame.kind;
-    const double p = frame.progress;
-    const int w = frame.width, h = frame.height;
-    const double cx = w / 2.0, cy = h / 2.0;
-    // Pixels [from, to) of row y take the incoming scene with weight a (0..255).
+    const int w = frame.width;
+    // Pixels [from, to) of row y take the incoming scene with weight a (1..255).
     auto take = [&](int y, int from, int to, int a) {
-        from = std::max(0, from);
-        to = std::min(w, to);
-        if (from >= to || a <= 0) return;
         uint8_t* d = out.at(from, y);
         const uint8_t* src = in.at(from, y);
         if (a >= 255) {
@@ -362,69 +346,26 @@ void SoftwareRenderer::mixRows(const Frame& frame, const Rows& out, const Rows& 
             for (int c = 0; c < 3; ++c)
                 d[c] = mix(src[c], d[c], a);
     };
-    for (int y = rowFrom; y < rowTo; ++y) {
-        switch (kind) {
-            case TransitionKind::Blend:
-                take(y, 0, w, static_cast<int>(std::lround(p * 255)));
-                break;
-            case TransitionKind::TilesTopDown: {
-                // Rows of tiles, counted from the top, fade out one after another as the front moves
-                // down.
-                const int row = std::min(kTileRows - 1, y * kTileRows / h);
-                const double front = p * (kTileRows + kTileSoftRows);
-                const double t = std::clamp((front - row) / kTileSoftRows, 0.0, 1.0);
-                take(y, 0, w, static_cast<int>(std::lround(t * 255)));
-                break;
-            }
-            case TransitionKind::GrowFromCentre:
-            case TransitionKind::ShrinkToCentre: {
-                // A centred rectangle: the incoming scene growing from nothing, or the outgoing one
-                // shrinking.
-                const bool growing = kind == TransitionKind::GrowFromCentre;
-                const double s = growing ? p : 1 - p;
-                const bool rowInside = std::abs(y + 0.5 - cy) < s * cy;
-                // Pixel x is inside when |x + 0.5 - cx| < s * cx.
-                const int left = static_cast<int>(std::floor(cx - s * cx - 0.5)) + 1;
-                const int right = static_cast<int>(std::ceil(cx + s * cx - 0.5));
-                if (growing) {
-                    if (rowInside) take(y, left, right, 255);
-                } else if (!rowInside) {
-                    take(y, 0, w, 255);
-                } else {
-                    take(y, 0, left, 255);
-                    take(y, right, w, 255);
+    if (frame.kind == TransitionKind::ClockWipe) {
+        const ClockWipe wipe(frame.progress, w, frame.height);
+        for (int y = rowFrom; y < rowTo; ++y) {
+            int runStart = -1;
+            for (int x = 0; x <= w; ++x) {
+                const bool uncovered = wipe.uncovers(x, y);
+                if (uncovered && runStart < 0) runStart = x;
+                if (!uncovered && runStart >= 0) {
+                    take(y, runStart, x, 255);
+                    runStart = -1;
                 }
-                break;
             }
-            case TransitionKind::ClockWipe: {
-                // The incoming scene is uncovered clockwise from twelve o'clock, up to the hand at angle
-                // phi: a point at angle theta (clockwise from up) is uncovered when theta < phi.
-                const double phi = p * 2 * std::numbers::pi;
-                const double sn = std::sin(phi), cs = std::cos(phi);
-                const double dy = cy - (y + 0.5);
-                int runStart = -1;
-                for (int x = 0; x <= w; ++x) {
-                    bool uncovered = false;
-                    if (x < w && p > 0) {
-                        const double dx = x + 0.5 - cx;
-                        const bool right = dx > 0 || (dx == 0 && dy > 0);  // theta in [0, pi)
-                        const bool beforeHand = dx * cs - dy * sn < 0;
-                        uncovered =
-                            p >= 1 || (phi <= std::numbers::pi ? right && beforeHand : right || beforeHand);
-                    }
-                    if (uncovered && runStart < 0) runStart = x;
-                    if (!uncovered && runStart >= 0) {
-                        take(y, runStart, x, 255);
-                        runStart = -1;
-                    }
-                }
-                break;
-            }
-            default:
-                take(y, 0, w, 255);
-                break;
         }
+        return;
     }
+    thread_local std::vector<CoverRect> rects;
+    coverRects(frame.kind, frame.progress, w, frame.height, rects);
+    for (const CoverRect& r : rects)
+        for (int y = std::max(rowFrom, r.y0); y < std::min(rowTo, r.y1); ++y)
+            take(y, r.x0, r.x1, r.alpha);
 }
 
 // --- drawing ---------------------------------------------------------------------------------------------
@@ -514,10 +455,7 @@ SoftwareRenderer::Quad* SoftwareRenderer::addQuad(std::vector<Quad>& into, const
                                                   QuadBlend blend) {
     if (width_ <= 0 || height_ <= 0) return nullptr;
     if (!(w > 0 && h > 0) || tint[3] <= 0) return nullptr;
-    // Design points to frame pixels: exact fit, y down.
-    const double sx = width_ / design_.width, sy = height_ / design_.height;
-    const Transform toPixels{sx, 0, 0, -sy, 0, static_cast<double>(height_)};
-    const Transform m = toPixels * world;
+    const Transform m = designToPixels(width_, height_, design_) * world;
     const double det = m.a * m.d - m.b * m.c;
     if (det == 0 || !std::isfinite(det)) return nullptr;
 
