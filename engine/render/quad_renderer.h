@@ -72,9 +72,9 @@ private:
     Engine& engine_;
     QuadBackend& backend_;
     Renderer walker_;
-    DrawList list_;                  // the frame's draw list, kept for its room
-    std::vector<CoverRect> cover_;   // a transition's rectangles of the layer, kept for their room
-    std::vector<Point> fan_;         // the clock wipe's fan, kept for its room
+    DrawList list_;                 // the frame's draw list, kept for its room
+    std::vector<CoverRect> cover_;  // a transition's rectangles of the layer, kept for their room
+    std::vector<Point> fan_;        // the clock wipe's fan, kept for its room
     int width_ = 1024, height_ = 768;
     Size design_{1024, 768};
     Transform toPixels_;  // design points to frame pixels

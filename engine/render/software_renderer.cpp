@@ -17,9 +17,6 @@
 namespace eng {
 namespace {
 
-// Rows of a band when the frame is drawn on a band pool.
-constexpr int kBandRows = 32;
-
 uint8_t mix(int src, int dst, int alpha) {
     return static_cast<uint8_t>((src * alpha + dst * (255 - alpha) + 127) / 255);
 }
@@ -114,14 +111,14 @@ SoftwareRenderer::SoftwareRenderer(Engine& engine, int width, int height)
 
 SoftwareRenderer::~SoftwareRenderer() = default;
 
-struct SoftwareRenderer::StripRecord::Held {
-    int width = 0, height = 0, rows = 0;
-    bool valid = false;       // a frame of one scene was drawn with the record
+struct SoftwareRenderer::QuadRecord::Held {
+    int width = 0, height = 0;
+    bool valid = false;       // a frame of one scene is held
     std::vector<Quad> quads;  // what it drew
 };
 
-SoftwareRenderer::StripRecord::StripRecord() : held_(std::make_unique<Held>()) {}
-SoftwareRenderer::StripRecord::~StripRecord() = default;
+SoftwareRenderer::QuadRecord::QuadRecord() : held_(std::make_unique<Held>()) {}
+SoftwareRenderer::QuadRecord::~QuadRecord() = default;
 
 // What a frame draws: one scene's quads, darkened by a black veil in a fade through black; or two scenes',
 // the outgoing one's in `quads` and the incoming one's in `incoming`, mixed by the transition.
@@ -240,7 +237,8 @@ void SoftwareRenderer::drawFrame(const Frame& frame) {
     if (frame_.width != frame.width || frame_.height != frame.height)
         frame_.resize(frame.width, frame.height);
     const Rows out{frame_.pixels.data(), frame.width, 0};
-    forRowBands(frame.height, [&frame, &out](int y0, int y1) { drawRows(frame, out, y0, y1); });
+    forEachRowBand(bands_.get(), frame.height,
+                   [&frame, &out](int, int y0, int y1) { drawRows(frame, out, y0, y1); });
 }
 
 // Each band of rows is cleared and drawn from the lists; a transition's incoming scene is drawn into rows
@@ -264,14 +262,11 @@ void SoftwareRenderer::drawQuads(const std::vector<Quad>& quads, const Rows& out
         fillQuad(out, q, y0, y1);
 }
 
-void SoftwareRenderer::forRowBands(int height, const std::function<void(int, int)>& rows) {
-    if (!bands_) {
-        rows(0, height);
-        return;
-    }
-    const int count = (height + kBandRows - 1) / kBandRows;
-    bands_->run(count,
-                [&rows, height](int i) { rows(i * kBandRows, std::min(height, (i + 1) * kBandRows)); });
+void SoftwareRenderer::forEachRowBand(BandPool* pool, int height,
+                                      const std::function<void(int, int, int)>& band) {
+    const int count = (std::max(0, height) + kBandRows - 1) / kBandRows;
+    forEachBand(pool, count,
+                [&band, height](int i) { band(i, i * kBandRows, std::min(height, (i + 1) * kBandRows)); });
 }
 
 namespace {
@@ -304,32 +299,37 @@ bool sameOverRows(const std::vector<Quad>& a, const std::vector<Quad>& b, int y0
 
 }  // namespace
 
+void SoftwareRenderer::QuadRecord::hold(const WalkedFrame& walked) {
+    const Frame& frame = *walked.held_;
+    held_->valid = frame.plain();
+    held_->width = frame.width;
+    held_->height = frame.height;
+    if (held_->valid)
+        held_->quads = frame.quads;
+    else
+        held_->quads.clear();
+}
+
+bool SoftwareRenderer::QuadRecord::drawsTheSame(const WalkedFrame& walked, int y0, int y1) const {
+    const Frame& frame = *walked.held_;
+    return held_->valid && frame.plain() && held_->width == frame.width && held_->height == frame.height &&
+           sameOverRows(frame.quads, held_->quads, y0, y1);
+}
+
 // Each strip is drawn with the row above it, which the PNG filter of its first row reads: the strip's rows
 // and that row are drawn again in this thread's rows, and handed to the sink from there.
-void SoftwareRenderer::drawStrips(const WalkedFrame& walked, int rows, StripSink& sink, StripRecord& record) {
+void SoftwareRenderer::drawStrips(const WalkedFrame& walked, StripSink& sink) {
     const Frame& frame = *walked.held_;
-    StripRecord::Held& last = *record.held_;
-    rows = std::max(1, rows);
-    const bool comparable = last.valid && frame.plain() && last.width == frame.width &&
-                            last.height == frame.height && last.rows == rows;
     const size_t stride = static_cast<size_t>(frame.width) * 4;
-    const int count = (frame.height + rows - 1) / rows;
-    forEachBand(frame.bands.get(), count, [&](int i) {
-        const int y0 = i * rows, y1 = std::min(frame.height, y0 + rows);
+    forEachRowBand(frame.bands.get(), frame.height, [&](int i, int y0, int y1) {
         const int from = std::max(0, y0 - 1);
-        if (comparable && sameOverRows(frame.quads, last.quads, from, y1) && sink.keep(i)) return;
+        if (sink.keep(i, walked, y0, y1)) return;
         thread_local std::vector<uint8_t> drawn;
         drawn.resize(stride * static_cast<size_t>(y1 - from));
         const Rows out{drawn.data(), frame.width, from};
         drawRows(frame, out, from, y1);
         sink.take(i, y0 > 0 ? out.at(0, from) : nullptr, out.at(0, y0), stride);
     });
-    // The record holds a frame of one scene as it is; a transition's frames are drawn in full.
-    last.valid = frame.plain();
-    last.width = frame.width;
-    last.height = frame.height;
-    last.rows = rows;
-    last.quads = frame.quads;
 }
 
 void SoftwareRenderer::mixRows(const Frame& frame, const Rows& out, const Rows& in, int rowFrom, int rowTo) {

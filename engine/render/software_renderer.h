@@ -8,12 +8,13 @@
 // - Sampling is nearest-pixel under the inverse of the world transform; pictures blend over what is drawn
 //   (straight alpha) at the node's opacity. Particle effects draw each live particle as a small coloured
 //   quad, textured with the effect's picture when it has one.
-// - A frame is made in two steps: the walk of the tree (or the two trees of a transition) into the list of
-//   what they draw, then the drawing of that list band by band of rows; a transition mixes its two scenes
-//   in each band.
+// - A frame is made in two steps: the frame's draw list (renderer.h) made ready to draw (each item's pixel
+//   box and inverse transform, its picture decoded), then drawn band by band of kBandRows rows; a
+//   transition mixes its two scenes in each band.
 // - It costs nothing unless it is asked to draw: the browser's canvas draws once per displayed frame, a
 //   screenshot once when it is due. A screenshot needs no framebuffer: its strips are drawn and handed
-//   over one by one (`drawStrips`).
+//   over one by one (`drawStrips`); which of them need not be drawn again is the screenshot writer's
+//   business (screenshot.h).
 #pragma once
 
 #include <cstdint>
@@ -48,6 +49,10 @@ struct PixelBuffer {
 
 class SoftwareRenderer {
 public:
+    // Rows of a band: a frame is drawn band by band (on the band pool's threads when there is one), and a
+    // screenshot is drawn and deflated strip by strip of this many rows.
+    static constexpr int kBandRows = 32;
+
     // Framebuffer of the given size in pixels; the design canvas is stretched over it (exact fit).
     explicit SoftwareRenderer(Engine& engine, int width = 1024, int height = 768);
     ~SoftwareRenderer();
@@ -102,21 +107,26 @@ public:
     class StripSink {
     public:
         virtual ~StripSink() = default;
-        // Whether the sink still holds strip i as the last frame drawn with it had it (called only for a
-        // strip that draws the same as then).
-        virtual bool keep(int strip) = 0;
+        // Whether the sink keeps what it has of strip i instead of taking it drawn again: strip i is rows
+        // [y0, y1) of `frame`, and its first row is filtered by row y0 - 1.
+        virtual bool keep(int strip, const WalkedFrame& frame, int y0, int y1) = 0;
         // Strip i's rows, RGBA, top row first, `stride` bytes apart: `above` is the row just above the
         // strip (null for the first), `rows` its first row.
         virtual void take(int strip, const uint8_t* above, const uint8_t* rows, size_t stride) = 0;
     };
-    // What each strip of the last frame drawn with it drew (the quads over its rows): a strip that draws
-    // the same quads again has the same pixels. One record goes with one sink.
-    class StripRecord {
+    // What a walked frame of one scene drew (its quads, not its pictures), to tell the rows a later frame
+    // draws the same: rows that draw the same quads again have the same pixels.
+    class QuadRecord {
     public:
-        StripRecord();
-        ~StripRecord();
-        StripRecord(const StripRecord&) = delete;
-        StripRecord& operator=(const StripRecord&) = delete;
+        QuadRecord();
+        ~QuadRecord();
+        QuadRecord(const QuadRecord&) = delete;
+        QuadRecord& operator=(const QuadRecord&) = delete;
+        // Holds what `frame` draws, when it is a frame of one scene as it is (no transition); else nothing.
+        void hold(const WalkedFrame& frame);
+        // Whether `frame` draws over rows [y0, y1) what the frame held drew: both frames of one scene as it
+        // is, of one size, drawing the same quads there in the same order.
+        bool drawsTheSame(const WalkedFrame& frame, int y0, int y1) const;
 
     private:
         friend class SoftwareRenderer;
@@ -125,9 +135,9 @@ public:
     };
     // Walks the director's frame into `frame`, for drawStrips.
     void walk(WalkedFrame& frame);
-    // Draws a walked frame in strips of `rows` rows (the last one may be shorter). A strip that draws what
-    // `record` holds for it, and that the sink keeps, is not drawn again; the record then holds this frame.
-    static void drawStrips(const WalkedFrame& frame, int rows, StripSink& sink, StripRecord& record);
+    // Draws a walked frame in strips of kBandRows rows (the last one may be shorter), each handed to the
+    // sink unless the sink keeps what it has of it.
+    static void drawStrips(const WalkedFrame& frame, StripSink& sink);
 
 private:
     struct Image;
@@ -180,8 +190,9 @@ private:
     static void fillQuad(const Rows& into, const Quad& quad, int rowFrom, int rowTo);
     // Darkens rows [y0, y1) by a black veil of the opacity (0..1).
     static void veilRows(const Rows& into, double opacity, int y0, int y1);
-    // Calls rows(y0, y1) for bands of rows covering [0, height): on the band pool when there is one.
-    void forRowBands(int height, const std::function<void(int, int)>& rows);
+    // Calls band(i, y0, y1) for the bands of kBandRows rows covering [0, height): on `pool` when there is
+    // one.
+    static void forEachRowBand(BandPool* pool, int height, const std::function<void(int, int, int)>& band);
 
     Engine& engine_;
     int width_ = 0, height_ = 0;
