@@ -110,7 +110,6 @@ public:
         if (T* layer = create()) scene->add(layer);
         return scene;
     }
-    static eng::Scene* scene() { return createScene(); }
 
     const ScreenTraits& traits() const override { return T::kTraits; }
 };

@@ -25,20 +25,10 @@
 #include "engine/scene/director.h"
 #include "engine/scene/layer.h"
 #include "engine/scene/sprite.h"
+// Every heap allocation of the process is counted.
+#include "tests/support/counting_allocator.h"
 
 namespace {
-
-std::atomic<uint64_t> g_allocations{0};
-
-void* allocate(std::size_t size, std::size_t align = 0) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (size == 0) size = 1;
-    void* p = align > alignof(std::max_align_t)
-                  ? std::aligned_alloc(align, (size + align - 1) / align * align)
-                  : std::malloc(size);
-    if (!p) throw std::bad_alloc();
-    return p;
-}
 
 // A folder of the benchmark's pictures: a 32 x 32 body and three frames of a walk.
 const std::string& pictureFolder() {
@@ -102,10 +92,10 @@ void measure(benchmark::State& state, Frame frame) {
     eng::Engine engine;
     buildScene(engine, count);
     frame(engine);  // the first drawing decodes and uploads the pictures
-    const uint64_t before = g_allocations.load(std::memory_order_relaxed);
+    const uint64_t before = countingalloc::heapAllocations.load(std::memory_order_relaxed);
     for (auto _ : state)
         frame(engine);
-    const uint64_t allocations = g_allocations.load(std::memory_order_relaxed) - before;
+    const uint64_t allocations = countingalloc::heapAllocations.load(std::memory_order_relaxed) - before;
     state.counters["allocs_per_frame"] =
         benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
     state.counters["sprites"] = count;
@@ -117,11 +107,20 @@ void spriteCounts(benchmark::internal::Benchmark* b) {
     b->Unit(benchmark::kMicrosecond);
 }
 
+// How the cost grows with the scene: each figure per sprite should stay about the same from 1,000 sprites
+// to 100,000.
+void growthCounts(benchmark::internal::Benchmark* b) {
+    for (int n : {1000, 10000, 50000, 100000})
+        b->Arg(n);
+    b->Unit(benchmark::kMicrosecond);
+}
+
 // A whole frame of the director's loop: the update alone.
 void BM_Update(benchmark::State& state) {
     measure(state, [](eng::Engine& engine) { engine.director().stepFrame(); });
 }
 BENCHMARK(BM_Update)->Apply(spriteCounts);
+BENCHMARK(BM_Update)->Name("BM_UpdateGrowth")->Apply(growthCounts);
 
 // The update and the GPU path's frame: the list of quads handed to a backend that only counts them.
 void BM_UpdateAndQuadList(benchmark::State& state) {
@@ -135,6 +134,7 @@ void BM_UpdateAndQuadList(benchmark::State& state) {
     renderer.reset();
 }
 BENCHMARK(BM_UpdateAndQuadList)->Apply(spriteCounts);
+BENCHMARK(BM_UpdateAndQuadList)->Name("BM_UpdateAndQuadListGrowth")->Apply(growthCounts);
 
 // The update and the software renderer's 1024 x 768 framebuffer (screenshots, headless).
 void BM_UpdateAndSoftwareDraw(benchmark::State& state) {
@@ -165,57 +165,5 @@ void BM_ActionStep(benchmark::State& state) {
 BENCHMARK(BM_ActionStep)->Arg(500)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-// Every heap allocation of the process is counted.
-void* operator new(std::size_t size) {
-    return allocate(size);
-}
-void* operator new[](std::size_t size) {
-    return allocate(size);
-}
-void* operator new(std::size_t size, std::align_val_t align) {
-    return allocate(size, static_cast<std::size_t>(align));
-}
-void* operator new[](std::size_t size, std::align_val_t align) {
-    return allocate(size, static_cast<std::size_t>(align));
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return allocate(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return allocate(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
-}
 
 BENCHMARK_MAIN();

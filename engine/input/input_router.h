@@ -52,13 +52,10 @@ private:
     Point location_, locationInView_, start_;
 };
 
-class Event {};
-
 class Listener {
 public:
     virtual ~Listener() = default;
     Node* node() const { return node_; }
-    bool isRegistered() const { return node_ != nullptr; }
     // Given at registration, never reused in a run: a handle that outlives the listener safely.
     uint64_t id() const { return id_; }
 
@@ -125,7 +122,6 @@ public:
 
     // Transitions close the scenes to input without touching the switch.
     void setBlocked(bool blocked) { blocked_ = blocked; }
-    bool isBlocked() const { return blocked_; }
     void clear();
 
 private:

@@ -110,7 +110,6 @@ public:
     void restart();
     // Removes the effect from its parent once it has finished (off by default).
     void setRemoveWhenDone(bool on);
-    bool removesWhenDone() const { return autoRemove_; }
 
     // The live particles.
     const std::vector<Particle>& particles() const { return particles_; }
@@ -124,7 +123,6 @@ public:
     const ParticleDescription& description() const;
     const Picture* picture() const { return picture_; }
     PositionType positionType() const { return positionType_; }
-    void setPositionType(PositionType type) { positionType_ = type; }
 
     void didEnter() override;
     void tick(double dt) override;

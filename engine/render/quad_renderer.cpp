@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "engine/engine.h"
 #include "engine/particles/particle_effect.h"
 #include "engine/platform/log.h"
+#include "engine/render/frame_geometry.h"
 #include "engine/render/picture.h"
 #include "engine/scene/layer.h"
 #include "engine/scene/node.h"
@@ -14,16 +14,6 @@
 
 namespace eng {
 namespace {
-
-// As the software renderer: the largest frame side taken from a view, the fade-down's rows of tiles.
-constexpr int kMaxSide = 8192;
-constexpr int kTileRows = 12;
-constexpr double kTileSoftRows = 3;
-
-int clampSide(double v) {
-    if (!(v >= 1)) return 1;
-    return static_cast<int>(std::min<double>(kMaxSide, std::lround(v)));
-}
 
 uint8_t channel(double v) {
     return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0, 255.0)));
@@ -42,35 +32,33 @@ QuadRenderer::~QuadRenderer() {
 
 void QuadRenderer::matchView() {
     if (const View* view = engine_.director().view()) {
-        width_ = clampSide(view->frameSize().width);
-        height_ = clampSide(view->frameSize().height);
+        width_ = clampFrameSide(view->frameSize().width);
+        height_ = clampFrameSide(view->frameSize().height);
         const Size design = view->designSize();
         if (design.width > 0 && design.height > 0) design_ = design;
     }
-    toPixels_ =
-        Transform{width_ / design_.width, 0, 0, -height_ / design_.height, 0, static_cast<double>(height_)};
+    toPixels_ = designToPixels(width_, height_, design_);
 }
 
 // --- frames ----------------------------------------------------------------------------------------------
 
 void QuadRenderer::renderFrame() {
     matchView();
-    const Director& director = engine_.director();
-    const Node* running = director.currentScene();
-    const Node* outgoing = director.inTransition() ? director.outgoingScene() : nullptr;
+    walker_.walkFrame(engine_.director(), list_);
     ++framesRendered_;
     backend_.beginFrame(width_, height_);
-    if (outgoing && running && outgoing != running) {
-        composeTransition(director.transitionKind(), director.transitionProgress(), outgoing, running);
+    if (list_.mixed) {
+        composeTransition(list_);
     } else {
-        drawScene(running);
+        drawItems(list_.items);
+        drawVeil(list_.veil);
     }
     flush();
     backend_.endFrame();
     // At a scene change the textures the new frame did not draw are let go, as the software renderer lets
     // go of its decoded pictures.
-    if (running != lastScene_) {
-        lastScene_ = running;
+    if (list_.running != lastScene_) {
+        lastScene_ = list_.running;
         std::erase_if(textures_, [this](auto& entry) {
             if (entry.second.drawnInFrame == framesRendered_) return false;
             if (entry.second.id != kNoTexture) backend_.deleteTexture(entry.second.id);
@@ -79,8 +67,15 @@ void QuadRenderer::renderFrame() {
     }
 }
 
-void QuadRenderer::drawScene(const Node* scene) {
-    if (scene) visit(scene, Transform{});
+void QuadRenderer::drawItems(const std::vector<DrawItem>& items) {
+    for (const DrawItem& item : items) {
+        const TextureId texture = textureFor(item.picture);
+        // A sprite without its picture draws nothing; a particle without one draws its colour.
+        if (item.pictureRequired && texture == kNoTexture) continue;
+        const uint8_t colour[4] = {channel(item.tint[0]), channel(item.tint[1]), channel(item.tint[2]),
+                                   channel(item.tint[3])};
+        addQuad(item.world, item.w, item.h, texture, item.blend, colour);
+    }
 }
 
 void QuadRenderer::layerRect(double x0, double y0, double x1, double y1, uint8_t alpha) {
@@ -101,101 +96,40 @@ void QuadRenderer::layerRect(double x0, double y0, double x1, double y1, uint8_t
 
 // The same weights, pixel for pixel, as the software renderer's composition; here whole rectangles (and
 // the clock wipe's fan of triangles) of the layer are laid over the frame.
-void QuadRenderer::composeTransition(TransitionKind kind, double progress, const Node* outgoing,
-                                     const Node* incoming) {
-    const double p = std::clamp(progress, 0.0, 1.0);
-    if (kind == TransitionKind::ThroughBlack || kind == TransitionKind::None) {
-        drawScene(p < 0.5 ? outgoing : incoming);
-        drawVeil(p < 0.5 ? p * 2 : (1 - p) * 2);
-        return;
-    }
-    drawScene(outgoing);
+void QuadRenderer::composeTransition(const DrawList& list) {
+    const TransitionKind kind = list.kind;
+    const double p = list.progress;
+    drawItems(list.items);
     flush();
     backend_.drawIntoLayer(true);
-    drawScene(incoming);
+    drawItems(list.incoming);
     flush();
     backend_.drawIntoLayer(false);
 
-    const int w = width_, h = height_;
-    const double cx = w / 2.0, cy = h / 2.0;
-    switch (kind) {
-        case TransitionKind::Blend:
-            layerRect(0, 0, w, h, channel(p * 255));
-            break;
-        case TransitionKind::TilesTopDown: {
-            // Pixel row y belongs to tile row min(11, y * 12 / h): rows start at ceil(r * h / 12).
-            const double front = p * (kTileRows + kTileSoftRows);
-            for (int row = 0; row < kTileRows; ++row) {
-                const int top = (row * h + kTileRows - 1) / kTileRows;
-                const int bottom = row + 1 == kTileRows ? h : ((row + 1) * h + kTileRows - 1) / kTileRows;
-                const double t = std::clamp((front - row) / kTileSoftRows, 0.0, 1.0);
-                layerRect(0, top, w, bottom, channel(t * 255));
-            }
-            break;
-        }
-        case TransitionKind::GrowFromCentre:
-        case TransitionKind::ShrinkToCentre: {
-            const bool growing = kind == TransitionKind::GrowFromCentre;
-            const double s = growing ? p : 1 - p;
-            // Pixel x is inside when |x + 0.5 - cx| < s * cx, and row y when |y + 0.5 - cy| < s * cy.
-            const int left = static_cast<int>(std::floor(cx - s * cx - 0.5)) + 1;
-            const int right = static_cast<int>(std::ceil(cx + s * cx - 0.5));
-            const int top = static_cast<int>(std::floor(cy - s * cy - 0.5)) + 1;
-            const int bottom = static_cast<int>(std::ceil(cy + s * cy - 0.5));
-            if (growing) {
-                layerRect(left, top, right, bottom, 255);
-            } else if (top >= bottom || left >= right) {
-                layerRect(0, 0, w, h, 255);
-            } else {
-                layerRect(0, 0, w, top, 255);
-                layerRect(0, bottom, w, h, 255);
-                layerRect(0, top, left, bottom, 255);
-                layerRect(right, top, w, bottom, 255);
-            }
-            break;
-        }
-        case TransitionKind::ClockWipe: {
-            // Uncovered clockwise from twelve o'clock up to the hand at angle phi: a fan of triangles from
-            // the centre through the frame's corners the hand has passed, to where the hand meets the edge.
-            if (p <= 0) break;
-            if (p >= 1) {
-                layerRect(0, 0, w, h, 255);
-                break;
-            }
-            const double phi = p * 2 * std::numbers::pi;
-            const double corner = std::atan2(cx, cy);  // angle of the top-right corner
-            struct Edge {
-                double angle, x, y;
-            } points[6];
-            int n = 0;
-            points[n++] = {0, cx, 0};
-            const Edge corners[4] = {{corner, double(w), 0},
-                                     {std::numbers::pi - corner, double(w), double(h)},
-                                     {std::numbers::pi + corner, 0, double(h)},
-                                     {2 * std::numbers::pi - corner, 0, 0}};
-            for (const Edge& c : corners)
-                if (c.angle < phi) points[n++] = c;
-            const double sn = std::sin(phi), cs = std::cos(phi);
-            const double t = std::min(std::abs(sn) > 1e-12 ? cx / std::abs(sn) : 1e300,
-                                      std::abs(cs) > 1e-12 ? cy / std::abs(cs) : 1e300);
-            points[n++] = {phi, cx + t * sn, cy - t * cs};
-            auto vertex = [&](double x, double y) {
-                QuadVertex v;
-                v.x = static_cast<float>(x), v.y = static_cast<float>(y);
-                v.u = static_cast<float>(x / w), v.v = static_cast<float>(y / h);
-                return v;
-            };
-            for (int i = 0; i + 1 < n; ++i) {
-                const QuadVertex tri[4] = {vertex(cx, cy), vertex(points[i].x, points[i].y),
-                                           vertex(points[i + 1].x, points[i + 1].y),
-                                           vertex(points[i + 1].x, points[i + 1].y)};
-                addVertices(kLayerTexture, QuadBlend::Normal, tri);
-            }
-            break;
-        }
-        default:
-            layerRect(0, 0, w, h, 255);
-            break;
+    if (kind != TransitionKind::ClockWipe) {
+        coverRects(kind, p, width_, height_, cover_);
+        for (const CoverRect& r : cover_)
+            layerRect(r.x0, r.y0, r.x1, r.y1, r.alpha);
+        return;
+    }
+    // The clock wipe: a fan of triangles of the layer about the centre, or the whole layer at the end.
+    const ClockWipe wipe(p, width_, height_);
+    if (p >= 1) {
+        layerRect(0, 0, width_, height_, 255);
+        return;
+    }
+    wipe.fan(fan_);
+    const double w = width_, h = height_;
+    auto vertex = [&](Point at) {
+        QuadVertex v;
+        v.x = static_cast<float>(at.x), v.y = static_cast<float>(at.y);
+        v.u = static_cast<float>(at.x / w), v.v = static_cast<float>(at.y / h);
+        return v;
+    };
+    for (size_t i = 0; i + 1 < fan_.size(); ++i) {
+        const QuadVertex tri[4] = {vertex(wipe.centre()), vertex(fan_[i]), vertex(fan_[i + 1]),
+                                   vertex(fan_[i + 1])};
+        addVertices(kLayerTexture, QuadBlend::Normal, tri);
     }
 }
 
@@ -258,20 +192,6 @@ void QuadRenderer::addQuad(const Transform& world, double w, double h, TextureId
     addVertices(texture, blend, quad);
 }
 
-void QuadRenderer::drawPicture(const Picture* picture, const Transform& world, Size size, uint8_t opacity) {
-    opacity = faded(opacity);
-    if (opacity == 0) return;
-    const TextureId texture = textureFor(picture);
-    if (texture == kNoTexture) return;
-    const uint8_t colour[4] = {255, 255, 255, opacity};
-    addQuad(world, size.width, size.height, texture, QuadBlend::Normal, colour);
-}
-
-void QuadRenderer::drawRect(const Transform& world, Size size, Colour color) {
-    const uint8_t colour[4] = {color.r, color.g, color.b, faded(color.a)};
-    addQuad(world, size.width, size.height, kNoTexture, QuadBlend::Normal, colour);
-}
-
 void QuadRenderer::drawVeil(double opacity) {
     if (!(opacity > 0)) return;
     QuadVertex quad[4];
@@ -283,31 +203,6 @@ void QuadRenderer::drawVeil(double opacity) {
         quad[i].a = channel(std::min(1.0, opacity) * 255);
     }
     addVertices(kNoTexture, QuadBlend::Normal, quad);
-}
-
-// Each live particle: a square of its size centred on its place, turned by its rotation, in its colour
-// (the effect's picture tinted by it, when there is one); additive when the description blends onto the
-// frame. The same squares as the software renderer's.
-void QuadRenderer::drawParticles(const ParticleEffect& effect, const Transform& world) {
-    if (effect.particleCount() == 0) return;
-    const Transform toNode = effect.particleSpaceToNode();
-    const TextureId texture = textureFor(effect.picture());
-    const QuadBlend blend =
-        effect.description().blendDestination == 1 ? QuadBlend::Additive : QuadBlend::Normal;
-    for (const Particle& p : effect.particles()) {
-        if (!(p.size > 0)) continue;
-        const Point c = toNode.apply(p.start + p.pos);
-        const double rad = p.rotation * std::numbers::pi / 180.0;
-        const double cs = std::cos(rad), sn = std::sin(rad), half = p.size / 2;
-        Transform local{cs, -sn, sn, cs, 0, 0};
-        local.tx = c.x - (local.a * half + local.c * half);
-        local.ty = c.y - (local.b * half + local.d * half);
-        const uint8_t colour[4] = {channel(std::clamp(p.color.r, 0.0, 1.0) * 255),
-                                   channel(std::clamp(p.color.g, 0.0, 1.0) * 255),
-                                   channel(std::clamp(p.color.b, 0.0, 1.0) * 255),
-                                   channel(std::clamp(p.color.a, 0.0, 1.0) * faded(255))};
-        addQuad(world * local, p.size, p.size, texture, blend, colour);
-    }
 }
 
 }  // namespace eng

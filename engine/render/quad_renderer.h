@@ -1,9 +1,9 @@
 // The GPU drawing path: draws the director's frame as textured quads through a QuadBackend (the window's
 // SDL renderer, a browser canvas, or a recorder in the benchmarks).
 //
-// - It draws the same scene as the software renderer, through the same Renderer interface: every sprite,
-//   colour layer and particle is one quad under its world transform, in drawing order; quads that share a
-//   texture and a blending are handed over together.
+// - It draws the same draw list as the software renderer (renderer.h walks the frame into it): every
+//   sprite, colour layer and particle is one quad under its world transform, in drawing order; quads that
+//   share a texture and a blending are handed over together.
 // - Pictures are decoded and uploaded once, on first use, and kept until a scene change whose first frame
 //   does not draw them (their textures are deleted then).
 // - A transition draws the outgoing scene into the frame and the incoming one into the backend's layer,
@@ -17,6 +17,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/render/draw_list.h"
+#include "engine/render/frame_geometry.h"
 #include "engine/render/quad_backend.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/director.h"
@@ -25,21 +27,16 @@ namespace eng {
 
 class Engine;
 
-class QuadRenderer : public Renderer {
+class QuadRenderer {
 public:
     // Draws through `backend`, which outlives the renderer.
     QuadRenderer(Engine& engine, QuadBackend& backend);
-    ~QuadRenderer() override;
+    ~QuadRenderer();
     QuadRenderer(const QuadRenderer&) = delete;
     QuadRenderer& operator=(const QuadRenderer&) = delete;
 
     // Draws the director's frame: its running scene, or the running transition between two scenes.
-    void renderFrame() override;
-
-    void drawPicture(const Picture* picture, const Transform& world, Size size, uint8_t opacity) override;
-    void drawRect(const Transform& world, Size size, Colour color) override;
-    void drawVeil(double opacity) override;
-    void drawParticles(const ParticleEffect& effect, const Transform& world) override;
+    void renderFrame();
 
     // The frame's size in pixels (the view's), known after the first frame.
     int width() const { return width_; }
@@ -56,8 +53,13 @@ private:
     };
 
     void matchView();
-    void drawScene(const Node* scene);
-    void composeTransition(TransitionKind kind, double progress, const Node* outgoing, const Node* incoming);
+    // The items' quads, in order.
+    void drawItems(const std::vector<DrawItem>& items);
+    // A black veil over the frame at the given opacity, 0..1.
+    void drawVeil(double opacity);
+    // The outgoing scene into the frame, the incoming one into the layer, and the layer laid over the
+    // frame where the transition shows it.
+    void composeTransition(const DrawList& list);
     // The layer's pixels [x0, x1) x [y0, y1) laid over the frame at weight `alpha`.
     void layerRect(double x0, double y0, double x1, double y1, uint8_t alpha);
     TextureId textureFor(const Picture* picture);
@@ -69,6 +71,10 @@ private:
 
     Engine& engine_;
     QuadBackend& backend_;
+    Renderer walker_;
+    DrawList list_;                 // the frame's draw list, kept for its room
+    std::vector<CoverRect> cover_;  // a transition's rectangles of the layer, kept for their room
+    std::vector<Point> fan_;        // the clock wipe's fan, kept for its room
     int width_ = 1024, height_ = 768;
     Size design_{1024, 768};
     Transform toPixels_;  // design points to frame pixels

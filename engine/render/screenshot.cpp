@@ -399,6 +399,27 @@ bool ScreenshotWriter::write(Engine& engine, const std::string& path) {
     return true;
 }
 
+namespace {
+
+// A strip whose rows (and the row above, which filters its first one) draw what they drew in the last file
+// has the same bytes: the last file's are kept.
+class KeptStrips : public SoftwareRenderer::StripSink {
+public:
+    KeptStrips(PngStrips& strips, const SoftwareRenderer::QuadRecord& last) : strips_(strips), last_(last) {}
+    bool keep(int strip, const SoftwareRenderer::WalkedFrame& frame, int y0, int y1) override {
+        return last_.drawsTheSame(frame, std::max(0, y0 - 1), y1) && strips_.keep(strip);
+    }
+    void take(int strip, const uint8_t* above, const uint8_t* rows, size_t stride) override {
+        strips_.take(strip, above, rows, stride);
+    }
+
+private:
+    PngStrips& strips_;
+    const SoftwareRenderer::QuadRecord& last_;
+};
+
+}  // namespace
+
 void ScreenshotWriter::work() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
@@ -410,7 +431,9 @@ void ScreenshotWriter::work() {
         changed_.notify_all();  // the game may hand over the next frame while this one is written
         const SoftwareRenderer::WalkedFrame& frame = job->frame;
         strips_.begin(frame.width(), frame.height(), true);  // every frame the renderer draws is opaque
-        SoftwareRenderer::drawStrips(frame, PngStrips::kRows, strips_, record_);
+        KeptStrips sink(strips_, lastFrame_);
+        SoftwareRenderer::drawStrips(frame, sink);
+        lastFrame_.hold(frame);
         job->frame.letGo();
         bool ok = strips_.write(job->file);
         ok = std::fclose(job->file) == 0 && ok;

@@ -35,12 +35,12 @@ bool writePng(const std::string& path, int width, int height, const uint8_t* rgb
 //
 // From one image to the next of the same size and kind, a strip whose pixels are the same (the caller knows
 // it) can be kept as it was instead of deflated again.
-class PngStrips : public SoftwareRenderer::StripSink {
+class PngStrips {
 public:
-    static constexpr int kRows = 32;
+    static constexpr int kRows = SoftwareRenderer::kBandRows;
 
     PngStrips();
-    ~PngStrips() override;
+    ~PngStrips();
     PngStrips(const PngStrips&) = delete;
     PngStrips& operator=(const PngStrips&) = delete;
 
@@ -49,9 +49,9 @@ public:
     int count() const;
     // Strip i's rows RGBA, `stride` bytes apart, from `rows`; `above` is the row above it (null for the first
     // strip).
-    void take(int strip, const uint8_t* above, const uint8_t* rows, size_t stride) override;
+    void take(int strip, const uint8_t* above, const uint8_t* rows, size_t stride);
     // Keeps strip i of the last image (of this size and kind): answers false when there is none.
-    bool keep(int strip) override;
+    bool keep(int strip);
     // Writes the image to the file: false when a strip is missing or could not be deflated, or the file
     // cannot be written.
     bool write(std::FILE* file) const;
@@ -95,9 +95,10 @@ private:
     bool stopping_ = false;
     int failed_ = 0;
     std::thread worker_;
-    // The worker's own.
+    // The worker's own: the last file's strips, and what its frame drew, so that the strips that draw the
+    // same in the next file keep their bytes.
     PngStrips strips_;
-    SoftwareRenderer::StripRecord record_;
+    SoftwareRenderer::QuadRecord lastFrame_;
 #endif
 };
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <numbers>
 
 #include "engine/particles/particle_effect.h"
 #include "engine/platform/log.h"
 #include "engine/render/band_pool.h"
+#include "engine/render/frame_geometry.h"
 #include "engine/render/picture.h"
 #include "engine/render/screenshot.h"
 #include "engine/scene/layer.h"
@@ -16,14 +16,6 @@
 
 namespace eng {
 namespace {
-
-// The largest framebuffer side accepted from a view; anything bigger is taken for a mistake.
-constexpr int kMaxSide = 8192;
-// Rows of a band when the frame is drawn on a band pool.
-constexpr int kBandRows = 32;
-// Rows of tiles of the fade-down transition, and how many rows fade at once.
-constexpr int kTileRows = 12;
-constexpr double kTileSoftRows = 3;
 
 uint8_t mix(int src, int dst, int alpha) {
     return static_cast<uint8_t>((src * alpha + dst * (255 - alpha) + 127) / 255);
@@ -73,11 +65,6 @@ void blendRun(uint8_t* d, int n, int first, const Texel& texel, const int tint[4
     }
 }
 
-int clampSide(double v) {
-    if (!(v >= 1)) return 1;
-    return static_cast<int>(std::min<double>(kMaxSide, std::lround(v)));
-}
-
 }  // namespace
 
 // The texels of a picture row that draw anything: [from, to), all opaque or not.
@@ -120,18 +107,18 @@ void PixelBuffer::fillRows(uint8_t* p, size_t bytes, Colour color) {
 }
 
 SoftwareRenderer::SoftwareRenderer(Engine& engine, int width, int height)
-    : engine_(engine), width_(clampSide(width)), height_(clampSide(height)) {}
+    : engine_(engine), width_(clampFrameSide(width)), height_(clampFrameSide(height)) {}
 
 SoftwareRenderer::~SoftwareRenderer() = default;
 
-struct SoftwareRenderer::StripRecord::Held {
-    int width = 0, height = 0, rows = 0;
-    bool valid = false;       // a frame of one scene was drawn with the record
+struct SoftwareRenderer::QuadRecord::Held {
+    int width = 0, height = 0;
+    bool valid = false;       // a frame of one scene is held
     std::vector<Quad> quads;  // what it drew
 };
 
-SoftwareRenderer::StripRecord::StripRecord() : held_(std::make_unique<Held>()) {}
-SoftwareRenderer::StripRecord::~StripRecord() = default;
+SoftwareRenderer::QuadRecord::QuadRecord() : held_(std::make_unique<Held>()) {}
+SoftwareRenderer::QuadRecord::~QuadRecord() = default;
 
 // What a frame draws: one scene's quads, darkened by a black veil in a fade through black; or two scenes',
 // the outgoing one's in `quads` and the incoming one's in `incoming`, mixed by the transition.
@@ -170,8 +157,8 @@ void SoftwareRenderer::setBandPool(std::shared_ptr<BandPool> pool) {
 }
 
 void SoftwareRenderer::setFrameSize(int width, int height) {
-    width_ = clampSide(width);
-    height_ = clampSide(height);
+    width_ = clampFrameSide(width);
+    height_ = clampFrameSide(height);
 }
 
 void SoftwareRenderer::setDesignSize(Size design) {
@@ -181,7 +168,7 @@ void SoftwareRenderer::setDesignSize(Size design) {
 void SoftwareRenderer::matchView() {
     const View* view = engine_.director().view();
     if (!view) return;
-    setFrameSize(clampSide(view->frameSize().width), clampSide(view->frameSize().height));
+    setFrameSize(clampFrameSide(view->frameSize().width), clampFrameSide(view->frameSize().height));
     setDesignSize(view->designSize());
 }
 
@@ -196,20 +183,10 @@ bool SoftwareRenderer::savePng(const std::string& path) const {
     return writePng(path, frame_.width, frame_.height, frame_.pixels.data());
 }
 
-void SoftwareRenderer::clearPictureCache() {
-    images_.clear();
-    undecoded_.clear();
-}
-
 // --- frames ----------------------------------------------------------------------------------------------
 
 void SoftwareRenderer::render() {
     walkFrame(*own_.held_);
-    drawFrame(*own_.held_);
-}
-
-void SoftwareRenderer::renderTree(const Node* root) {
-    walkTree(root, *own_.held_);
     drawFrame(*own_.held_);
 }
 
@@ -219,76 +196,49 @@ void SoftwareRenderer::walk(WalkedFrame& frame) {
 
 void SoftwareRenderer::walkFrame(Frame& frame) {
     matchView();
-    const Director& director = engine_.director();
-    const Node* running = director.currentScene();
-    const Node* outgoing = director.inTransition() ? director.outgoingScene() : nullptr;
-    startWalk(frame);
-    if (outgoing && running && outgoing != running) {
-        const double p = std::clamp(director.transitionProgress(), 0.0, 1.0);
-        const TransitionKind kind = director.transitionKind();
-        if (kind == TransitionKind::ThroughBlack || kind == TransitionKind::None) {
-            // Through black: the outgoing scene darkens over the first half, the incoming one lightens over
-            // the second.
-            walkScene(p < 0.5 ? outgoing : running, frame.quads);
-            frame.veil = p < 0.5 ? p * 2 : (1 - p) * 2;
-        } else {
-            walkScene(outgoing, frame.quads);
-            walkScene(running, frame.incoming);
-            frame.mixed = true;
-            frame.kind = kind;
-            frame.progress = p;
-        }
-    } else {
-        walkScene(running, frame.quads);
-    }
-    endWalk(frame);
-    // At a scene change the decoded pictures that the new frame did not draw are let go: the screen they
-    // belonged to is gone, and a picture drawn again later is decoded again.
-    if (running != lastScene_) {
-        lastScene_ = running;
-        std::erase_if(images_,
-                      [this](const auto& entry) { return entry.second->drawnInFrame != framesRendered_; });
-    }
-}
-
-void SoftwareRenderer::walkTree(const Node* root, Frame& frame) {
-    startWalk(frame);
-    walkScene(root, frame.quads);
-    endWalk(frame);
-}
-
-void SoftwareRenderer::startWalk(Frame& frame) {
+    walker_.walkFrame(engine_.director(), list_);
     ++framesRendered_;
     frame.width = width_;
     frame.height = height_;
     frame.quads.clear();
     frame.incoming.clear();
-    frame.mixed = false;
-    frame.kind = TransitionKind::None;
-    frame.progress = frame.veil = 0;
     frame.pictures.clear();
     frame.bands = bands_;
+    frame.mixed = list_.mixed;
+    frame.kind = list_.kind;
+    frame.progress = list_.progress;
+    frame.veil = list_.veil;
     walking_ = &frame;
-}
-
-void SoftwareRenderer::endWalk(Frame& frame) {
+    addItems(list_.items, frame.quads);
+    addItems(list_.incoming, frame.incoming);
     walking_ = nullptr;
     decodeNewPictures(frame);
+    // At a scene change the decoded pictures that the new frame did not draw are let go: the screen they
+    // belonged to is gone, and a picture drawn again later is decoded again.
+    if (list_.running != lastScene_) {
+        lastScene_ = list_.running;
+        std::erase_if(images_,
+                      [this](const auto& entry) { return entry.second->drawnInFrame != framesRendered_; });
+    }
 }
 
-// The tree is walked once, here, into the list of what it draws (the pictures it meets are noted, to be
-// decoded when the walk is done).
-void SoftwareRenderer::walkScene(const Node* scene, std::vector<Quad>& into) {
-    walkInto_ = &into;
-    if (scene) visit(scene, Transform{});
-    walkInto_ = nullptr;
+void SoftwareRenderer::addItems(const std::vector<DrawItem>& items, std::vector<Quad>& into) {
+    for (const DrawItem& item : items) {
+        const Image* image = imageFor(item.picture);
+        // A sprite without its picture draws nothing; a particle without one draws its colour.
+        if (item.pictureRequired && (!image || image->unreadable())) continue;
+        if (image && image->unreadable()) image = nullptr;
+        if (Quad* q = addQuad(into, item.world, item.w, item.h, image, item.tint, item.blend))
+            q->withoutPictureDrawsNothing = item.pictureRequired;
+    }
 }
 
 void SoftwareRenderer::drawFrame(const Frame& frame) {
     if (frame_.width != frame.width || frame_.height != frame.height)
         frame_.resize(frame.width, frame.height);
     const Rows out{frame_.pixels.data(), frame.width, 0};
-    forRowBands(frame.height, [&frame, &out](int y0, int y1) { drawRows(frame, out, y0, y1); });
+    forEachRowBand(bands_.get(), frame.height,
+                   [&frame, &out](int, int y0, int y1) { drawRows(frame, out, y0, y1); });
 }
 
 // Each band of rows is cleared and drawn from the lists; a transition's incoming scene is drawn into rows
@@ -308,22 +258,15 @@ void SoftwareRenderer::drawRows(const Frame& frame, const Rows& out, int y0, int
 }
 
 void SoftwareRenderer::drawQuads(const std::vector<Quad>& quads, const Rows& out, int y0, int y1) {
-    for (const Quad& q : quads) {
-        if (q.veil > 0)
-            veilRows(out, q.veil, y0, y1);
-        else
-            fillQuad(out, q, y0, y1);
-    }
+    for (const Quad& q : quads)
+        fillQuad(out, q, y0, y1);
 }
 
-void SoftwareRenderer::forRowBands(int height, const std::function<void(int, int)>& rows) {
-    if (!bands_) {
-        rows(0, height);
-        return;
-    }
-    const int count = (height + kBandRows - 1) / kBandRows;
-    bands_->run(count,
-                [&rows, height](int i) { rows(i * kBandRows, std::min(height, (i + 1) * kBandRows)); });
+void SoftwareRenderer::forEachRowBand(BandPool* pool, int height,
+                                      const std::function<void(int, int, int)>& band) {
+    const int count = (std::max(0, height) + kBandRows - 1) / kBandRows;
+    forEachBand(pool, count,
+                [&band, height](int i) { band(i, i * kBandRows, std::min(height, (i + 1) * kBandRows)); });
 }
 
 namespace {
@@ -334,13 +277,13 @@ bool sameQuad(const Quad& a, const Quad& b) {
     const auto bits = [](const auto& x, const auto& y) { return std::memcmp(&x, &y, sizeof x) == 0; };
     return a.x0 == b.x0 && a.x1 == b.x1 && a.y0 == b.y0 && a.y1 == b.y1 && a.imageSerial == b.imageSerial &&
            a.blend == b.blend && bits(a.inverse, b.inverse) && bits(a.w, b.w) && bits(a.h, b.h) &&
-           bits(a.tint, b.tint) && bits(a.veil, b.veil);
+           bits(a.tint, b.tint);
 }
 
 // Whether the quads over rows [y0, y1) are the same, in the same order, in both lists.
 template <class Quad>
 bool sameOverRows(const std::vector<Quad>& a, const std::vector<Quad>& b, int y0, int y1) {
-    const auto over = [y0, y1](const Quad& q) { return q.veil > 0 || (q.y0 < y1 && q.y1 > y0); };
+    const auto over = [y0, y1](const Quad& q) { return q.y0 < y1 && q.y1 > y0; };
     auto i = a.begin(), j = b.begin();
     for (;;) {
         while (i != a.end() && !over(*i))
@@ -356,44 +299,43 @@ bool sameOverRows(const std::vector<Quad>& a, const std::vector<Quad>& b, int y0
 
 }  // namespace
 
+void SoftwareRenderer::QuadRecord::hold(const WalkedFrame& walked) {
+    const Frame& frame = *walked.held_;
+    held_->valid = frame.plain();
+    held_->width = frame.width;
+    held_->height = frame.height;
+    if (held_->valid)
+        held_->quads = frame.quads;
+    else
+        held_->quads.clear();
+}
+
+bool SoftwareRenderer::QuadRecord::drawsTheSame(const WalkedFrame& walked, int y0, int y1) const {
+    const Frame& frame = *walked.held_;
+    return held_->valid && frame.plain() && held_->width == frame.width && held_->height == frame.height &&
+           sameOverRows(frame.quads, held_->quads, y0, y1);
+}
+
 // Each strip is drawn with the row above it, which the PNG filter of its first row reads: the strip's rows
 // and that row are drawn again in this thread's rows, and handed to the sink from there.
-void SoftwareRenderer::drawStrips(const WalkedFrame& walked, int rows, StripSink& sink, StripRecord& record) {
+void SoftwareRenderer::drawStrips(const WalkedFrame& walked, StripSink& sink) {
     const Frame& frame = *walked.held_;
-    StripRecord::Held& last = *record.held_;
-    rows = std::max(1, rows);
-    const bool comparable = last.valid && frame.plain() && last.width == frame.width &&
-                            last.height == frame.height && last.rows == rows;
     const size_t stride = static_cast<size_t>(frame.width) * 4;
-    const int count = (frame.height + rows - 1) / rows;
-    forEachBand(frame.bands.get(), count, [&](int i) {
-        const int y0 = i * rows, y1 = std::min(frame.height, y0 + rows);
+    forEachRowBand(frame.bands.get(), frame.height, [&](int i, int y0, int y1) {
         const int from = std::max(0, y0 - 1);
-        if (comparable && sameOverRows(frame.quads, last.quads, from, y1) && sink.keep(i)) return;
+        if (sink.keep(i, walked, y0, y1)) return;
         thread_local std::vector<uint8_t> drawn;
         drawn.resize(stride * static_cast<size_t>(y1 - from));
         const Rows out{drawn.data(), frame.width, from};
         drawRows(frame, out, from, y1);
         sink.take(i, y0 > 0 ? out.at(0, from) : nullptr, out.at(0, y0), stride);
     });
-    // The record holds a frame of one scene as it is; a transition's frames are drawn in full.
-    last.valid = frame.plain();
-    last.width = frame.width;
-    last.height = frame.height;
-    last.rows = rows;
-    last.quads = frame.quads;
 }
 
 void SoftwareRenderer::mixRows(const Frame& frame, const Rows& out, const Rows& in, int rowFrom, int rowTo) {
-    const TransitionKind kind = frame.kind;
-    const double p = frame.progress;
-    const int w = frame.width, h = frame.height;
-    const double cx = w / 2.0, cy = h / 2.0;
-    // Pixels [from, to) of row y take the incoming scene with weight a (0..255).
+    const int w = frame.width;
+    // Pixels [from, to) of row y take the incoming scene with weight a (1..255).
     auto take = [&](int y, int from, int to, int a) {
-        from = std::max(0, from);
-        to = std::min(w, to);
-        if (from >= to || a <= 0) return;
         uint8_t* d = out.at(from, y);
         const uint8_t* src = in.at(from, y);
         if (a >= 255) {
@@ -404,69 +346,26 @@ void SoftwareRenderer::mixRows(const Frame& frame, const Rows& out, const Rows& 
             for (int c = 0; c < 3; ++c)
                 d[c] = mix(src[c], d[c], a);
     };
-    for (int y = rowFrom; y < rowTo; ++y) {
-        switch (kind) {
-            case TransitionKind::Blend:
-                take(y, 0, w, static_cast<int>(std::lround(p * 255)));
-                break;
-            case TransitionKind::TilesTopDown: {
-                // Rows of tiles, counted from the top, fade out one after another as the front moves
-                // down.
-                const int row = std::min(kTileRows - 1, y * kTileRows / h);
-                const double front = p * (kTileRows + kTileSoftRows);
-                const double t = std::clamp((front - row) / kTileSoftRows, 0.0, 1.0);
-                take(y, 0, w, static_cast<int>(std::lround(t * 255)));
-                break;
-            }
-            case TransitionKind::GrowFromCentre:
-            case TransitionKind::ShrinkToCentre: {
-                // A centred rectangle: the incoming scene growing from nothing, or the outgoing one
-                // shrinking.
-                const bool growing = kind == TransitionKind::GrowFromCentre;
-                const double s = growing ? p : 1 - p;
-                const bool rowInside = std::abs(y + 0.5 - cy) < s * cy;
-                // Pixel x is inside when |x + 0.5 - cx| < s * cx.
-                const int left = static_cast<int>(std::floor(cx - s * cx - 0.5)) + 1;
-                const int right = static_cast<int>(std::ceil(cx + s * cx - 0.5));
-                if (growing) {
-                    if (rowInside) take(y, left, right, 255);
-                } else if (!rowInside) {
-                    take(y, 0, w, 255);
-                } else {
-                    take(y, 0, left, 255);
-                    take(y, right, w, 255);
+    if (frame.kind == TransitionKind::ClockWipe) {
+        const ClockWipe wipe(frame.progress, w, frame.height);
+        for (int y = rowFrom; y < rowTo; ++y) {
+            int runStart = -1;
+            for (int x = 0; x <= w; ++x) {
+                const bool uncovered = wipe.uncovers(x, y);
+                if (uncovered && runStart < 0) runStart = x;
+                if (!uncovered && runStart >= 0) {
+                    take(y, runStart, x, 255);
+                    runStart = -1;
                 }
-                break;
             }
-            case TransitionKind::ClockWipe: {
-                // The incoming scene is uncovered clockwise from twelve o'clock, up to the hand at angle
-                // phi: a point at angle theta (clockwise from up) is uncovered when theta < phi.
-                const double phi = p * 2 * std::numbers::pi;
-                const double sn = std::sin(phi), cs = std::cos(phi);
-                const double dy = cy - (y + 0.5);
-                int runStart = -1;
-                for (int x = 0; x <= w; ++x) {
-                    bool uncovered = false;
-                    if (x < w && p > 0) {
-                        const double dx = x + 0.5 - cx;
-                        const bool right = dx > 0 || (dx == 0 && dy > 0);  // theta in [0, pi)
-                        const bool beforeHand = dx * cs - dy * sn < 0;
-                        uncovered =
-                            p >= 1 || (phi <= std::numbers::pi ? right && beforeHand : right || beforeHand);
-                    }
-                    if (uncovered && runStart < 0) runStart = x;
-                    if (!uncovered && runStart >= 0) {
-                        take(y, runStart, x, 255);
-                        runStart = -1;
-                    }
-                }
-                break;
-            }
-            default:
-                take(y, 0, w, 255);
-                break;
         }
+        return;
     }
+    thread_local std::vector<CoverRect> rects;
+    coverRects(frame.kind, frame.progress, w, frame.height, rects);
+    for (const CoverRect& r : rects)
+        for (int y = std::max(rowFrom, r.y0); y < std::min(rowTo, r.y1); ++y)
+            take(y, r.x0, r.x1, r.alpha);
 }
 
 // --- drawing ---------------------------------------------------------------------------------------------
@@ -551,14 +450,12 @@ void SoftwareRenderer::findRowSpans(Image& image) {
     }
 }
 
-SoftwareRenderer::Quad* SoftwareRenderer::addQuad(const Transform& world, double w, double h,
-                                                  const Image* image, const double tint[4], Blend blend) {
-    if (!walkInto_ || width_ <= 0 || height_ <= 0) return nullptr;
+SoftwareRenderer::Quad* SoftwareRenderer::addQuad(std::vector<Quad>& into, const Transform& world, double w,
+                                                  double h, const Image* image, const double tint[4],
+                                                  QuadBlend blend) {
+    if (width_ <= 0 || height_ <= 0) return nullptr;
     if (!(w > 0 && h > 0) || tint[3] <= 0) return nullptr;
-    // Design points to frame pixels: exact fit, y down.
-    const double sx = width_ / design_.width, sy = height_ / design_.height;
-    const Transform toPixels{sx, 0, 0, -sy, 0, static_cast<double>(height_)};
-    const Transform m = toPixels * world;
+    const Transform m = designToPixels(width_, height_, design_) * world;
     const double det = m.a * m.d - m.b * m.c;
     if (det == 0 || !std::isfinite(det)) return nullptr;
 
@@ -583,7 +480,7 @@ SoftwareRenderer::Quad* SoftwareRenderer::addQuad(const Transform& world, double
     for (int c = 0; c < 4; ++c)
         q.tint[c] = static_cast<int>(std::lround(std::clamp(tint[c], 0.0, 255.0)));
     q.blend = blend;
-    return &walkInto_->emplace_back(q);
+    return &into.emplace_back(q);
 }
 
 void SoftwareRenderer::fillQuad(const Rows& into, const Quad& quad, int rowFrom, int rowTo) {
@@ -594,9 +491,9 @@ void SoftwareRenderer::fillQuad(const Rows& into, const Quad& quad, int rowFrom,
     const double w = quad.w, h = quad.h;
     const Image* image = quad.image;
     const int* t = quad.tint;
-    const Blend blend = quad.blend;
+    const QuadBlend blend = quad.blend;
     const bool tinted = t[0] != 255 || t[1] != 255 || t[2] != 255 || t[3] != 255;
-    const bool additive = blend == Blend::Additive;
+    const bool additive = blend == QuadBlend::Additive;
     // Without a picture every pixel takes the tint itself: a white texel, tinted.
     static constexpr uint8_t solid[4] = {255, 255, 255, 255};
     const double ux = image ? image->width / w : 0, vy = image ? image->height / h : 0;
@@ -707,31 +604,6 @@ void SoftwareRenderer::fillQuad(const Rows& into, const Quad& quad, int rowFrom,
     }
 }
 
-void SoftwareRenderer::drawPicture(const Picture* picture, const Transform& world, Size size,
-                                   uint8_t opacity) {
-    opacity = faded(opacity);
-    if (!walkInto_ || opacity == 0) return;
-    const Image* image = imageFor(picture);
-    if (!image || image->unreadable()) return;
-    const double tint[4] = {255, 255, 255, static_cast<double>(opacity)};
-    if (Quad* q = addQuad(world, size.width, size.height, image, tint, Blend::Normal))
-        q->withoutPictureDrawsNothing = true;
-}
-
-void SoftwareRenderer::drawRect(const Transform& world, Size size, Colour color) {
-    color.a = faded(color.a);
-    if (!walkInto_ || color.a == 0) return;
-    const double tint[4] = {static_cast<double>(color.r), static_cast<double>(color.g),
-                            static_cast<double>(color.b), static_cast<double>(color.a)};
-    addQuad(world, size.width, size.height, nullptr, tint, Blend::Normal);
-}
-
-void SoftwareRenderer::drawVeil(double opacity) {
-    if (!walkInto_ || !(opacity > 0)) return;
-    Quad& q = walkInto_->emplace_back();
-    q.veil = opacity;
-}
-
 void SoftwareRenderer::veilRows(const Rows& into, double opacity, int y0, int y1) {
     if (!(opacity > 0) || y0 >= y1) return;
     const int keep = 255 - static_cast<int>(std::lround(std::min(1.0, opacity) * 255));
@@ -741,30 +613,6 @@ void SoftwareRenderer::veilRows(const Rows& into, double opacity, int y0, int y1
         px[i] = static_cast<uint8_t>((px[i] * keep + 127) / 255);
         px[i + 1] = static_cast<uint8_t>((px[i + 1] * keep + 127) / 255);
         px[i + 2] = static_cast<uint8_t>((px[i + 2] * keep + 127) / 255);
-    }
-}
-
-// Each live particle: a square of its size centred on its place, turned by its rotation, in its colour (the
-// effect's picture tinted by it, when there is one). Additive when the description blends onto the frame.
-void SoftwareRenderer::drawParticles(const ParticleEffect& effect, const Transform& world) {
-    if (!walkInto_ || effect.particleCount() == 0) return;
-    const Transform toNode = effect.particleSpaceToNode();
-    const Image* image = imageFor(effect.picture());
-    if (image && image->unreadable()) image = nullptr;
-    const Blend blend = effect.description().blendDestination == 1 ? Blend::Additive : Blend::Normal;
-    for (const Particle& p : effect.particles()) {
-        if (!(p.size > 0)) continue;
-        const Point c = toNode.apply(p.start + p.pos);
-        const double rad = p.rotation * std::numbers::pi / 180.0;
-        const double cs = std::cos(rad), sn = std::sin(rad), half = p.size / 2;
-        // Clockwise turn about the centre, like a node's rotation.
-        Transform local{cs, -sn, sn, cs, 0, 0};
-        local.tx = c.x - (local.a * half + local.c * half);
-        local.ty = c.y - (local.b * half + local.d * half);
-        const double tint[4] = {std::clamp(p.color.r, 0.0, 1.0) * 255, std::clamp(p.color.g, 0.0, 1.0) * 255,
-                                std::clamp(p.color.b, 0.0, 1.0) * 255,
-                                std::clamp(p.color.a, 0.0, 1.0) * faded(255)};
-        addQuad(world * local, p.size, p.size, image, tint, blend);
     }
 }
 

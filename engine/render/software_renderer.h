@@ -8,12 +8,13 @@
 // - Sampling is nearest-pixel under the inverse of the world transform; pictures blend over what is drawn
 //   (straight alpha) at the node's opacity. Particle effects draw each live particle as a small coloured
 //   quad, textured with the effect's picture when it has one.
-// - A frame is made in two steps: the walk of the tree (or the two trees of a transition) into the list of
-//   what they draw, then the drawing of that list band by band of rows; a transition mixes its two scenes
-//   in each band.
+// - A frame is made in two steps: the frame's draw list (renderer.h) made ready to draw (each item's pixel
+//   box and inverse transform, its picture decoded), then drawn band by band of kBandRows rows; a
+//   transition mixes its two scenes in each band.
 // - It costs nothing unless it is asked to draw: the browser's canvas draws once per displayed frame, a
 //   screenshot once when it is due. A screenshot needs no framebuffer: its strips are drawn and handed
-//   over one by one (`drawStrips`).
+//   over one by one (`drawStrips`); which of them need not be drawn again is the screenshot writer's
+//   business (screenshot.h).
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/render/draw_list.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/director.h"
 
@@ -45,11 +47,15 @@ struct PixelBuffer {
     const uint8_t* at(int x, int y) const { return &pixels[(static_cast<size_t>(y) * width + x) * 4]; }
 };
 
-class SoftwareRenderer : public Renderer {
+class SoftwareRenderer {
 public:
+    // Rows of a band: a frame is drawn band by band (on the band pool's threads when there is one), and a
+    // screenshot is drawn and deflated strip by strip of this many rows.
+    static constexpr int kBandRows = 32;
+
     // Framebuffer of the given size in pixels; the design canvas is stretched over it (exact fit).
     explicit SoftwareRenderer(Engine& engine, int width = 1024, int height = 768);
-    ~SoftwareRenderer() override;
+    ~SoftwareRenderer();
 
     // Sizes: the frame in pixels, the design canvas in points (kept when the frame changes).
     void setFrameSize(int width, int height);
@@ -63,16 +69,6 @@ public:
     // Draws the director's frame into the framebuffer: its running scene, or the running transition
     // between two scenes.
     void render();
-    // Draws one tree over a cleared (black) framebuffer.
-    void renderTree(const Node* root);
-
-    // As the director's renderer.
-    void renderFrame() override { render(); }
-
-    void drawPicture(const Picture* picture, const Transform& world, Size size, uint8_t opacity) override;
-    void drawRect(const Transform& world, Size size, Colour color) override;
-    void drawVeil(double opacity) override;
-    void drawParticles(const ParticleEffect& effect, const Transform& world) override;
 
     // The framebuffer of the last frame rendered (empty before the first).
     const PixelBuffer& frame() const { return frame_; }
@@ -84,8 +80,6 @@ public:
     bool savePng(const std::string& path) const;
     // Frames made so far.
     uint64_t framesRendered() const { return framesRendered_; }
-    // Forgets the decoded pictures (a scene change forgets those its first frame does not draw).
-    void clearPictureCache();
     // Decoded pictures held now.
     size_t cachedPictures() const { return images_.size(); }
 
@@ -113,21 +107,26 @@ public:
     class StripSink {
     public:
         virtual ~StripSink() = default;
-        // Whether the sink still holds strip i as the last frame drawn with it had it (called only for a
-        // strip that draws the same as then).
-        virtual bool keep(int strip) = 0;
+        // Whether the sink keeps what it has of strip i instead of taking it drawn again: strip i is rows
+        // [y0, y1) of `frame`, and its first row is filtered by row y0 - 1.
+        virtual bool keep(int strip, const WalkedFrame& frame, int y0, int y1) = 0;
         // Strip i's rows, RGBA, top row first, `stride` bytes apart: `above` is the row just above the
         // strip (null for the first), `rows` its first row.
         virtual void take(int strip, const uint8_t* above, const uint8_t* rows, size_t stride) = 0;
     };
-    // What each strip of the last frame drawn with it drew (the quads over its rows): a strip that draws
-    // the same quads again has the same pixels. One record goes with one sink.
-    class StripRecord {
+    // What a walked frame of one scene drew (its quads, not its pictures), to tell the rows a later frame
+    // draws the same: rows that draw the same quads again have the same pixels.
+    class QuadRecord {
     public:
-        StripRecord();
-        ~StripRecord();
-        StripRecord(const StripRecord&) = delete;
-        StripRecord& operator=(const StripRecord&) = delete;
+        QuadRecord();
+        ~QuadRecord();
+        QuadRecord(const QuadRecord&) = delete;
+        QuadRecord& operator=(const QuadRecord&) = delete;
+        // Holds what `frame` draws, when it is a frame of one scene as it is (no transition); else nothing.
+        void hold(const WalkedFrame& frame);
+        // Whether `frame` draws over rows [y0, y1) what the frame held drew: both frames of one scene as it
+        // is, of one size, drawing the same quads there in the same order.
+        bool drawsTheSame(const WalkedFrame& frame, int y0, int y1) const;
 
     private:
         friend class SoftwareRenderer;
@@ -136,17 +135,15 @@ public:
     };
     // Walks the director's frame into `frame`, for drawStrips.
     void walk(WalkedFrame& frame);
-    // Draws a walked frame in strips of `rows` rows (the last one may be shorter). A strip that draws what
-    // `record` holds for it, and that the sink keeps, is not drawn again; the record then holds this frame.
-    static void drawStrips(const WalkedFrame& frame, int rows, StripSink& sink, StripRecord& record);
+    // Draws a walked frame in strips of kBandRows rows (the last one may be shorter), each handed to the
+    // sink unless the sink keeps what it has of it.
+    static void drawStrips(const WalkedFrame& frame, StripSink& sink);
 
 private:
     struct Image;
-    enum class Blend { Normal, Additive };
-    // What a tree draws, in order: the quad [0, w] x [0, h] of its own space, sampling `image` when given,
-    // multiplied by `tint` (0..255 per channel, alpha included), over the frame's pixels [x0, x1) x
-    // [y0, y1), which `inverse` maps back to that space; or, when `veil` is above 0, a black veil of that
-    // opacity over the frame.
+    // A draw list's item made ready to draw: the quad [0, w] x [0, h] of its own space, sampling `image`
+    // when given, multiplied by `tint` (0..255 per channel, alpha included), over the frame's pixels
+    // [x0, x1) x [y0, y1), which `inverse` maps back to that space.
     struct Quad {
         Transform inverse;
         int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
@@ -154,8 +151,7 @@ private:
         const Image* image = nullptr;
         uint64_t imageSerial = 0;  // which decoded picture `image` is (0: none), for comparing frames
         int tint[4] = {};
-        Blend blend = Blend::Normal;
-        double veil = 0;
+        QuadBlend blend = QuadBlend::Normal;
         bool withoutPictureDrawsNothing =
             false;  // a sprite's quad, left out if its picture cannot be decoded
     };
@@ -170,14 +166,10 @@ private:
     };
     using Frame = WalkedFrame::Held;
 
-    // Walks the director's frame, or one tree, into `frame`; then decodes the pictures met.
+    // Walks the director's frame into `frame`: its draw list made ready to draw, the pictures met decoded.
     void walkFrame(Frame& frame);
-    void walkTree(const Node* root, Frame& frame);
-    void walkScene(const Node* scene, std::vector<Quad>& into);
-    // Before a walk into `frame` (a frame of the renderer's size, nothing drawn), and after it (the
-    // pictures met decoded).
-    void startWalk(Frame& frame);
-    void endWalk(Frame& frame);
+    // The items' quads, their pictures noted (to be decoded when the walk is done).
+    void addItems(const std::vector<DrawItem>& items, std::vector<Quad>& into);
     // Draws rows [y0, y1) of the frame into `out`, which holds them.
     static void drawRows(const Frame& frame, const Rows& out, int y0, int y1);
     static void drawQuads(const std::vector<Quad>& quads, const Rows& out, int y0, int y1);
@@ -190,16 +182,17 @@ private:
     const Image* imageFor(const Picture* picture);
     void decodeNewPictures(Frame& frame);
     static void findRowSpans(Image& image);
-    // Adds the quad [0, w] x [0, h] under `world` (design points) to the list being walked into, unless it
-    // draws nothing; answers the quad added, or null.
-    Quad* addQuad(const Transform& world, double w, double h, const Image* image, const double tint[4],
-                  Blend blend);
+    // Adds the quad [0, w] x [0, h] under `world` (design points) to `into`, unless it draws nothing;
+    // answers the quad added, or null.
+    Quad* addQuad(std::vector<Quad>& into, const Transform& world, double w, double h, const Image* image,
+                  const double tint[4], QuadBlend blend);
     // Draws the rows [rowFrom, rowTo) of a quad.
     static void fillQuad(const Rows& into, const Quad& quad, int rowFrom, int rowTo);
     // Darkens rows [y0, y1) by a black veil of the opacity (0..1).
     static void veilRows(const Rows& into, double opacity, int y0, int y1);
-    // Calls rows(y0, y1) for bands of rows covering [0, height): on the band pool when there is one.
-    void forRowBands(int height, const std::function<void(int, int)>& rows);
+    // Calls band(i, y0, y1) for the bands of kBandRows rows covering [0, height): on `pool` when there is
+    // one.
+    static void forEachRowBand(BandPool* pool, int height, const std::function<void(int, int, int)>& band);
 
     Engine& engine_;
     int width_ = 0, height_ = 0;
@@ -208,10 +201,11 @@ private:
     // Shared with the walked frames that draw them, which may be drawn after the renderer lets them go.
     std::unordered_map<const Picture*, std::shared_ptr<Image>> images_;
     uint64_t imagesMade_ = 0;
-    WalkedFrame own_;                        // the frame render() and renderTree() draw
-    Frame* walking_ = nullptr;               // the frame being walked into
-    std::vector<Quad>* walkInto_ = nullptr;  // its list being walked into (none: drawing is ignored)
-    std::vector<Image*> undecoded_;          // pictures met in the walk, not decoded yet
+    Renderer walker_;
+    DrawList list_;                  // the frame's draw list, kept for its room
+    WalkedFrame own_;                // the frame render() draws
+    Frame* walking_ = nullptr;       // the frame being walked into
+    std::vector<Image*> undecoded_;  // pictures met in the walk, not decoded yet
     std::shared_ptr<BandPool> bands_;
     uint64_t framesRendered_ = 0;
     const Node* lastScene_ = nullptr;  // the running scene of the last frame made

@@ -27,7 +27,6 @@ public:
     virtual void unpress() { selected_ = false; }
     // Runs the callback.
     virtual void fire();
-    void setCallback(ButtonCallback cb) { callback_ = std::move(cb); }
     // The item's box in its parent's coordinates, through its full transform.
     Box rect() const { return box(); }
     const char* typeName() const override { return "Button"; }

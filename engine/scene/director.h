@@ -55,7 +55,6 @@ public:
     // In design points once the design resolution is set.
     Size windowSize() const;
     Size visibleSize() const { return windowSize(); }
-    Point visibleOrigin() const { return {}; }
     // Window pixels (origin top left) to design points.
     Point viewToDesign(Point viewPoint) const;
 

@@ -95,12 +95,6 @@ void Node::removeChildren() {
         remove(children_.back());
 }
 
-Node* Node::childWithTag(int tag) const {
-    for (Node* child : children_)
-        if (child->tag_ == tag) return child;
-    return nullptr;
-}
-
 void Node::setPosition(Point p) {
     position_ = p;
     markDirty();

@@ -37,15 +37,12 @@ public:
     void remove(Node* child);
     void detach();
     void removeChildren();
-    Node* childWithTag(int tag) const;
     const std::vector<Node*>& children() const { return children_; }
     Node* parent() const { return parent_; }
     int zOrder() const { return zOrder_; }
     void setZOrder(int z);
     int tag() const { return tag_; }
     void setTag(int tag) { tag_ = tag; }
-    const std::string& name() const { return name_; }
-    void setName(std::string name) { name_ = std::move(name); }
 
     // Transform. The position is where the anchor point lies, unless the node ignores its anchor for
     // positioning (scenes, layers, menus), whose position is their bottom-left corner.
@@ -60,8 +57,6 @@ public:
     Size size() const { return contentSize_; }
     void setScale(double s) { setScale(s, s); }
     void setScale(double sx, double sy);
-    void setScaleX(double sx) { setScale(sx, scaleY_); }
-    void setScaleY(double sy) { setScale(scaleX_, sy); }
     double scaleX() const { return scaleX_; }
     double scaleY() const { return scaleY_; }
     double scale() const { return scaleX_; }
@@ -149,7 +144,6 @@ private:
     Engine* engine_;
     Node* parent_ = nullptr;
     std::vector<Node*> children_;
-    std::string name_;
     Point position_;
     Point anchor_{0.5, 0.5};
     Size contentSize_;

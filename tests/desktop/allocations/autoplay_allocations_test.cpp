@@ -26,61 +26,8 @@
 #include "engine/scene/sprite.h"
 #include "engine/scene/timers.h"
 
-// The counting operators hand out and take back malloc's memory.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace {
-std::atomic<uint64_t> allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void* operator new(std::size_t size, std::align_val_t align) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    const std::size_t a = static_cast<std::size_t>(align);
-    if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size, std::align_val_t align) {
-    return operator new(size, align);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    return operator new(size, std::nothrow);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
-}
+// This binary counts every heap allocation.
+#include "tests/support/counting_allocator.h"
 
 namespace {
 
@@ -150,19 +97,19 @@ TEST(AutoplayAllocations, SteadyFramesAllocateNothing) {
         return b;
     };
     std::vector<FrameCount> allocating;
-    uint64_t frames = 0, steady = 0, before = allocations.load();
+    uint64_t frames = 0, steady = 0, before = countingalloc::heapAllocations.load();
     Built builtBefore = built();
     desktop::RunHooks hooks;
     hooks.afterFrame = [&] {
         ++frames;
         const Built now = built();
-        const uint64_t count = allocations.load();
+        const uint64_t count = countingalloc::heapAllocations.load();
         if (now == builtBefore) {
             ++steady;
             if (count != before) allocating.push_back({game.director().frames(), count - before});
         }
         builtBefore = built();
-        before = allocations.load();
+        before = countingalloc::heapAllocations.load();
     };
     desktop::runScript(driver, script, 1e9, hooks);
     EXPECT_GT(frames, 15000u);

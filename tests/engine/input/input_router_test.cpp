@@ -4,6 +4,7 @@
 #include "engine/input/input_router.h"
 #include "engine/scene/button.h"
 #include "tests/engine/engine_fixture.h"
+#include "tests/support/button_rows.h"
 
 namespace {
 
@@ -152,14 +153,7 @@ TEST_F(DispatcherTest, ALayersSwitchesSurviveItsListenersBeingRemovedByTheRouter
 class MenuTest : public DispatcherTest {
 protected:
     eng::ImageButton* addItem(eng::ButtonRow* menu, eng::Point at, int tag) {
-        auto* item = eng::newImageButton("none.png", "none.png", [this](eng::Counted* sender) {
-            fired_.push_back(static_cast<eng::Node*>(sender)->tag());
-        });
-        item->setSize({100, 100});
-        item->setPosition(at);
-        item->setTag(tag);
-        menu->add(item);
-        return item;
+        return testsupport::addTaggedItem(menu, at, tag, fired_);
     }
     std::vector<int> fired_;
 };

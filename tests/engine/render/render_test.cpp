@@ -57,6 +57,21 @@ std::string str(Colour c) {
     return text;
 }
 
+// Decodes a picture both ways, whole and into the rows the software renderer keeps: the rows must be
+// the whole picture's, row for row, at its size. `rows` holds them for further checks.
+::testing::AssertionResult rowsMatchTheFullDecode(const eng::Picture* p, int w, int h,
+                                                  eng::PictureRows& rows) {
+    eng::DecodedPicture full;
+    if (!eng::decodePicture(*p, full)) return ::testing::AssertionFailure() << "no full decode";
+    if (!eng::decodePicture(*p, rows)) return ::testing::AssertionFailure() << "no rows";
+    if (rows.width() != w || rows.height() != h)
+        return ::testing::AssertionFailure() << "rows of " << rows.width() << " x " << rows.height();
+    for (int y = 0; y < h; ++y)
+        if (std::memcmp(rows.row(y), &full.rgba[static_cast<size_t>(y) * w * 4], w * 4u) != 0)
+            return ::testing::AssertionFailure() << "row " << y << " differs";
+    return ::testing::AssertionSuccess();
+}
+
 class RenderTest : public enginetest::EngineTest {
 protected:
     void SetUp() override {
@@ -404,16 +419,8 @@ TEST_F(RenderTest, PictureRowsMatchTheFullDecodeAndHoldEachDistinctRowOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         picture(c.name, c.w, c.h, c.at);
-        const eng::Picture* p = engine().pictures().get(c.name);
-        eng::DecodedPicture full;
-        ASSERT_TRUE(eng::decodePicture(*p, full));
         eng::PictureRows rows;
-        ASSERT_TRUE(eng::decodePicture(*p, rows));
-        ASSERT_EQ(rows.width(), c.w);
-        ASSERT_EQ(rows.height(), c.h);
-        for (int y = 0; y < c.h; ++y)
-            EXPECT_EQ(std::memcmp(rows.row(y), &full.rgba[static_cast<size_t>(y) * c.w * 4], c.w * 4u), 0)
-                << "row " << y;
+        ASSERT_TRUE(rowsMatchTheFullDecode(engine().pictures().get(c.name), c.w, c.h, rows));
         EXPECT_EQ(rows.pixelBytes(), c.distinct * c.w * 4);
     }
     eng::PictureRows rows;
@@ -497,16 +504,8 @@ TEST_F(RenderTest, PngsOfEveryRowFilterDecodeToTheirPixels) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         writeFilteredPng(dir_ + "/" + c.name, 13, 11, c.channels, c.filters);
-        const eng::Picture* p = engine().pictures().get(c.name);
-        eng::DecodedPicture full;
-        ASSERT_TRUE(eng::decodePicture(*p, full));
         eng::PictureRows rows;
-        ASSERT_TRUE(eng::decodePicture(*p, rows));
-        ASSERT_EQ(rows.width(), 13);
-        ASSERT_EQ(rows.height(), 11);
-        for (int y = 0; y < 11; ++y)
-            EXPECT_EQ(std::memcmp(rows.row(y), &full.rgba[static_cast<size_t>(y) * 13 * 4], 13 * 4u), 0)
-                << "row " << y;
+        EXPECT_TRUE(rowsMatchTheFullDecode(engine().pictures().get(c.name), 13, 11, rows));
     }
 }
 
@@ -586,16 +585,8 @@ TEST_F(RenderTest, JpegsAreReadRowByRowInTheirColours) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         writeJpeg(dir_ + "/" + c.name, 64, 40, c.grey, c.at);
-        const eng::Picture* p = engine().pictures().get(c.name);
-        eng::DecodedPicture full;
-        ASSERT_TRUE(eng::decodePicture(*p, full));
         eng::PictureRows rows;
-        ASSERT_TRUE(eng::decodePicture(*p, rows));
-        ASSERT_EQ(rows.width(), 64);
-        ASSERT_EQ(rows.height(), 40);
-        for (int y = 0; y < 40; ++y)
-            ASSERT_EQ(std::memcmp(rows.row(y), &full.rgba[static_cast<size_t>(y) * 64 * 4], 64 * 4u), 0)
-                << "row " << y;
+        ASSERT_TRUE(rowsMatchTheFullDecode(engine().pictures().get(c.name), 64, 40, rows));
         for (const auto& [x, y] : c.probes) {
             const uint8_t* px = rows.row(y) + x * 4;
             Colour want = c.at(x, y);
@@ -738,9 +729,9 @@ TEST_F(RenderTest, AFrameDrawnInBandsOnThreadsIsTheFrameDrawnAlone) {
 }
 
 // A screenshot is drawn strip by strip, without a framebuffer, on the pool by the writer's thread, and the
-// strips that draw what they drew in the last one keep their bytes: frame after frame, its pixels are those of the frame drawn
-// whole (an opaque frame, written as RGB), as particles move, a sprite moves or takes another picture,
-// through a transition, and at another frame size.
+// strips that draw what they drew in the last one keep their bytes: frame after frame, its pixels are those
+// of the frame drawn whole (an opaque frame, written as RGB), as particles move, a sprite moves or takes
+// another picture, through a transition, and at another frame size.
 TEST_F(RenderTest, AScreenshotDrawnInStripsIsTheFrameDrawnWhole) {
     busyScene(layer());
     eng::Sprite* still = sprite("green.png", 900, 100);

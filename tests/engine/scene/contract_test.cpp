@@ -12,6 +12,7 @@
 #include "engine/scene/timers.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/engine/net/http_servers.h"
+#include "tests/support/button_rows.h"
 
 namespace {
 
@@ -233,14 +234,7 @@ protected:
         return menu;
     }
     eng::ImageButton* addItem(eng::ButtonRow* menu, eng::Point at, int tag) {
-        auto* item = eng::newImageButton("none.png", "none.png", [this](eng::Counted* sender) {
-            fired_.push_back(static_cast<eng::Node*>(sender)->tag());
-        });
-        item->setSize({100, 100});
-        item->setPosition(at);
-        item->setTag(tag);
-        menu->add(item);
-        return item;
+        return testsupport::addTaggedItem(menu, at, tag, fired_);
     }
     std::vector<int> fired_;
 };

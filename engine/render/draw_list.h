@@ -1,0 +1,46 @@
+// The frame as a list of what it draws: made by one walk of the director's tree (or of the two trees of a
+// transition) in `Renderer::walkFrame`, then drawn by the software renderer into pixels or by the quad
+// renderer into a GPU backend's quads. Neither walks the tree itself.
+//
+// - An item is the quad [0, w] x [0, h] of its own space, which `world` maps to design points (y up),
+//   showing its picture (or a solid colour) multiplied by its tint, blended over what is drawn or added
+//   onto it. Items are in drawing order, ancestors' opacities already applied.
+// - A transition that mixes two scenes has the outgoing scene's items in `items` and the incoming one's in
+//   `incoming`, mixed by `kind` at `progress`; a fade through black has one scene under a black `veil`.
+#pragma once
+
+#include <vector>
+
+#include "engine/render/quad_backend.h"
+#include "engine/scene/director.h"
+#include "engine/scene/geometry.h"
+
+namespace eng {
+
+class Node;
+struct Picture;
+
+struct DrawItem {
+    Transform world;  // the item's space to design points
+    double w = 0, h = 0;
+    const Picture* picture = nullptr;       // none: a solid quad of the tint's colour
+    double tint[4] = {255, 255, 255, 255};  // multiplies the texel, alpha included, 0..255
+    QuadBlend blend = QuadBlend::Normal;
+    // A sprite's picture: without its picture it draws nothing (a particle's draws its colour instead).
+    bool pictureRequired = false;
+};
+
+struct DrawList {
+    std::vector<DrawItem> items;     // the frame's scene; the outgoing one in a mixing transition
+    std::vector<DrawItem> incoming;  // the incoming scene of a mixing transition
+    bool mixed = false;
+    TransitionKind kind = TransitionKind::None;  // the mixing transition
+    double progress = 0;                         // its progress, 0..1
+    double veil = 0;                // the black veil over the frame of a fade through black, 0..1
+    const Node* running = nullptr;  // the director's running scene
+
+    // A frame of one scene as it is (no transition), which a later one can be compared with.
+    bool plain() const { return !mixed && veil == 0; }
+};
+
+}  // namespace eng
