@@ -153,6 +153,11 @@ void cooking_view::startOpeningActions() {
     flour_pack->run(pulse(0.9, 1));
 }
 
+bool cooking_view::onPicture(const eng::Touch* touch) const {
+    const eng::Size picture = engine().director().windowSize();
+    return eng::Box(0, 0, picture.width, picture.height).contains(touch->point());
+}
+
 bool cooking_view::isHit(const eng::Sprite* sprite) const {
     return sprite->opacity() == kTouchable && sprite->box().contains(touch_location);
 }
@@ -174,6 +179,8 @@ void cooking_view::hideHint(eng::Sprite* hint) {
 
 bool cooking_view::touchDown(eng::Touch* touch) {
     touch_location = touchInLayer(touch);
+    // The items wait beside the picture until their turn comes: a touch there reaches none of them.
+    if (!onPicture(touch)) return true;
     if (isHit(flour_pack)) {
         takeItem(kHoldFlour);
         hint_hand->setVisible(false);
@@ -190,7 +197,8 @@ bool cooking_view::touchDown(eng::Touch* touch) {
         tapSpatula();
     } else if (isHit(oil_bottle)) {
         pourOil();
-    } else if (isHit(rolling_pin)) {
+    } else if (isHit(rolling_pin) && current_puri != 0) {
+        // The pin rolls the ball on the board, and only once a ball has been picked.
         rollDoughBall();
     }
     // A pick makes every item of its kind untouchable, so at most one is picked per touch.

@@ -459,6 +459,21 @@ TEST_F(CookingTest, ABallGoesToTheBoardIsRolledAndReturnsToItsOwnPlace) {
     EXPECT_TRUE(input());
 }
 
+// The pin waits beside the picture until a ball is picked; brought onto it early, it still rolls nothing.
+TEST_F(CookingTest, ThePinRollsNothingBeforeABallIsOnTheBoard) {
+    cooking_view* s = openCooking();
+    makeDough();
+    s->rolling_pin->setPosition(kPinOnBall);
+    const size_t sounds = soundFiles().size();
+    tapNow(kPinOnBall);
+    EXPECT_EQ(soundFiles().size(), sounds);
+    EXPECT_TRUE(input());
+    EXPECT_EQ(s->active_item, 0);
+    rollBall(2);
+    EXPECT_EQ(s->rolled_count, 1);
+    EXPECT_EQ(s->active_item, 7);
+}
+
 TEST_F(CookingTest, TheFourthRollingCelebratesAndSetsUpTheFrying) {
     cooking_view* s = openCooking();
     makeDough();
