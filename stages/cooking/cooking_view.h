@@ -76,6 +76,8 @@ public:
     // The pop-ups of the two hints still to come (action ids).
     uint64_t hint_1_show = 0;
     uint64_t hint_2_show = 0;
+    // The slide in of each dough item (action ids), by what the touch holds when it takes the item.
+    uint64_t item_slides[6] = {};
     // The plate place of the dough ball or puri being worked on.
     eng::Point saved_position;
     // Where the spatula's centre goes when it sets fried puri k down; slots 1 to 4.

@@ -1,5 +1,6 @@
 // The Cooking stage: the dough, the rolling of four puris, the frying and the return to the Level screen.
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -328,6 +329,44 @@ TEST_F(CookingTest, AnItemLetGoShortOfTheBowlGoesBackAndACancelLeavesItWhereItIs
     game().down(499, 246);
     game().step();
     EXPECT_EQ(s->active_item, 0);
+}
+
+// Each dough item taken while it still slides in and let go at once stays at its resting place, pulsing.
+TEST_F(CookingTest, AnItemLetGoWhileItSlidesInStaysAtItsRestingPlace) {
+    struct Case {
+        const char* name;
+        int dropsBefore;  // flour, salt, jug, in this order
+        int held;
+        eng::Point rest;
+    };
+    const Case cases[] = {{"flour", 0, 1, kItemRest},
+                          {"salt", 1, 2, kItemRest},
+                          {"jug", 2, 4, kItemRest},
+                          {"machine", 3, 5, kMachineRest}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cooking_view* s = openCooking();
+        eng::Sprite* const items[] = {s->flour_pack, s->salt_pack, s->water_jug, s->kneading_machine};
+        if (c.dropsBefore > 0) game().advance(3.1);
+        for (int i = 0; i < c.dropsBefore; ++i) {
+            if (i > 0) game().advance(1.1);  // at rest
+            ASSERT_GT(dragOnto(kItemRest, kBowl, items[i]), 0);
+            untilInputOn();
+        }
+        eng::Sprite* item = items[c.dropsBefore];
+        // Partway in: on the picture, short of its resting place.
+        stepUntil([&] { return c.held == 5 ? item->x() < 1000 : item->x() > 60; });
+        ASSERT_GT(std::abs(item->x() - c.rest.x), 50);
+        game().down(item->x(), item->y());
+        game().step();
+        EXPECT_EQ(s->active_item, c.held);
+        game().up(item->x(), item->y());
+        game().step();
+        game().advance(2);
+        expectAt(item, c.rest, "at its resting place");
+        EXPECT_GT(item->actionCount(), 0u);
+        TearDown();
+    }
 }
 
 TEST_F(CookingTest, SaltTurnsToPourAndBackBeforeItLeaves) {
