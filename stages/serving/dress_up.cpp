@@ -196,7 +196,8 @@ void dress_up::touchUp(eng::Touch* touch) {
     eng::logDebug("X=%3.0f,%3.0f", touch_location.x, touch_location.y);
 }
 
-void dress_up::touchCancel(eng::Touch*) {
+void dress_up::touchCancel(eng::Touch* touch) {
+    touch_location = touchInLayer(touch);
     eng::logDebug("touch cancelled");
 }
 
