@@ -52,6 +52,8 @@ public:
     eng::Sprite* charactor_1 = nullptr;
     eng::Sprite* charactor_2 = nullptr;
     eng::Sprite* hint_hand = nullptr;
+    // The hand's return once the list has closed (an action id).
+    uint64_t hint_reveal = 0;
     eng::Sprite* list_btn = nullptr;
     // Holds the list; shown and hidden by scaling it between 0 and 1.
     eng::ColourLayer* list_layer = nullptr;

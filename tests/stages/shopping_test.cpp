@@ -202,6 +202,33 @@ TEST_F(ShoppingTest, HintHandShowsTheDragUntilTheFirstPick) {
 
 // ---- the shopping list --------------------------------------------------------------------------------
 
+// The open list hides the hand, which keeps its cycle unseen and shows again once the list is gone.
+TEST_F(ShoppingTest, TheOpenListHidesTheHintHand) {
+    Shopping_view* s = enter();
+    eng::Sprite* hand = s->hint_hand;
+    const auto seen = [hand] { return hand->visible() && hand->opacity() > 0 && hand->scaleX() > 0; };
+    const auto listShown = [s] { return s->list_layer->scaleX() > 0; };
+    for (const bool byButton : {false, true}) {
+        SCOPED_TRACE(byButton ? "opened with the list button" : "popped up on entering");
+        if (byButton) tapNow(kListButton);
+        ASSERT_GE(timeUntil(listShown), 0);
+        // Five seconds open, then closed: never seen while any of the list shows.
+        int seenUnderTheList = 0;
+        for (int frame = 0; frame < 300; ++frame) {
+            game().step();
+            seenUnderTheList += seen();
+        }
+        EXPECT_GT(hand->actionCount(), 0u);
+        tapNow(kCloseButton);
+        while (listShown()) {
+            seenUnderTheList += seen();
+            game().step();
+        }
+        EXPECT_EQ(seenUnderTheList, 0);
+        EXPECT_GE(timeUntil(seen, 4.5), 0);
+    }
+}
+
 TEST_F(ShoppingTest, ListPopsUpAtHalfASecondAndKeepsTouchesFromTheShop) {
     Shopping_view* s = enter();
     // Opens from 0.5 s over 0.5 s.
