@@ -153,6 +153,11 @@ void cooking_view::startOpeningActions() {
     flour_pack->run(pulse(0.9, 1));
 }
 
+cooking_view::ItemState cooking_view::itemState(const eng::Sprite* item) const {
+    if (item->tag() == kTaken) return ItemState::Taken;
+    return item->opacity() == kTouchable ? ItemState::Touchable : ItemState::Untouchable;
+}
+
 bool cooking_view::onPicture(const eng::Touch* touch) const {
     const eng::Size picture = engine().director().windowSize();
     return eng::Box(0, 0, picture.width, picture.height).contains(touch->point());

@@ -132,6 +132,16 @@ bool Shopping_view::init() {
     return true;
 }
 
+Shopping_view::GoodState Shopping_view::goodState(int k) const {
+    const eng::Sprite* good = item_sprites[k];
+    if (good->opacity() != kTouchable) return GoodState::InTrolley;
+    return good->tag() == kPicked ? GoodState::Picked : GoodState::OnShelf;
+}
+
+bool Shopping_view::ticked(int k) const {
+    return sign_sprites[k]->tag() == kTicked;
+}
+
 void Shopping_view::layer_click(float) {
     // The open list hides the hint hand; it goes on with its cycle unseen.
     hint_hand->stopAction(hint_reveal);

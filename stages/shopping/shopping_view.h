@@ -17,6 +17,12 @@ public:
 
     bool init() override;
 
+    enum class GoodState { OnShelf, Picked, InTrolley };
+    // Where good k (1 to 11) is.
+    GoodState goodState(int k) const;
+    // Whether good k's tick shows when the list opens.
+    bool ticked(int k) const;
+
     // Shows the shopping list, with a tick for every good already in the trolley.
     void layer_click(float dt);
     // The list's close button: hides the list.

@@ -146,7 +146,7 @@ TEST_F(OffPictureTouchTest, CookingTakesNoneAndStillCompletes) {
         std::string out;
         for (const eng::Sprite* item : {s->flour_pack, s->salt_pack, s->water_jug, s->kneading_machine,
                                         s->rolling_pin, s->oil_bottle, s->stove_knob})
-            out += std::to_string(item->opacity()) + " ";
+            out += std::to_string(static_cast<int>(s->itemState(item))) + " ";
         return out + std::to_string(s->rolled_count) + " " + std::to_string(s->fried_count) + " " +
                std::to_string(s->current_puri);
     });
