@@ -158,11 +158,6 @@ cooking_view::ItemState cooking_view::itemState(const eng::Sprite* item) const {
     return item->opacity() == kTouchable ? ItemState::Touchable : ItemState::Untouchable;
 }
 
-bool cooking_view::onPicture(const eng::Touch* touch) const {
-    const eng::Size picture = engine().director().windowSize();
-    return eng::Box(0, 0, picture.width, picture.height).contains(touch->point());
-}
-
 bool cooking_view::isHit(const eng::Sprite* sprite) const {
     return sprite->opacity() == kTouchable && sprite->box().contains(touch_location);
 }

@@ -99,8 +99,6 @@ public:
     int fried_count = 0;
 
 private:
-    // Whether the touch lies on the picture, where the player sees what it touches.
-    bool onPicture(const eng::Touch* touch) const;
     // Whether the touch point hits the sprite: touchable (opacity 255) and inside its box.
     bool isHit(const eng::Sprite* sprite) const;
     eng::Sprite* heldItem() const;
