@@ -80,6 +80,11 @@ eng::Point ScreenLayer::touchInLayer(const eng::Touch* touch) const {
     return worldToLocal(engine().director().viewToDesign(touch->viewPoint()));
 }
 
+bool ScreenLayer::onPicture(const eng::Touch* touch) const {
+    const eng::Size picture = engine().director().windowSize();
+    return eng::Box(0, 0, picture.width, picture.height).contains(touch->point());
+}
+
 void ScreenLayer::goto_level(float) {
     engine().input().setEnabled(true);
     const ScreenTraits& t = traits();

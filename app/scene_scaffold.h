@@ -84,6 +84,8 @@ protected:
     // Where a touch lies in this layer: from the view into the engine's coordinates, then into the
     // layer's own (so the squeeze of the view-scale adaptation is accounted for).
     eng::Point touchInLayer(const eng::Touch* touch) const;
+    // Whether the touch lies on the picture (the design area), where the player sees what it touches.
+    bool onPicture(const eng::Touch* touch) const;
 };
 
 // The wrappers of screen class T, whose `kTraits` holds its differences.

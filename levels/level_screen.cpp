@@ -210,8 +210,10 @@ bool LevelScreen::touchDown(eng::Touch* touch) {
         home_btn->run(press(0.8, 1.0));
     }
 
-    // The stage buttons live on the strip: test them in its coordinates.
+    // The stage buttons live on the strip: test them in its coordinates. The other pages' buttons stand
+    // beside the picture, out of reach.
     touch_point = layerToStrip(touch_point);
+    if (!onPicture(touch)) return true;
     for (int k = 1; k <= 4; ++k) {
         if (level_btn[k]->opacity() != kActive || !level_btn[k]->box().contains(touch_point)) continue;
         if (k != kStageServing) {

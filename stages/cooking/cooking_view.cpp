@@ -149,8 +149,13 @@ void cooking_view::startOpeningActions() {
                                               eng::hide(), eng::moveTo(0.001, {172, 238}))));
     dough_bowl_back->run(easedMoveTo(1, {570, 149}));
     dough_bowl_front->run(easedMoveTo(1, {570, 120}));
-    flour_pack->run(after(2, easedMoveTo(1, kItemRest)));
+    item_slides[kHoldFlour] = flour_pack->run(after(2, easedMoveTo(1, kItemRest)))->id();
     flour_pack->run(pulse(0.9, 1));
+}
+
+cooking_view::ItemState cooking_view::itemState(const eng::Sprite* item) const {
+    if (item->tag() == kTaken) return ItemState::Taken;
+    return item->opacity() == kTouchable ? ItemState::Touchable : ItemState::Untouchable;
 }
 
 bool cooking_view::isHit(const eng::Sprite* sprite) const {
@@ -174,6 +179,8 @@ void cooking_view::hideHint(eng::Sprite* hint) {
 
 bool cooking_view::touchDown(eng::Touch* touch) {
     touch_location = touchInLayer(touch);
+    // The items wait beside the picture until their turn comes: a touch there reaches none of them.
+    if (!onPicture(touch)) return true;
     if (isHit(flour_pack)) {
         takeItem(kHoldFlour);
         hint_hand->setVisible(false);
@@ -190,7 +197,8 @@ bool cooking_view::touchDown(eng::Touch* touch) {
         tapSpatula();
     } else if (isHit(oil_bottle)) {
         pourOil();
-    } else if (isHit(rolling_pin)) {
+    } else if (isHit(rolling_pin) && current_puri != 0) {
+        // The pin rolls the ball on the board, and only once a ball has been picked.
         rollDoughBall();
     }
     // A pick makes every item of its kind untouchable, so at most one is picked per touch.
@@ -258,6 +266,9 @@ void cooking_view::touchCancel(eng::Touch*) {
 void cooking_view::takeItem(int item) {
     playEffect("click.mp3");
     active_item = item;
+    // Taken while it still slides in, it slides no more: it goes with the finger, and when let go it stays
+    // at its resting place. Its pulse goes on.
+    heldItem()->stopAction(item_slides[item]);
 }
 
 void cooking_view::dropFlour() {
@@ -271,7 +282,7 @@ void cooking_view::dropFlour() {
     flour_heap->run(after(1, eng::scaleTo(1, 1)));
     flour_pack->run(after(3, eng::overshootBoth(eng::moveBy(2, {-kLeave, 0}))));
     callAfter(5, &ScreenLayer::touch_on);
-    salt_pack->run(after(5, easedMoveTo(1, kItemRest)));
+    item_slides[kHoldSalt] = salt_pack->run(after(5, easedMoveTo(1, kItemRest)))->id();
     salt_pack->run(pulse(0.7, 0.8));
 }
 
@@ -288,7 +299,7 @@ void cooking_view::dropSalt() {
     salt_pack->run(after(2.5, eng::rotateBy(0.5, -145)));
     salt_pack->run(after(3, eng::overshootBoth(eng::moveBy(2, {-kLeave, 0}))));
     callAfter(5, &ScreenLayer::touch_on);
-    water_jug->run(after(5, easedMoveTo(1, kItemRest)));
+    item_slides[kHoldWater] = water_jug->run(after(5, easedMoveTo(1, kItemRest)))->id();
     water_jug->run(pulse(0.7, 0.8));
 }
 
@@ -303,7 +314,7 @@ void cooking_view::dropWater() {
     water_jug->run(after(2.5, eng::moveBy(1.5, kLift)));
     water_jug->run(after(3.5, eng::overshootBoth(eng::moveBy(2, {-kLeave, 0}))));
     callAfter(5.5, &ScreenLayer::touch_on);
-    kneading_machine->run(after(5.5, easedMoveTo(2, kMachineRest)));
+    item_slides[kHoldMachine] = kneading_machine->run(after(5.5, easedMoveTo(2, kMachineRest)))->id();
     kneading_machine->run(pulse(0.9, 1));
 }
 

@@ -1,7 +1,7 @@
 // cooking_view: the third stage. The dough is made from flour, salt and water and kneaded by the machine,
 // four dough balls are rolled flat on the board, and the four puris are fried in the pan on the stove.
 // Opacity 255 marks what can be touched (254 looks the same but is spent or not yet meant); tag 10 marks a
-// dough ball or rolled puri that has been taken.
+// dough ball or rolled puri that has been taken. `itemState` reads these marks.
 #pragma once
 
 #include "app/scene_scaffold.h"
@@ -20,6 +20,14 @@ public:
                                           1.0};
 
     bool init() override;
+
+    // What a touch can do with an item.
+    enum class ItemState {
+        Touchable,    // it reacts
+        Untouchable,  // not yet, or no more
+        Taken,        // a dough ball or rolled puri that has had its turn
+    };
+    ItemState itemState(const eng::Sprite* item) const;
 
     // The rolling board and the dough balls come in once the kneading is done.
     void roll(float dt);
@@ -76,6 +84,8 @@ public:
     // The pop-ups of the two hints still to come (action ids).
     uint64_t hint_1_show = 0;
     uint64_t hint_2_show = 0;
+    // The slide in of each dough item (action ids), by what the touch holds when it takes the item.
+    uint64_t item_slides[6] = {};
     // The plate place of the dough ball or puri being worked on.
     eng::Point saved_position;
     // Where the spatula's centre goes when it sets fried puri k down; slots 1 to 4.

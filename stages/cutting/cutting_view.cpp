@@ -108,6 +108,10 @@ bool Cutting_view::init() {
     return true;
 }
 
+bool Cutting_view::pickable(int k) const {
+    return bowl_item[k]->opacity() == kAvailable;
+}
+
 eng::Sprite* Cutting_view::vegetable(int k) const {
     switch (k) {
         case 1:

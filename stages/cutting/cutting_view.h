@@ -16,6 +16,9 @@ public:
 
     bool init() override;
 
+    // Whether bowl k (1 to 3) can still be picked.
+    bool pickable(int k) const;
+
     bool touchDown(eng::Touch* touch) override;
     void touchMove(eng::Touch* touch) override;
     void touchUp(eng::Touch* touch) override;

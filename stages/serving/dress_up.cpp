@@ -172,6 +172,17 @@ void dress_up::hideHint(int k) {
     hint_sprites[k]->setScale(0);
 }
 
+dress_up::TargetState dress_up::targetState(const eng::Sprite* target) const {
+    switch (target->opacity()) {
+        case kArmed:
+            return TargetState::Armed;
+        case kUsed:
+            return TargetState::Used;
+        default:
+            return TargetState::Waiting;
+    }
+}
+
 bool dress_up::touchDown(eng::Touch* touch) {
     touch_location = touchInLayer(touch);
 
@@ -196,7 +207,8 @@ void dress_up::touchUp(eng::Touch* touch) {
     eng::logDebug("X=%3.0f,%3.0f", touch_location.x, touch_location.y);
 }
 
-void dress_up::touchCancel(eng::Touch*) {
+void dress_up::touchCancel(eng::Touch* touch) {
+    touch_location = touchInLayer(touch);
     eng::logDebug("touch cancelled");
 }
 

@@ -14,6 +14,14 @@ public:
 
     bool init() override;
 
+    // A tap target: the mix bowl, the topping, the spatula or a puri.
+    enum class TargetState {
+        Waiting,  // its step is still to come
+        Armed,    // a tap on it acts
+        Used,     // its step is done
+    };
+    TargetState targetState(const eng::Sprite* target) const;
+
     // 2.5 s after the spatula is tapped: the water is in, the filled puri is ready to be eaten.
     void delay(float dt);
     // 1 s after the puri is tapped: the girl chews it, and the next puri (or the way out) comes up.

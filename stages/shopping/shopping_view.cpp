@@ -132,7 +132,20 @@ bool Shopping_view::init() {
     return true;
 }
 
+Shopping_view::GoodState Shopping_view::goodState(int k) const {
+    const eng::Sprite* good = item_sprites[k];
+    if (good->opacity() != kTouchable) return GoodState::InTrolley;
+    return good->tag() == kPicked ? GoodState::Picked : GoodState::OnShelf;
+}
+
+bool Shopping_view::ticked(int k) const {
+    return sign_sprites[k]->tag() == kTicked;
+}
+
 void Shopping_view::layer_click(float) {
+    // The open list hides the hint hand; it goes on with its cycle unseen.
+    hint_hand->stopAction(hint_reveal);
+    hint_hand->setOpacity(0);
     list_layer->run(eng::scaleTo(0.5, 1));
     list_board->run(eng::scaleTo(0.5, 1));
     // The ticks pop in just as the list reaches its full size.
@@ -147,6 +160,10 @@ void Shopping_view::layer_close(eng::Counted*) {
     list_board->run(eng::sequence(eng::wait(0.49), eng::scaleTo(0.01, 0)));
     for (int k = 1; k <= kGoods; ++k)
         sign_sprites[k]->run(eng::sequence(eng::wait(0.49), eng::scaleTo(0.01, 0)));
+    // The hand shows again once the list has shrunk away.
+    hint_reveal =
+        hint_hand->run(eng::sequence(eng::wait(0.5), eng::call([this] { hint_hand->setOpacity(255); })))
+            ->id();
 }
 
 void Shopping_view::bg_clicked(eng::Counted*) {}

@@ -17,6 +17,12 @@ public:
 
     bool init() override;
 
+    enum class GoodState { OnShelf, Picked, InTrolley };
+    // Where good k (1 to 11) is.
+    GoodState goodState(int k) const;
+    // Whether good k's tick shows when the list opens.
+    bool ticked(int k) const;
+
     // Shows the shopping list, with a tick for every good already in the trolley.
     void layer_click(float dt);
     // The list's close button: hides the list.
@@ -52,6 +58,8 @@ public:
     eng::Sprite* charactor_1 = nullptr;
     eng::Sprite* charactor_2 = nullptr;
     eng::Sprite* hint_hand = nullptr;
+    // The hand's return once the list has closed (an action id).
+    uint64_t hint_reveal = 0;
     eng::Sprite* list_btn = nullptr;
     // Holds the list; shown and hidden by scaling it between 0 and 1.
     eng::ColourLayer* list_layer = nullptr;

@@ -265,6 +265,24 @@ TEST_F(LevelTest, EnteringAStageFadesForOneSecondWhileTheButtonShrinks) {
     EXPECT_NEAR(game().time() - tapped, 1.0, kFrame);
 }
 
+// The other pages' stage buttons stand beside the picture, on the strip: a tap there enters nothing.
+TEST_F(LevelTest, StageButtonsOfOtherPagesTakeNoTapBesideThePicture) {
+    const char* const stages[5] = {"", "Shopping_view", "Cutting_view", "cooking_view", "dress_up"};
+    for (int page = 0; page < 4; ++page) {
+        SCOPED_TRACE(page);
+        openLevel(4, 2);
+        turnTo(page);
+        for (int other = 0; other < 4; ++other) {
+            if (other == page) continue;
+            tapNow(kStageX + (other - page) * 1024, kStageY);
+            EXPECT_EQ(sceneName(), "LevelScreen") << other;
+        }
+        tapNow(kStageX, kStageY);
+        EXPECT_EQ(sceneName(), stages[page + 1]);
+        TearDown();
+    }
+}
+
 TEST_F(LevelTest, TouchesAreTestedOnTheSqueezedScreen) {
     activity.reportScale(0.8f);
     LevelScreen* s = openLevel(1, 0);

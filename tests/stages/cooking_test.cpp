@@ -1,5 +1,6 @@
 // The Cooking stage: the dough, the rolling of four puris, the frying and the return to the Level screen.
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -34,6 +35,8 @@ constexpr eng::Point kBallAt[5] = {{}, {100, 222}, {185, 223}, {82, 173}, {178, 
 constexpr eng::Point kPuriAt[5] = {{}, {829, 231}, {917, 231}, {814, 183}, {910, 184}};
 constexpr eng::Point kSpatulaTarget[5] = {{}, {912, 298}, {1001, 299}, {894, 246}, {988, 246}};
 
+using State = cooking_view::ItemState;
+
 bool input() {
     return eng::Engine::running().input().enabled();
 }
@@ -64,7 +67,7 @@ protected:
             const double f = i / 30.0;
             game().move(from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f);
             game().step();
-            if (item->opacity() != 255) {
+            if (view->itemState(item) != State::Touchable) {
                 const double t = game().time();
                 game().up(to.x, to.y);
                 return t;
@@ -163,45 +166,44 @@ TEST_F(CookingTest, BuildsItsNodesInPlaceAndInOrder) {
         eng::Point at;
         int z;
         double scale;
-        int opacity;
     };
     const std::vector<Built> table = {
-        {s->background_sprite, "cooking_bg.jpg", {512, 384}, 0, 1, 255},
-        {s->dough_bowl_back, "Boul_1.png", {1570, 149}, 0, 1, 255},
-        {s->drop_zone, "green_btn.png", {621, 300}, 0, 1.5, 1},
-        {s->kneading_machine, "machine_anim_1.png", {1100, 129}, 0, 1, 255},
-        {s->bowl_liquid, "baul_milk.png", {572, 174}, 0, 0, 255},
-        {s->flour_heap, "ata.png", {576, 179}, 0, 0, 255},
-        {s->dough_sprite, "ata_anim_1.png", {571, 170}, 0, 0, 255},
-        {s->dough_bowl_front, "Boul_2.png", {1570, 120}, 0, 1, 255},
-        {s->flour_pack, "ata_boul_anim_1.png", {-323, 129}, 0, 1, 255},
-        {s->salt_pack, "salt.png", {-323, 129}, 0, 0.8, 255},
-        {s->salt_stream, "salt_anim_1.png", {582, 242}, 0, 1, 255},
-        {s->water_jug, "water_anim_1.png", {-323, 129}, 0, 1, 255},
-        {s->rolling_board, "patli.png", {-350, 130}, 0, 1, 255},
-        {s->spare_bowl_back, "Boul_1.png", {-250, 155}, 0, 0.8, 255},
-        {s->dough_plate, "puri_plate.png", {145, 189}, 0, 0, 255},
-        {s->dough_balls[1], "puri.png", kBallAt[1], 0, 0, 255},
-        {s->dough_balls[2], "puri.png", kBallAt[2], 0, 0, 255},
-        {s->dough_balls[3], "puri.png", kBallAt[3], 0, 0, 255},
-        {s->dough_balls[4], "puri.png", kBallAt[4], 0, 0, 255},
-        {s->spare_bowl_front, "Boul_2.png", {-250, 130}, 0, 0.8, 255},
-        {s->rolling_pin, "velan.png", {-350, 177}, 2, 0.7, 255},
-        {s->hint_hand, "hand.png", {172, 238}, 10, 0, 255},
-        {s->stove_sprite, "stove.png", {486, 191}, 0, 0, 255},
-        {s->stove_knob, "stove_button.png", {490, 152}, 0, 0, 254},
-        {s->fried_plate, "puri_plate.png", {875, 198}, 0, 0, 255},
-        {s->pan_back, "pan_2.png", {-200, 303}, 0, 1, 255},
-        {s->pan_oil, "oil_anim.png", {484, 278}, 0, 0, 255},
-        {s->oil_bottle, "oli_anim_1.png", {1200, 300}, 0, 0.7, 255},
-        {s->spatula_sprite, "turning_spatula.png", {-200, 271}, 0, 1, 254},
-        {s->rolled_puris[1], "rolled_puri.png", kPuriAt[1], 0, 0, 254},
-        {s->rolled_puris[2], "rolled_puri.png", kPuriAt[2], 0, 0, 254},
-        {s->rolled_puris[3], "rolled_puri.png", kPuriAt[3], 0, 0, 254},
-        {s->rolled_puris[4], "rolled_puri.png", kPuriAt[4], 0, 0, 254},
-        {s->pan_front, "pan_1.png", {-200, 247}, 0, 1, 255},
-        {s->hint_sprite_1, "WobbleAID_Hint.png", {140, 276}, 2, 0, 255},
-        {s->hint_sprite_2, "WobbleAID_Hint.png", {546, 357}, 2, 0, 255},
+        {s->background_sprite, "cooking_bg.jpg", {512, 384}, 0, 1},
+        {s->dough_bowl_back, "Boul_1.png", {1570, 149}, 0, 1},
+        {s->drop_zone, "green_btn.png", {621, 300}, 0, 1.5},
+        {s->kneading_machine, "machine_anim_1.png", {1100, 129}, 0, 1},
+        {s->bowl_liquid, "baul_milk.png", {572, 174}, 0, 0},
+        {s->flour_heap, "ata.png", {576, 179}, 0, 0},
+        {s->dough_sprite, "ata_anim_1.png", {571, 170}, 0, 0},
+        {s->dough_bowl_front, "Boul_2.png", {1570, 120}, 0, 1},
+        {s->flour_pack, "ata_boul_anim_1.png", {-323, 129}, 0, 1},
+        {s->salt_pack, "salt.png", {-323, 129}, 0, 0.8},
+        {s->salt_stream, "salt_anim_1.png", {582, 242}, 0, 1},
+        {s->water_jug, "water_anim_1.png", {-323, 129}, 0, 1},
+        {s->rolling_board, "patli.png", {-350, 130}, 0, 1},
+        {s->spare_bowl_back, "Boul_1.png", {-250, 155}, 0, 0.8},
+        {s->dough_plate, "puri_plate.png", {145, 189}, 0, 0},
+        {s->dough_balls[1], "puri.png", kBallAt[1], 0, 0},
+        {s->dough_balls[2], "puri.png", kBallAt[2], 0, 0},
+        {s->dough_balls[3], "puri.png", kBallAt[3], 0, 0},
+        {s->dough_balls[4], "puri.png", kBallAt[4], 0, 0},
+        {s->spare_bowl_front, "Boul_2.png", {-250, 130}, 0, 0.8},
+        {s->rolling_pin, "velan.png", {-350, 177}, 2, 0.7},
+        {s->hint_hand, "hand.png", {172, 238}, 10, 0},
+        {s->stove_sprite, "stove.png", {486, 191}, 0, 0},
+        {s->stove_knob, "stove_button.png", {490, 152}, 0, 0},
+        {s->fried_plate, "puri_plate.png", {875, 198}, 0, 0},
+        {s->pan_back, "pan_2.png", {-200, 303}, 0, 1},
+        {s->pan_oil, "oil_anim.png", {484, 278}, 0, 0},
+        {s->oil_bottle, "oli_anim_1.png", {1200, 300}, 0, 0.7},
+        {s->spatula_sprite, "turning_spatula.png", {-200, 271}, 0, 1},
+        {s->rolled_puris[1], "rolled_puri.png", kPuriAt[1], 0, 0},
+        {s->rolled_puris[2], "rolled_puri.png", kPuriAt[2], 0, 0},
+        {s->rolled_puris[3], "rolled_puri.png", kPuriAt[3], 0, 0},
+        {s->rolled_puris[4], "rolled_puri.png", kPuriAt[4], 0, 0},
+        {s->pan_front, "pan_1.png", {-200, 247}, 0, 1},
+        {s->hint_sprite_1, "WobbleAID_Hint.png", {140, 276}, 2, 0},
+        {s->hint_sprite_2, "WobbleAID_Hint.png", {546, 357}, 2, 0},
     };
     // The sprites come after the panel in the order of the table, so that equal z-orders draw in that
     // order. One frame has passed, so only the positions that no opening action moves are compared here.
@@ -219,7 +221,6 @@ TEST_F(CookingTest, BuildsItsNodesInPlaceAndInOrder) {
         ASSERT_NE(b.sprite, nullptr);
         EXPECT_EQ(b.sprite->fileName(), b.picture);
         EXPECT_EQ(b.sprite->zOrder(), b.z);
-        EXPECT_EQ(b.sprite->opacity(), b.opacity);
         EXPECT_EQ(b.sprite->anchor(), eng::Point(0.5, 0.5));
         if (b.sprite != s->dough_bowl_back && b.sprite != s->dough_bowl_front && b.sprite != s->flour_pack &&
             b.sprite != s->hint_sprite_1 && b.sprite != s->hint_sprite_2) {
@@ -227,6 +228,14 @@ TEST_F(CookingTest, BuildsItsNodesInPlaceAndInOrder) {
             EXPECT_NEAR(b.sprite->scale(), b.scale, kNear);
         }
     }
+    // The items are touchable from the start but for the knob, the spatula and the rolled puris; the drop
+    // zone is all but invisible.
+    for (const eng::Sprite* item : {s->flour_pack, s->salt_pack, s->water_jug, s->kneading_machine,
+                                    s->rolling_pin, s->oil_bottle, s->dough_balls[1], s->dough_balls[4]})
+        EXPECT_EQ(s->itemState(item), State::Touchable);
+    for (const eng::Sprite* item : {s->stove_knob, s->spatula_sprite, s->rolled_puris[1], s->rolled_puris[4]})
+        EXPECT_EQ(s->itemState(item), State::Untouchable);
+    EXPECT_EQ(s->drop_zone->opacity(), 1);
     EXPECT_NEAR(s->salt_pack->rotation(), -145, kNear);
     EXPECT_NEAR(s->hint_hand->rotation(), -10, kNear);
     EXPECT_FALSE(s->salt_stream->visible());
@@ -266,7 +275,7 @@ TEST_F(CookingTest, FlourDropPoursAndSendsTheSaltOnItsTimeline) {
     const double drop = dragOnto(kItemRest, kBowl, s->flour_pack);
     ASSERT_GT(drop, 0);
     expectAt(s->flour_pack, {499, 246}, "snapped");
-    EXPECT_EQ(s->flour_pack->opacity(), 254);
+    EXPECT_EQ(s->itemState(s->flour_pack), State::Untouchable);
     EXPECT_FALSE(input());
     EXPECT_EQ(s->active_item, 1);  // the end of the dropping touch is not delivered
     EXPECT_FALSE(s->hint_hand->visible());
@@ -284,7 +293,7 @@ TEST_F(CookingTest, FlourDropPoursAndSendsTheSaltOnItsTimeline) {
     expectAt(s->flour_pack, {-201, 346}, "bag gone");
     game().advanceTo(drop + 6 + kFrame);
     expectAt(s->salt_pack, kItemRest, "salt at rest");
-    EXPECT_EQ(s->salt_pack->opacity(), 255);
+    EXPECT_EQ(s->itemState(s->salt_pack), State::Touchable);
 }
 
 TEST_F(CookingTest, AnItemLetGoShortOfTheBowlGoesBackAndACancelLeavesItWhereItIs) {
@@ -328,6 +337,44 @@ TEST_F(CookingTest, AnItemLetGoShortOfTheBowlGoesBackAndACancelLeavesItWhereItIs
     game().down(499, 246);
     game().step();
     EXPECT_EQ(s->active_item, 0);
+}
+
+// Each dough item taken while it still slides in and let go at once stays at its resting place, pulsing.
+TEST_F(CookingTest, AnItemLetGoWhileItSlidesInStaysAtItsRestingPlace) {
+    struct Case {
+        const char* name;
+        int dropsBefore;  // flour, salt, jug, in this order
+        int held;
+        eng::Point rest;
+    };
+    const Case cases[] = {{"flour", 0, 1, kItemRest},
+                          {"salt", 1, 2, kItemRest},
+                          {"jug", 2, 4, kItemRest},
+                          {"machine", 3, 5, kMachineRest}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cooking_view* s = openCooking();
+        eng::Sprite* const items[] = {s->flour_pack, s->salt_pack, s->water_jug, s->kneading_machine};
+        if (c.dropsBefore > 0) game().advance(3.1);
+        for (int i = 0; i < c.dropsBefore; ++i) {
+            if (i > 0) game().advance(1.1);  // at rest
+            ASSERT_GT(dragOnto(kItemRest, kBowl, items[i]), 0);
+            untilInputOn();
+        }
+        eng::Sprite* item = items[c.dropsBefore];
+        // Partway in: on the picture, short of its resting place.
+        stepUntil([&] { return c.held == 5 ? item->x() < 1000 : item->x() > 60; });
+        ASSERT_GT(std::abs(item->x() - c.rest.x), 50);
+        game().down(item->x(), item->y());
+        game().step();
+        EXPECT_EQ(s->active_item, c.held);
+        game().up(item->x(), item->y());
+        game().step();
+        game().advance(2);
+        expectAt(item, c.rest, "at its resting place");
+        EXPECT_GT(item->actionCount(), 0u);
+        TearDown();
+    }
 }
 
 TEST_F(CookingTest, SaltTurnsToPourAndBackBeforeItLeaves) {
@@ -417,14 +464,13 @@ TEST_F(CookingTest, ABallGoesToTheBoardIsRolledAndReturnsToItsOwnPlace) {
     // Ball 3 first: any order will do.
     const double pick = tapNow(kBallAt[3]);
     EXPECT_FALSE(input());
-    EXPECT_EQ(s->dough_balls[3]->tag(), 10);
     EXPECT_EQ(s->dough_balls[3]->zOrder(), 1);
     EXPECT_EQ(s->current_puri, 3);
     EXPECT_EQ(s->rolled_count, 1);
     EXPECT_NEAR(s->hint_sprite_1->scale(), 0, kNear);
     for (int k = 1; k <= 4; ++k)
-        EXPECT_EQ(s->dough_balls[k]->opacity(), 254);
-    EXPECT_EQ(s->rolling_pin->opacity(), 255);
+        EXPECT_EQ(s->itemState(s->dough_balls[k]), k == 3 ? State::Taken : State::Untouchable) << k;
+    EXPECT_EQ(s->itemState(s->rolling_pin), State::Touchable);
     game().advanceTo(pick + 3 + kFrame);
     expectAt(s->dough_balls[3], {556, 267}, "on the board");
     expectAt(s->rolling_pin, kPinOnBall, "pin on the ball");
@@ -436,11 +482,10 @@ TEST_F(CookingTest, ABallGoesToTheBoardIsRolledAndReturnsToItsOwnPlace) {
     const double tap = tapWhenReady(kPinOnBall);
     EXPECT_EQ(s->active_item, 7);
     EXPECT_FALSE(input());
-    EXPECT_EQ(s->rolling_pin->opacity(), 254);
+    EXPECT_EQ(s->itemState(s->rolling_pin), State::Untouchable);
     EXPECT_NEAR(s->hint_sprite_2->scale(), 0, kNear);
-    for (int k : {1, 2, 4})
-        EXPECT_EQ(s->dough_balls[k]->opacity(), 255);
-    EXPECT_EQ(s->dough_balls[3]->opacity(), 254);
+    for (int k = 1; k <= 4; ++k)
+        EXPECT_EQ(s->itemState(s->dough_balls[k]), k == 3 ? State::Taken : State::Touchable) << k;
     game().advanceTo(tap + 1 + kFrame);
     EXPECT_EQ(s->dough_balls[3]->fileName(), "rolled_puri.png");
     game().advanceTo(tap + 5 + kFrame);
@@ -459,6 +504,21 @@ TEST_F(CookingTest, ABallGoesToTheBoardIsRolledAndReturnsToItsOwnPlace) {
     EXPECT_TRUE(input());
 }
 
+// The pin waits beside the picture until a ball is picked; brought onto it early, it still rolls nothing.
+TEST_F(CookingTest, ThePinRollsNothingBeforeABallIsOnTheBoard) {
+    cooking_view* s = openCooking();
+    makeDough();
+    s->rolling_pin->setPosition(kPinOnBall);
+    const size_t sounds = soundFiles().size();
+    tapNow(kPinOnBall);
+    EXPECT_EQ(soundFiles().size(), sounds);
+    EXPECT_TRUE(input());
+    EXPECT_EQ(s->active_item, 0);
+    rollBall(2);
+    EXPECT_EQ(s->rolled_count, 1);
+    EXPECT_EQ(s->active_item, 7);
+}
+
 TEST_F(CookingTest, TheFourthRollingCelebratesAndSetsUpTheFrying) {
     cooking_view* s = openCooking();
     makeDough();
@@ -470,7 +530,7 @@ TEST_F(CookingTest, TheFourthRollingCelebratesAndSetsUpTheFrying) {
     EXPECT_EQ(s->hint_sprite_1->actionCount(), 0u);
     EXPECT_EQ(s->hint_sprite_2->actionCount(), 0u);
     for (int k = 1; k <= 4; ++k)
-        EXPECT_EQ(s->dough_balls[k]->opacity(), 254);
+        EXPECT_EQ(s->itemState(s->dough_balls[k]), State::Taken);
     game().advanceTo(tap + 4 - kFrame);
     EXPECT_EQ(s->complete_particle, nullptr);
     EXPECT_LT(s->rolling_pin->x(), -200);
@@ -487,12 +547,12 @@ TEST_F(CookingTest, TheFourthRollingCelebratesAndSetsUpTheFrying) {
     for (int k = 1; k <= 4; ++k) {
         EXPECT_NEAR(s->dough_balls[k]->scale(), 0, kNear);
         EXPECT_NEAR(s->rolled_puris[k]->scale(), 1, kNear);
-        EXPECT_EQ(s->rolled_puris[k]->opacity(), 254);
+        EXPECT_EQ(s->itemState(s->rolled_puris[k]), State::Untouchable);
     }
     EXPECT_NEAR(s->rolling_board->scale(), 0, kNear);
     EXPECT_NEAR(s->fried_plate->scale(), 1, kNear);
     EXPECT_NEAR(s->stove_knob->scale(), 1, kNear);
-    EXPECT_EQ(s->stove_knob->opacity(), 254);
+    EXPECT_EQ(s->itemState(s->stove_knob), State::Untouchable);
     const double boilling = game().time();
     game().advanceTo(boilling + 3 + kFrame);
     expectAt(s->pan_back, {547, 303}, "pan back");
@@ -521,7 +581,7 @@ TEST_F(CookingTest, OilThenKnobStartTheBubbling) {
     EXPECT_EQ(soundFiles().back(), "water_dropping.mp3");
     EXPECT_FALSE(input());
     expectAt(s->oil_bottle, {595, 414}, "over the pan");
-    EXPECT_EQ(s->stove_knob->opacity(), 255);
+    EXPECT_EQ(s->itemState(s->stove_knob), State::Touchable);
     EXPECT_NEAR(s->hint_sprite_2->rotation(), 180, kNear);
     game().advanceTo(pour + 1.5 + kFrame);
     EXPECT_NEAR(s->pan_oil->scale(), 1, kNear);
@@ -537,7 +597,7 @@ TEST_F(CookingTest, OilThenKnobStartTheBubbling) {
 
     const double knob = tapWhenReady(kKnob);
     EXPECT_TRUE(input());
-    EXPECT_EQ(s->stove_knob->opacity(), 254);
+    EXPECT_EQ(s->itemState(s->stove_knob), State::Untouchable);
     EXPECT_NEAR(s->hint_sprite_2->scale(), 0, kNear);
     game().advanceTo(knob + 0.5 + kFrame);
     EXPECT_NEAR(s->stove_knob->rotation(), 90, kNear);
@@ -553,7 +613,7 @@ TEST_F(CookingTest, OilThenKnobStartTheBubbling) {
     EXPECT_EQ(s->boiling_particle->zOrder(), 100);
     EXPECT_EQ(soundFiles().back(), "boiling1.mp3");
     for (int k = 1; k <= 4; ++k)
-        EXPECT_EQ(s->rolled_puris[k]->opacity(), 255);
+        EXPECT_EQ(s->itemState(s->rolled_puris[k]), State::Touchable);
     EXPECT_NEAR(s->hint_sprite_1->scale(), 1, kNear);
 }
 
@@ -583,13 +643,12 @@ TEST_F(CookingTest, APuriIsTurnedInTheOilAndLiftedBackAsAPuffedPuri) {
     EXPECT_FALSE(input());
     EXPECT_EQ(s->current_puri, 2);
     EXPECT_EQ(s->fried_count, 1);
-    EXPECT_EQ(s->rolled_puris[2]->tag(), 10);
     EXPECT_EQ(s->rolled_puris[2]->zOrder(), 2);
-    EXPECT_EQ(s->spatula_sprite->opacity(), 255);
+    EXPECT_EQ(s->itemState(s->spatula_sprite), State::Touchable);
     EXPECT_NEAR(s->saved_position.x, kPuriAt[2].x, kNear);
     EXPECT_NEAR(s->saved_position.y, kPuriAt[2].y, kNear);
     for (int k = 1; k <= 4; ++k)
-        EXPECT_EQ(s->rolled_puris[k]->opacity(), 254);
+        EXPECT_EQ(s->itemState(s->rolled_puris[k]), k == 2 ? State::Taken : State::Untouchable) << k;
     EXPECT_NEAR(s->hint_sprite_2->rotation(), -180, kNear);
     game().advanceTo(pick + 1 + kFrame);
     expectAt(s->rolled_puris[2], {486, 287}, "in the pan");
@@ -599,7 +658,7 @@ TEST_F(CookingTest, APuriIsTurnedInTheOilAndLiftedBackAsAPuffedPuri) {
 
     const double tap = tapWhenReady(kSpatula);
     EXPECT_TRUE(input());
-    EXPECT_EQ(s->spatula_sprite->opacity(), 254);
+    EXPECT_EQ(s->itemState(s->spatula_sprite), State::Untouchable);
     game().advanceTo(tap + 0.1 + 5.1 + kFrame);
     expectAt(s->spatula_sprite, {588, 348}, "turning done");
     expectAt(s->rolled_puris[2], {528, 282}, "turned");
@@ -619,9 +678,8 @@ TEST_F(CookingTest, APuriIsTurnedInTheOilAndLiftedBackAsAPuffedPuri) {
     untilInputOn();
     EXPECT_NEAR(game().time() - comp, 2, kOneFrame);
     game().step();
-    for (int k : {1, 3, 4})
-        EXPECT_EQ(s->rolled_puris[k]->opacity(), 255);
-    EXPECT_EQ(s->rolled_puris[2]->opacity(), 254);
+    for (int k = 1; k <= 4; ++k)
+        EXPECT_EQ(s->itemState(s->rolled_puris[k]), k == 2 ? State::Taken : State::Touchable) << k;
     EXPECT_NEAR(s->hint_sprite_1->scale(), 1, kNear);
     // The fried puri cannot be taken again.
     tapWhenReady(kPuriAt[2]);

@@ -139,7 +139,7 @@ TEST_F(CuttingTest, BuildsTheTableInItsOrder) {
         EXPECT_EQ(b.sprite->anchor(), eng::Point(0.5, 0.5)) << b.picture;
     }
     for (int k = 1; k <= 3; ++k)
-        EXPECT_EQ(s->bowl_item[k]->opacity(), 255);
+        EXPECT_TRUE(s->pickable(k)) << k;
     EXPECT_EQ(s->bowl_item[0], nullptr);
     EXPECT_EQ(s->bowl_item[4], nullptr);
     const std::vector<const eng::Node*> later = {s->mix_item_1,          s->mix_item_2,
@@ -196,7 +196,7 @@ TEST_P(CuttingBowl, OnePickOnItsTimeline) {
     EXPECT_FALSE(inputOn());
     EXPECT_EQ(soundFiles(), std::vector<std::string>{"click.mp3"});
     EXPECT_EQ(s->selected_item, c.k);
-    EXPECT_EQ(heap->opacity(), 254);
+    EXPECT_FALSE(s->pickable(c.k));
     EXPECT_EQ(heap->zOrder(), 20);
     EXPECT_EQ(s->bowl_back[c.k]->zOrder(), c.k == 2 ? 10 : 0);
     EXPECT_EQ(s->bowl_front[c.k]->zOrder(), c.k == 2 ? 10 : 0);
@@ -322,7 +322,7 @@ TEST_F(CuttingTest, WhileAPickPlaysNothingElseReacts) {
     game().tap(kSettingsX, kSettingsY);
     game().advance(0.2);
     EXPECT_EQ(s->selected_item, 1);
-    EXPECT_EQ(s->bowl_item[2]->opacity(), 255);
+    EXPECT_TRUE(s->pickable(2));
     EXPECT_EQ(sceneName(), "Cutting_view");
     EXPECT_FALSE(setting_panel_c->is_open);
     EXPECT_EQ(soundFiles(), std::vector<std::string>{"click.mp3"});
@@ -371,7 +371,7 @@ TEST_F(CuttingTest, OverlappingHeapsGoToTheLowerNumberedBowl) {
     game().tap(145, kHeapY);
     game().step();
     EXPECT_EQ(s->selected_item, 1);
-    EXPECT_EQ(s->bowl_item[2]->opacity(), 255);
+    EXPECT_TRUE(s->pickable(2));
 }
 
 TEST_F(CuttingTest, BowlsAreTestedOnTheSqueezedScreen) {

@@ -30,6 +30,8 @@ constexpr eng::Point kSavDecoHome{809, 229};
 constexpr eng::Point kGirl1Mouth{156, 610};
 constexpr eng::Point kGirl2Mouth{562, 557};
 
+using Target = dress_up::TargetState;
+
 bool inputOn() {
     return eng::Engine::running().input().enabled();
 }
@@ -76,34 +78,33 @@ TEST_F(ServingTest, BuildsItsNodesInPlace) {
         std::string picture;
         eng::Point at;
         double scale;
-        int opacity;
     };
     const std::vector<Built> built = {
-        {s->background_sprite, "Dress_up_bg.jpg", {512, 384}, 1, 255},
-        {s->table_sprite, "tabel_1.png", {507, 151}, 1, 255},
-        {s->water_sprite, "water.png", {779, 327}, 1, 255},
-        {s->puri_plate_sprite, "deco_plate.png", {492, 241}, 1, 255},
-        {s->mix_bowl_sprite, "dress_up_mix.png", {194, 289}, 1, 255},
-        {s->sav_bowl[1], "dress_up_bowl_2.png", {792, 220}, 1, 255},
-        {s->sav_sprite, "sav.png", {792, 226}, 1, 254},
-        {s->sav_bowl[2], "dress_up_bowl_1.png", {791, 182}, 1, 255},
-        {s->puri_sprites[1], "empty_puri.png", {423, 283}, 1, 254},
-        {s->puri_sprites[2], "empty_puri.png", {533, 288}, 1, 254},
-        {s->puri_sprites[3], "empty_puri.png", {427, 228}, 1, 254},
-        {s->puri_sprites[4], "empty_puri.png", {533, 225}, 1, 254},
-        {s->sav_deco_sprite, "sav_deco.png", {809, 229}, 1, 255},
-        {s->mix_deco_sprite, "mix_deco.png", {190, 337}, 0.7, 255},
-        {s->spatula_sprite, "spatula.png", {683, 393}, 1, 254},
-        {s->girl1_parts[1], "dress_up_girls_1_1.png", {134, 330}, 1, 255},
-        {s->girl1_parts[2], "dress_up_girls_1_2.png", {158, 510}, 1, 255},
-        {s->girl1_parts[3], "dress_up_girls_1_3.png", {156, 666}, 1, 255},
-        {s->girl1_parts[4], "dress_up_girls_1_4.png", {156, 610}, 1, 255},
-        {s->girl1_parts[5], "dress_up_girls_1_5.png", {156, 610}, 1, 255},
-        {s->girl2_parts[1], "dress_up_girls_2_1.png", {583, 285}, 1, 255},
-        {s->girl2_parts[2], "dress_up_girls_2_2.png", {562, 530}, 1, 255},
-        {s->girl2_parts[3], "dress_up_girls_2_3.png", {562, 616}, 1, 255},
-        {s->girl2_parts[4], "dress_up_girls_2_4.png", {562, 557}, 1, 255},
-        {s->girl2_parts[5], "dress_up_girls_2_5.png", {562, 557}, 1, 255},
+        {s->background_sprite, "Dress_up_bg.jpg", {512, 384}, 1},
+        {s->table_sprite, "tabel_1.png", {507, 151}, 1},
+        {s->water_sprite, "water.png", {779, 327}, 1},
+        {s->puri_plate_sprite, "deco_plate.png", {492, 241}, 1},
+        {s->mix_bowl_sprite, "dress_up_mix.png", {194, 289}, 1},
+        {s->sav_bowl[1], "dress_up_bowl_2.png", {792, 220}, 1},
+        {s->sav_sprite, "sav.png", {792, 226}, 1},
+        {s->sav_bowl[2], "dress_up_bowl_1.png", {791, 182}, 1},
+        {s->puri_sprites[1], "empty_puri.png", {423, 283}, 1},
+        {s->puri_sprites[2], "empty_puri.png", {533, 288}, 1},
+        {s->puri_sprites[3], "empty_puri.png", {427, 228}, 1},
+        {s->puri_sprites[4], "empty_puri.png", {533, 225}, 1},
+        {s->sav_deco_sprite, "sav_deco.png", {809, 229}, 1},
+        {s->mix_deco_sprite, "mix_deco.png", {190, 337}, 0.7},
+        {s->spatula_sprite, "spatula.png", {683, 393}, 1},
+        {s->girl1_parts[1], "dress_up_girls_1_1.png", {134, 330}, 1},
+        {s->girl1_parts[2], "dress_up_girls_1_2.png", {158, 510}, 1},
+        {s->girl1_parts[3], "dress_up_girls_1_3.png", {156, 666}, 1},
+        {s->girl1_parts[4], "dress_up_girls_1_4.png", {156, 610}, 1},
+        {s->girl1_parts[5], "dress_up_girls_1_5.png", {156, 610}, 1},
+        {s->girl2_parts[1], "dress_up_girls_2_1.png", {583, 285}, 1},
+        {s->girl2_parts[2], "dress_up_girls_2_2.png", {562, 530}, 1},
+        {s->girl2_parts[3], "dress_up_girls_2_3.png", {562, 616}, 1},
+        {s->girl2_parts[4], "dress_up_girls_2_4.png", {562, 557}, 1},
+        {s->girl2_parts[5], "dress_up_girls_2_5.png", {562, 557}, 1},
     };
     for (const Built& b : built) {
         ASSERT_NE(b.sprite, nullptr) << b.picture;
@@ -113,8 +114,12 @@ TEST_F(ServingTest, BuildsItsNodesInPlace) {
         expectAt(b.sprite, b.at, b.picture);
         EXPECT_DOUBLE_EQ(b.sprite->scaleX(), b.scale) << b.picture;
         EXPECT_DOUBLE_EQ(b.sprite->scaleY(), b.scale) << b.picture;
-        EXPECT_EQ(b.sprite->opacity(), b.opacity) << b.picture;
     }
+    // Only the mix bowl is armed; the other targets wait for their steps.
+    EXPECT_EQ(s->targetState(s->mix_bowl_sprite), Target::Armed);
+    for (const eng::Sprite* target : {s->sav_sprite, s->spatula_sprite, s->puri_sprites[1],
+                                      s->puri_sprites[2], s->puri_sprites[3], s->puri_sprites[4]})
+        EXPECT_EQ(s->targetState(target), Target::Waiting) << target->fileName();
     for (eng::Sprite* const* girl : {s->girl1_parts, s->girl2_parts}) {
         EXPECT_EQ(girl[2]->anchor(), eng::Point(0.5, 0));
         for (int i : {1, 3, 4, 5})
@@ -214,8 +219,8 @@ TEST_F(ServingTest, FirstPuriOnItsTimeline) {
     EXPECT_FALSE(inputOn());
     ASSERT_EQ(soundFiles(), std::vector<std::string>{"click.mp3"});
     EXPECT_DOUBLE_EQ(s->hint_sprites[1]->scale(), 0);
-    EXPECT_EQ(s->mix_bowl_sprite->opacity(), 250);
-    EXPECT_EQ(s->sav_sprite->opacity(), 255);
+    EXPECT_EQ(s->targetState(s->mix_bowl_sprite), Target::Used);
+    EXPECT_EQ(s->targetState(s->sav_sprite), Target::Armed);
     game().advance(0.5);
     expectAt(s->mix_deco_sprite, {311, 320.5}, "filling half-way");
     game().advance(0.5);
@@ -233,8 +238,8 @@ TEST_F(ServingTest, FirstPuriOnItsTimeline) {
     EXPECT_EQ(soundFiles().size(), 2u);
     EXPECT_DOUBLE_EQ(s->hint_sprites[3]->scale(), 0);
     EXPECT_DOUBLE_EQ(s->sav_deco_sprite->scale(), 1);
-    EXPECT_EQ(s->sav_sprite->opacity(), 250);
-    EXPECT_EQ(s->spatula_sprite->opacity(), 255);
+    EXPECT_EQ(s->targetState(s->sav_sprite), Target::Used);
+    EXPECT_EQ(s->targetState(s->spatula_sprite), Target::Armed);
     game().advance(0.5);
     expectAt(s->sav_deco_sprite, {620.5, 266.5}, "topping half-way");
     game().advance(0.5);
@@ -250,7 +255,7 @@ TEST_F(ServingTest, FirstPuriOnItsTimeline) {
     EXPECT_FALSE(inputOn());
     EXPECT_EQ(soundFiles().size(), 3u);
     EXPECT_EQ(s->spatula_sprite->fileName(), "spatula_2.png");
-    EXPECT_EQ(s->spatula_sprite->opacity(), 250);
+    EXPECT_EQ(s->targetState(s->spatula_sprite), Target::Used);
     EXPECT_DOUBLE_EQ(s->hint_sprites[2]->scale(), 0);
     game().advance(1.0);
     expectAt(s->spatula_sprite, kPour[1], "pouring point");
@@ -268,7 +273,7 @@ TEST_F(ServingTest, FirstPuriOnItsTimeline) {
         const bool filled = at > 2.5;
         EXPECT_EQ(s->spatula_sprite->fileName(), picture) << at;
         EXPECT_EQ(s->puri_sprites[1]->fileName(), filled ? "water_puri.png" : "empty_puri.png") << at;
-        EXPECT_EQ(s->puri_sprites[1]->opacity(), filled ? 255 : 254) << at;
+        EXPECT_EQ(s->targetState(s->puri_sprites[1]), filled ? Target::Armed : Target::Waiting) << at;
         EXPECT_DOUBLE_EQ(s->mix_deco_sprite->scale(), filled ? 0 : 0.7) << at;
         EXPECT_DOUBLE_EQ(s->sav_deco_sprite->scale(), filled ? 0 : 1) << at;
         expectAt(s->mix_deco_sprite, filled ? eng::Point{190, 337} : kDecoTarget[1], "filling");
@@ -293,14 +298,14 @@ TEST_F(ServingTest, FirstPuriOnItsTimeline) {
     EXPECT_NEAR(s->puri_sprites[1]->scale(), 0.65, 0.001);
     game().advanceTo(t + 1 - kFrame);
     EXPECT_EQ(s->current_puri, 1);
-    EXPECT_EQ(s->mix_bowl_sprite->opacity(), 250);
+    EXPECT_EQ(s->targetState(s->mix_bowl_sprite), Target::Used);
     EXPECT_FALSE(s->girl2_parts[5]->visible());
     // eat at 1 s: the next puri comes up, the mix bowl is armed, the puri shrinks away (1 s to 2 s).
     game().advance(kFrame);
     expectAt(s->puri_sprites[1], kGirl2Mouth, "at the mouth");
     EXPECT_NEAR(s->puri_sprites[1]->scale(), 0.3, 0.001);
     EXPECT_EQ(s->current_puri, 2);
-    EXPECT_EQ(s->mix_bowl_sprite->opacity(), 255);
+    EXPECT_EQ(s->targetState(s->mix_bowl_sprite), Target::Armed);
     game().advance(0.5);
     EXPECT_NEAR(s->puri_sprites[1]->scale(), 0.15, 0.001);
     // She chews twice: 1 s to 1.4 s and 1.8 s to 2.2 s.
@@ -361,7 +366,8 @@ TEST_F(ServingTest, PurisAreServedInOrderToGirlTwoThenGirlOne) {
         expectAt(s->spatula_sprite, kPour[k], "pouring point");
         inputBackAfter(t);
         for (int j = 1; j <= 4; ++j)
-            EXPECT_EQ(s->puri_sprites[j]->opacity(), j <= k ? 255 : 254) << k << " " << j;
+            EXPECT_EQ(s->targetState(s->puri_sprites[j]), j <= k ? Target::Armed : Target::Waiting)
+                << k << " " << j;
         t = tapAt(kPuri[k]);
         game().advance(1.0);
         const bool girlTwo = k % 2 == 1;
@@ -383,8 +389,8 @@ TEST_F(ServingTest, OnlyTheArmedTargetReacts) {
         EXPECT_TRUE(inputOn()) << p.x;
     }
     EXPECT_TRUE(sounds().empty());
-    EXPECT_EQ(s->sav_sprite->opacity(), 254);
-    EXPECT_EQ(s->spatula_sprite->opacity(), 254);
+    EXPECT_EQ(s->targetState(s->sav_sprite), Target::Waiting);
+    EXPECT_EQ(s->targetState(s->spatula_sprite), Target::Waiting);
 
     // The mix bowl once used stays inert until the puri is eaten; the spatula waits for the topping.
     inputBackAfter(tapAt(kMixBowl));
@@ -438,7 +444,7 @@ TEST_F(ServingTest, WholeVisitEndsOnTheLevelScreenStoringNothing) {
     const double t = tapAt(kPuri[4]);
     game().advanceTo(t + 1.5);
     // After the last puri the mix bowl is armed again, but nothing can be tapped any more.
-    EXPECT_EQ(s->mix_bowl_sprite->opacity(), 255);
+    EXPECT_EQ(s->targetState(s->mix_bowl_sprite), Target::Armed);
     EXPECT_EQ(s->current_puri, 4);
     EXPECT_FALSE(inputOn());
     EXPECT_DOUBLE_EQ(s->hint_sprites[1]->scale(), 0);
@@ -505,7 +511,7 @@ TEST_F(ServingTest, TargetsAreHitOnTheSqueezedScreen) {
     ASSERT_GT(std::abs(onScreen.y - kMixBowl.y), 20);
     tapAt(onScreen);
     EXPECT_FALSE(inputOn());
-    EXPECT_EQ(s->mix_bowl_sprite->opacity(), 250);
+    EXPECT_EQ(s->targetState(s->mix_bowl_sprite), Target::Used);
 }
 
 TEST_F(ServingTest, SettingsPanelFansOutDownwards) {

@@ -30,6 +30,8 @@ constexpr eng::Point kListButton{366, 665};
 // A point of the shop where nothing reacts.
 constexpr eng::Point kEmpty{620, 120};
 
+using Good = Shopping_view::GoodState;
+
 class ShoppingTest : public gametest::GameTest {
 protected:
     // Boots with `unlocked` stored, and enters the stage as the Level screen does (stage 1 being played).
@@ -130,8 +132,8 @@ TEST_F(ShoppingTest, BuildsTheShopInPlace) {
         EXPECT_EQ(good->parent(), s);
         EXPECT_EQ(good->zOrder(), 1);
         expectAt(good, kHome[k], "good " + std::to_string(k));
-        EXPECT_EQ(good->opacity(), 255);
-        EXPECT_EQ(good->tag(), eng::kNoTag);
+        EXPECT_EQ(s->goodState(k), Good::OnShelf);
+        EXPECT_FALSE(s->ticked(k));
         EXPECT_EQ(good->fileName(), "item_" + std::to_string(k) + ".png");
         EXPECT_EQ(s->sign_sprites[k]->scaleX(), 0);
     }
@@ -202,6 +204,33 @@ TEST_F(ShoppingTest, HintHandShowsTheDragUntilTheFirstPick) {
 
 // ---- the shopping list --------------------------------------------------------------------------------
 
+// The open list hides the hand, which keeps its cycle unseen and shows again once the list is gone.
+TEST_F(ShoppingTest, TheOpenListHidesTheHintHand) {
+    Shopping_view* s = enter();
+    eng::Sprite* hand = s->hint_hand;
+    const auto seen = [hand] { return hand->visible() && hand->opacity() > 0 && hand->scaleX() > 0; };
+    const auto listShown = [s] { return s->list_layer->scaleX() > 0; };
+    for (const bool byButton : {false, true}) {
+        SCOPED_TRACE(byButton ? "opened with the list button" : "popped up on entering");
+        if (byButton) tapNow(kListButton);
+        ASSERT_GE(timeUntil(listShown), 0);
+        // Five seconds open, then closed: never seen while any of the list shows.
+        int seenUnderTheList = 0;
+        for (int frame = 0; frame < 300; ++frame) {
+            game().step();
+            seenUnderTheList += seen();
+        }
+        EXPECT_GT(hand->actionCount(), 0u);
+        tapNow(kCloseButton);
+        while (listShown()) {
+            seenUnderTheList += seen();
+            game().step();
+        }
+        EXPECT_EQ(seenUnderTheList, 0);
+        EXPECT_GE(timeUntil(seen, 4.5), 0);
+    }
+}
+
 TEST_F(ShoppingTest, ListPopsUpAtHalfASecondAndKeepsTouchesFromTheShop) {
     Shopping_view* s = enter();
     // Opens from 0.5 s over 0.5 s.
@@ -216,7 +245,7 @@ TEST_F(ShoppingTest, ListPopsUpAtHalfASecondAndKeepsTouchesFromTheShop) {
     game().advance(0.5);
     tapNow(kListButton);
     EXPECT_EQ(s->selected_item, 0);
-    EXPECT_EQ(s->item_sprites[1]->tag(), eng::kNoTag);
+    EXPECT_EQ(s->goodState(1), Good::OnShelf);
     expectAt(s->item_sprites[1], kHome[1], "good 1");
     EXPECT_EQ(s->items_in_trolley, 0);
     EXPECT_DOUBLE_EQ(s->list_btn->scaleX(), 1);
@@ -278,7 +307,7 @@ TEST_F(ShoppingTest, AGoodLandsDuringTheDragAndSettlesInTheTrolley) {
     game().down(kHome[4].x, kHome[4].y);
     game().step();
     EXPECT_EQ(s->selected_item, 4);
-    EXPECT_EQ(good->tag(), 2);
+    EXPECT_EQ(s->goodState(4), Good::Picked);
     ASSERT_FALSE(soundFiles().empty());
     EXPECT_EQ(soundFiles().back(), "click.mp3");
 
@@ -287,17 +316,16 @@ TEST_F(ShoppingTest, AGoodLandsDuringTheDragAndSettlesInTheTrolley) {
     game().step();
     expectAt(good, {500, 330}, "following");
     EXPECT_EQ(good->zOrder(), 3);
-    EXPECT_EQ(good->tag(), 2);
+    EXPECT_EQ(s->goodState(4), Good::Picked);
 
     // Its box meets the drop zone's: it lands before the finger is lifted.
     game().move(700, 320);
     game().step();
     const double landed = game().time() - entered;
-    EXPECT_EQ(good->tag(), 5);
-    EXPECT_EQ(good->opacity(), 254);
+    EXPECT_EQ(s->goodState(4), Good::InTrolley);
     EXPECT_DOUBLE_EQ(good->scaleX(), 0.6);
     EXPECT_EQ(s->items_in_trolley, 1);
-    EXPECT_EQ(s->sign_sprites[4]->tag(), 2);
+    EXPECT_TRUE(s->ticked(4));
     EXPECT_FALSE(inputOn());
     EXPECT_EQ(soundFiles().back(), "chack.mp3");
 
@@ -335,7 +363,7 @@ TEST_F(ShoppingTest, AGoodNotLandedGoesBackToItsShelf) {
              game().move(450, 620);
              game().cancel();
              game().step(3);
-             EXPECT_EQ(screen<Shopping_view>()->item_sprites[2]->tag(), 2);
+             EXPECT_EQ(screen<Shopping_view>()->goodState(2), Good::Picked);
              expectAt(screen<Shopping_view>()->item_sprites[2], {450, 620}, "after the cancel");
              EXPECT_GE(countLogged("touch cancelled"), 1);
              tapNow(kEmpty);
@@ -348,9 +376,8 @@ TEST_F(ShoppingTest, AGoodNotLandedGoesBackToItsShelf) {
         eng::Sprite* good = s->item_sprites[2];
         expectAt(good, kHome[2], "home");
         EXPECT_EQ(good->zOrder(), 1);
-        EXPECT_EQ(good->tag(), 1);
+        EXPECT_EQ(s->goodState(2), Good::OnShelf);
         EXPECT_DOUBLE_EQ(good->scaleX(), 1);
-        EXPECT_EQ(good->opacity(), 255);
         EXPECT_EQ(s->selected_item, 2);
         EXPECT_EQ(s->items_in_trolley, 0);
         // Put back, it only moves again with a touch that picks it.

@@ -76,11 +76,11 @@ TEST_F(ShoppingReviewTest, TouchThatLeavesStoresItsPointInEngineCoordinates) {
         if (c.cancel) {
             // Still picked, where the finger left it.
             EXPECT_EQ(countLogged("touch cancelled"), 1);
-            EXPECT_EQ(good->tag(), 2);
+            EXPECT_EQ(s->goodState(2), Shopping_view::GoodState::Picked);
             EXPECT_NEAR(good->x(), kDraggedTo.x, 1e-3);
             EXPECT_NEAR(good->y(), kDraggedTo.y, 1e-3);
         } else {
-            EXPECT_EQ(good->tag(), 1);
+            EXPECT_EQ(s->goodState(2), Shopping_view::GoodState::OnShelf);
             EXPECT_NEAR(good->x(), kHomeOfGood2.x, 1e-3);
             EXPECT_NEAR(good->y(), kHomeOfGood2.y, 1e-3);
         }
