@@ -379,11 +379,11 @@ TEST_F(CuttingTest, BowlsAreTestedOnTheSqueezedScreen) {
     Cutting_view* s = enter();
     game().advance(0.2);
     ASSERT_NEAR(s->scaleY(), 0.8, 1e-6);
-    // Squeezed towards the top edge: the heaps, 305 to 395 high on the layer, show from 398 to 470.
-    game().tap(kBowlX[3], 380);
+    // Squeezed towards the top edge: the heaps, 280 to 420 high on the layer, show from 378 to 490.
+    game().tap(kBowlX[3], 370);
     game().step();
     EXPECT_EQ(s->selected_item, 0);
-    game().tap(kBowlX[3], 460);
+    game().tap(kBowlX[3], 480);
     game().step();
     EXPECT_EQ(s->selected_item, 3);
 }
