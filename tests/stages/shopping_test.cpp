@@ -295,7 +295,7 @@ TEST_F(ShoppingTest, AGoodLandsDuringTheDragAndSettlesInTheTrolley) {
     const double landed = game().time() - entered;
     EXPECT_EQ(good->tag(), 5);
     EXPECT_EQ(good->opacity(), 254);
-    EXPECT_DOUBLE_EQ(good->scaleX(), 0.6);
+    EXPECT_DOUBLE_EQ(good->scaleX(), 0.75);
     EXPECT_EQ(s->items_in_trolley, 1);
     EXPECT_EQ(s->sign_sprites[4]->tag(), 2);
     EXPECT_FALSE(inputOn());
