@@ -453,6 +453,8 @@ void cooking_view::turnKnob() {
     hint_sprite_2->stopActions();
     stove_knob->setOpacity(kSpent);
     stove_knob->run(eng::rotateTo(0.5, 90));
+    // The flame lights under the pan as the tap comes round.
+    addSprite(this, "stove_flame.png", {488, 226}, 0, 0)->run(after(0.4, eng::scaleTo(0.2, 1)));
     callAfter(3, &cooking_view::oil_boil);
 }
 

@@ -218,8 +218,9 @@ void Cutting_view::mix(float) {
     }
 
     mix_item_1 = addSprite(this, "Boul_item_6.png", {500, 164}, 10);
-    mix_item_2 = addSprite(this, "item_9.png", {520, 194}, 10);
-    mix_item_3 = addSprite(this, "item_10.png", {480, 204}, 10);
+    // Boiled potato cubes and chickpeas, out of their packs.
+    mix_item_2 = addSprite(this, "mix_potato.png", {520, 194}, 10);
+    mix_item_3 = addSprite(this, "mix_chana.png", {480, 204}, 10);
     mix_bowl_front = addSprite(this, "mix_bowl_2.png", {499, 186}, 25);
     hand_sprite = addSprite(this, "hand_anim_1.png", {503, 120}, 25);
     chili_powder_sprite = addSprite(this, "chili_powder.png", {-200, 304}, 10);

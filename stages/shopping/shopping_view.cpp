@@ -224,7 +224,8 @@ void Shopping_view::touchMove(eng::Touch* touch) {
         good->setPosition(touch_location);
         if (good->box().overlaps(drop_zone->box())) {
             good->setTag(kLanded);
-            good->setScale(0.6);
+            // Shrunk to fit the basket, still big enough to tell what it is (48 x 60).
+            good->setScale(0.75);
             // Nothing is handled while the good settles in the trolley.
             engine().input().setEnabled(false);
             callAfter(1.5, &ScreenLayer::touch_on);

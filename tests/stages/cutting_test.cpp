@@ -379,11 +379,11 @@ TEST_F(CuttingTest, BowlsAreTestedOnTheSqueezedScreen) {
     Cutting_view* s = enter();
     game().advance(0.2);
     ASSERT_NEAR(s->scaleY(), 0.8, 1e-6);
-    // Squeezed towards the top edge: the heaps, 305 to 395 high on the layer, show from 398 to 470.
-    game().tap(kBowlX[3], 380);
+    // Squeezed towards the top edge: the heaps, 280 to 420 high on the layer, show from 378 to 490.
+    game().tap(kBowlX[3], 370);
     game().step();
     EXPECT_EQ(s->selected_item, 0);
-    game().tap(kBowlX[3], 460);
+    game().tap(kBowlX[3], 480);
     game().step();
     EXPECT_EQ(s->selected_item, 3);
 }
@@ -431,8 +431,8 @@ TEST_F(CuttingTest, FinaleOnItsTimelineAndBackToTheLevelScreen) {
         {s->chili_sprite, "Green_chili_anim_7.png", {500, 164}, 10, 0.5},
         {s->onion_sprite, "Oniun_anim_8.png", {450, 184}, 10, 0.5},
         {s->mix_item_1, "Boul_item_6.png", {500, 164}, 10, 1},
-        {s->mix_item_2, "item_9.png", {520, 194}, 10, 1},
-        {s->mix_item_3, "item_10.png", {480, 204}, 10, 1},
+        {s->mix_item_2, "mix_potato.png", {520, 194}, 10, 1},
+        {s->mix_item_3, "mix_chana.png", {480, 204}, 10, 1},
         {s->mix_bowl_front, "mix_bowl_2.png", {499, 186}, 25, 1},
         {s->hand_sprite, "hand_anim_1.png", {503, 120}, 25, 1},
         {s->chili_powder_sprite, "chili_powder.png", {-200, 304}, 10, 0.7},

@@ -323,7 +323,7 @@ TEST_F(ShoppingTest, AGoodLandsDuringTheDragAndSettlesInTheTrolley) {
     game().step();
     const double landed = game().time() - entered;
     EXPECT_EQ(s->goodState(4), Good::InTrolley);
-    EXPECT_DOUBLE_EQ(good->scaleX(), 0.6);
+    EXPECT_DOUBLE_EQ(good->scaleX(), 0.75);
     EXPECT_EQ(s->items_in_trolley, 1);
     EXPECT_TRUE(s->ticked(4));
     EXPECT_FALSE(inputOn());
