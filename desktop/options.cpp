@@ -266,9 +266,9 @@ eng::Settings runSettings(const Options& o) {
     s.dataDir = o.dataDir;
     s.assetsDir = o.assetsDir;
     s.language = o.lang;
-    s.probeUrl = o.probeUrl;
-    s.scaleFactor = o.scaleFactor;
-    s.scaleFactorAt = o.scaleFactorAt;
+    s.connectivityProbeUrl = o.probeUrl;
+    s.activityScaleFactor = o.scaleFactor;
+    s.activityScaleFactorAt = o.scaleFactorAt;
     s.seed = o.seed;
     // A window run takes HTTP replies when they come, unless it is recorded: a replay must see them at
     // the same frames. Whether someone is there to answer the exit dialog is another matter: in a window

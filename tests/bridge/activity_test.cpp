@@ -84,8 +84,8 @@ TEST_F(ActivityTest, ScaleLevelIsOneUntilTheFactorIsKnown) {
     // The run clock stands at 0 here (no frames run).
     const Case cases[] = {{0.9, 0, 0.9f}, {0.9, 0.5, 1.0f}, {1.25, 0, 1.25f}, {1.0, 0, 1.0f}};
     for (const Case& c : cases) {
-        eng::Engine::running().settings().scaleFactor = c.factor;
-        eng::Engine::running().settings().scaleFactorAt = c.at;
+        eng::Engine::running().settings().activityScaleFactor = c.factor;
+        eng::Engine::running().settings().activityScaleFactorAt = c.at;
         EXPECT_EQ(callFloat(kActivity, "getScaleLevel"), c.expected) << c.factor << "@" << c.at;
     }
 }
@@ -128,9 +128,9 @@ TEST_F(ActivityTest, TheExitDialogQuitsOnlyWhenConfirmed) {
 
 TEST_F(ActivityTest, TheGameReachesTheStandInThroughTheBridge) {
     eng::Settings s;
-    s.probeUrl = "http://127.0.0.1:9/";
-    s.scaleFactor = 0.9;
-    s.scaleFactorAt = 1.5;
+    s.connectivityProbeUrl = "http://127.0.0.1:9/";
+    s.activityScaleFactor = 0.9;
+    s.activityScaleFactorAt = 1.5;
     eng::Driver game(s);
     game.advance(2.0);
     // The Loading screen polls every frame from 1 s on: 1.0 until 1.5 s, then 0.9 once, and polls no more.

@@ -30,7 +30,7 @@ struct Game {
 // Plays `game` headless in an engine of its own and answers its trace, the summary line last.
 std::string play(const Game& game) {
     eng::Settings settings;
-    settings.probeUrl = "http://127.0.0.1:9/";
+    settings.connectivityProbeUrl = "http://127.0.0.1:9/";
     settings.language = "en";
     settings.seed = game.seed;
     auto engine = std::make_unique<eng::Engine>(settings);
