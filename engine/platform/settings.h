@@ -12,6 +12,9 @@ struct Settings {
     std::string language;   // two-letter device language; empty: from the environment
     // The address a connectivity probe asks; empty: the application's own default.
     std::string connectivityProbeUrl;
+    // Not empty: the run is offline. HTTP sends nothing, opens no network library, and every request fails
+    // at once with this as its reason.
+    std::string offlineReason;
     // The certificates HTTPS trusts instead of the system's (tests); empty: the system's.
     std::string caBundle;
     // The scale factor the activity reports from activityScaleFactorAt (run clock, seconds) on; before
