@@ -7,9 +7,11 @@
 #   tools/bench.sh            everything
 #   tools/bench.sh frames     the frame benchmarks alone
 set -euo pipefail
+# Builds run at most 6 jobs at once unless CMAKE_BUILD_PARALLEL_LEVEL says otherwise (CONTRIBUTING.md).
+export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-6}"
 cd "$(dirname "$0")/.."
 cmake --preset release >/dev/null
-cmake --build --preset release -- -j6 >/dev/null
+cmake --build --preset release >/dev/null
 bin=build/release
 game=$bin/desktop/panipuri
 what=${1:-all}
