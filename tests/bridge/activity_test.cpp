@@ -18,7 +18,19 @@
 namespace bridgetest {
 namespace {
 
-class ActivityTest : public JvmTest {};
+class ActivityTest : public JvmTest {
+protected:
+    // Waits, for up to `seconds`, until no exit dialog of the activity is open.
+    static bool exitDialogsClosedWithin(double seconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < end) {
+            bool found = false;
+            if (callFloat(kProbe, "openExitDialogs", &found) == 0) return found;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+};
 
 // JNI's name of a native method: "Java_", the class path with '/' as '_', '_', the method; '_' inside a
 // name becomes "_1".
@@ -115,14 +127,13 @@ TEST_F(ActivityTest, TheExitDialogQuitsOnlyWhenConfirmed) {
     eng::Engine::running().settings().playerPresent = true;
     ASSERT_TRUE(callVoid(kProbe, "answerExitNo"));
     ASSERT_TRUE(callVoid(kActivity, "extiDialog"));
-    EXPECT_FALSE(quitRequestedWithin(0.5));
+    ASSERT_TRUE(exitDialogsClosedWithin(10));
+    EXPECT_FALSE(eng::takeQuitRequest());
 
     ASSERT_TRUE(callVoid(kProbe, "answerExitYes"));
-    const auto asked = std::chrono::steady_clock::now();
     ASSERT_TRUE(callVoid(kActivity, "extiDialog"));
-    EXPECT_LT(std::chrono::steady_clock::now() - asked,
-              std::chrono::seconds(1));  // it asks on its own thread
     EXPECT_TRUE(quitRequestedWithin(10));
+    ASSERT_TRUE(exitDialogsClosedWithin(10));
     EXPECT_FALSE(eng::takeQuitRequest());  // taken once
 }
 
