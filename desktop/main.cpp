@@ -163,6 +163,10 @@ int main(int argc, char** argv) {
     }
 
     eng::Settings settings = desktop::runSettings(options);
+    // A headless run is the same on every machine, online or not: it sends a request only to an address
+    // it was given. A window run probes the game's own address.
+    if (options.headless && options.probeUrl.empty())
+        settings.offlineReason = "a headless run sends nothing without --probe-url";
     OwnFolder autoplayFolder;
     if (options.autoplay) {
         if (!autoplayFolder.make(error) || !desktop::prepareAutoplayStore(autoplayFolder.path, error)) {

@@ -267,9 +267,9 @@ eng::Settings runSettings(const Options& o) {
     s.dataDir = o.dataDir;
     s.assetsDir = o.assetsDir;
     s.language = o.lang;
-    s.probeUrl = o.probeUrl;
-    s.scaleFactor = o.scaleFactor;
-    s.scaleFactorAt = o.scaleFactorAt;
+    s.connectivityProbeUrl = o.probeUrl;
+    s.activityScaleFactor = o.scaleFactor;
+    s.activityScaleFactorAt = o.scaleFactorAt;
     s.seed = o.seed;
     // A window run takes HTTP replies when they come, unless it is recorded: a replay must see them at
     // the same frames. Whether someone is there to answer the exit dialog is another matter: in a window
@@ -323,7 +323,8 @@ std::string usage() {
         "  --lang CODE           device language, a two-letter code (default: from LC_ALL, LC_MESSAGES,\n"
         "                        LANG)\n"
         "  --probe-url URL       address of the loading screen's connectivity probe (http:// or https://;\n"
-        "                        default: the game's own, a public page on the internet)\n"
+        "                        default: in the window the game's own, a public page on the internet;\n"
+        "                        headless none: the run sends nothing and the probe fails at once)\n"
         "  --scale-factor F[@T]  the activity's getScaleLevel reports 1.0 before game time T (default 0)\n"
         "                        and F from then on; F = 1 means never known (an activity method:\n"
         "                        without the Java VM it is not found)\n"

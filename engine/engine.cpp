@@ -59,7 +59,23 @@ Engine::~Engine() {
     store_.reset();
     random_.reset();
     record_.reset();
-    runningEngine = outer == this ? previous_ : outer;
+    runningEngine = outer;
+    unlinkFromRunningChain();
+}
+
+void Engine::unlinkFromRunningChain() {
+    // The thread's engines form a chain from the running one through each one's previous; this one leaves
+    // it wherever it stands, so that no engine is left running, or next in line, after its end.
+    if (runningEngine == this) {
+        runningEngine = previous_;
+        return;
+    }
+    for (Engine* e = runningEngine; e; e = e->previous_) {
+        if (e->previous_ == this) {
+            e->previous_ = previous_;
+            return;
+        }
+    }
 }
 
 Engine& Engine::running() {

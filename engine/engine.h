@@ -78,6 +78,9 @@ public:
     uint32_t nextArrival() { return ++arrivals_; }
 
 private:
+    // Takes this engine out of its thread's chain of running engines, wherever it stands in it.
+    void unlinkFromRunningChain();
+
     Settings settings_;
     // Declared in the order they are built; the director goes first, taking its scenes (and their timers,
     // actions and listeners) with it while the services they use still stand.
@@ -97,7 +100,7 @@ private:
     std::unique_ptr<SoftwareRenderer> offscreen_;
     Application* application_ = nullptr;
     ActivityDouble* activityDouble_ = nullptr;
-    Engine* previous_ = nullptr;
+    Engine* previous_ = nullptr;  // the engine that ran on this thread before this one was made
     int stderrPriority_ = 4;
     uint32_t arrivals_ = 0;
 };

@@ -124,7 +124,7 @@ bool Loading_Screen::init() {
 }
 
 void Loading_Screen::sendProbe() {
-    const std::string& configured = engine().settings().probeUrl;
+    const std::string& configured = engine().settings().connectivityProbeUrl;
     // The engine drops the reply once this screen is gone or leaving, so it never reaches a dead layer.
     engine().http().get(
         configured.empty() ? std::string(kDefaultProbeUrl) : configured, this,

@@ -7,9 +7,11 @@
 #   tools/bench.sh            everything
 #   tools/bench.sh frames     the frame benchmarks alone
 set -euo pipefail
+# Builds run at most 6 jobs at once unless CMAKE_BUILD_PARALLEL_LEVEL says otherwise (CONTRIBUTING.md).
+export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-6}"
 cd "$(dirname "$0")/.."
 cmake --preset release >/dev/null
-cmake --build --preset release -- -j6 >/dev/null
+cmake --build --preset release >/dev/null
 bin=build/release
 game=$bin/desktop/panipuri
 what=${1:-all}
@@ -55,10 +57,14 @@ echo "== start-up to the first frame, headless, no Java VM =="
 wall=$(best "$game" --headless --no-jvm --seconds 0.0167)
 echo "one frame: $(awk -v w="$wall" 'BEGIN { printf "%.1f", w * 1000 }') ms (process start to exit)"
 libs=$(LD_DEBUG=files "$game" --headless --no-jvm --seconds 0.0167 2>&1 >/dev/null | grep -c "calling init")
-# The program links what every run needs; the HTTP worker opens libcurl (and its TLS stack) beside the
-# game's first frames, for the Loading screen's one request.
+sent=$(LD_DEBUG=files "$game" --headless --no-jvm --seconds 0.0167 --probe-url http://127.0.0.1:9/ 2>&1 >/dev/null |
+    grep -c "calling init")
+/usr/bin/time -f "%M" -o "$tmp/rss" "$game" --headless --no-jvm --seconds 0.0167 >/dev/null 2>&1
+echo "peak RSS of a one-frame run: $(awk -v k="$(tail -1 "$tmp/rss")" 'BEGIN { printf "%.1f", k / 1024 }') MB"
+# The program links what every run needs; the HTTP worker opens libcurl (and its TLS stack) with the first
+# request sent, which a headless run without --probe-url never sends.
 echo "shared libraries the program links: $(ldd "$game" | grep -c "=>")"
-echo "shared libraries loaded over a one-frame run: $libs"
+echo "shared libraries loaded over a one-frame run: $libs (with a request sent: $sent)"
 echo "symbols the game library exports: $(nm -D --defined-only $bin/libpanipuri_game.so | wc -l)"
 
 echo "== window: main-thread CPU a frame, 500 sprites, against raw SDL =="

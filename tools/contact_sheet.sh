@@ -3,6 +3,8 @@
 # stage with the program's own --screenshot, and tiles them into one PNG.
 #   tools/contact_sheet.sh [OUT.png]     (default: docs/contact_sheet.png)
 set -euo pipefail
+# Builds run at most 6 jobs at once unless CMAKE_BUILD_PARALLEL_LEVEL says otherwise (CONTRIBUTING.md).
+export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-6}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out="${1:-$root/docs/contact_sheet.png}"
 (

@@ -3,6 +3,8 @@
 # headless autoplay, with a screenshot every 3 s and the trace in ./screenshots.
 #   tools/play.sh [options...]   the options go to the program (see: build/default/desktop/panipuri --help)
 set -euo pipefail
+# Builds run at most 6 jobs at once unless CMAKE_BUILD_PARALLEL_LEVEL says otherwise (CONTRIBUTING.md).
+export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-6}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 (
   cd "$root"

@@ -12,6 +12,8 @@
 # At the end: the game hours played, the runs, and each failure with its seed and the command that
 # reproduces it (its script and starting store are kept in DIR, default build/soak).
 set -euo pipefail
+# Builds run at most 6 jobs at once unless CMAKE_BUILD_PARALLEL_LEVEL says otherwise (CONTRIBUTING.md).
+export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-6}"
 cd "$(dirname "$0")/.."
 
 hours=1

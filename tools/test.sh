@@ -3,6 +3,8 @@
 # Where there is no display it starts a virtual one (Xvfb) for the window's tests, and stops it at the end.
 # PANIPURI_WERROR=ON (as CI sets it) turns compiler warnings into errors.
 set -euo pipefail
+# Builds run at most 6 jobs at once unless CMAKE_BUILD_PARALLEL_LEVEL says otherwise (CONTRIBUTING.md).
+export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-6}"
 cd "$(dirname "$0")/.."
 preset="${1:-default}"
 if [ "$preset" = sanitize ]; then

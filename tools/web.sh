@@ -3,6 +3,8 @@
 # The native build comes first (the asset pack's picture tool is a native program), then the web preset;
 # the page is build/web/web/index.html.
 set -euo pipefail
+# Builds run at most 6 jobs at once unless CMAKE_BUILD_PARALLEL_LEVEL says otherwise (CONTRIBUTING.md).
+export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-6}"
 cd "$(dirname "$0")/.."
 build_only=0
 if [[ "${1:-}" == "--build-only" ]]; then

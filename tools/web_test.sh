@@ -3,6 +3,8 @@
 # Usage: tools/web_test.sh [--if-available]   (--if-available: skip, saying so, when emscripten or
 # chromium is not installed, instead of installing them)
 set -euo pipefail
+# Builds run at most 6 jobs at once unless CMAKE_BUILD_PARALLEL_LEVEL says otherwise (CONTRIBUTING.md).
+export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-6}"
 cd "$(dirname "$0")/.."
 if [[ "${1:-}" == "--if-available" ]]; then
   if ! command -v emcc >/dev/null || ! command -v chromium >/dev/null || ! command -v node >/dev/null; then

@@ -208,7 +208,7 @@ int main() {
     settings.language = eng::pageParameter("lang", &present);
     if (!present || settings.language.empty()) settings.language = eng::browserLanguage();
     // The Loading screen's connectivity probe asks the page's own server.
-    settings.probeUrl = "probe.txt";
+    settings.connectivityProbeUrl = "probe.txt";
     const std::string seed = eng::pageParameter("seed", &present);
     if (present && !seed.empty())
         settings.seed = static_cast<uint32_t>(std::strtoul(seed.c_str(), nullptr, 10));

@@ -28,11 +28,11 @@ double hostRunClock(void*, void*) {
 }
 double hostScaleFactor(void*, void*) {
     eng::Engine* engine = eng::Engine::runningOrNull();
-    return engine ? engine->settings().scaleFactor : 1.0;
+    return engine ? engine->settings().activityScaleFactor : 1.0;
 }
 double hostScaleFactorAt(void*, void*) {
     eng::Engine* engine = eng::Engine::runningOrNull();
-    return engine ? engine->settings().scaleFactorAt : 0;
+    return engine ? engine->settings().activityScaleFactorAt : 0;
 }
 uint8_t hostPlayerPresent(void*, void*) {
     eng::Engine* engine = eng::Engine::runningOrNull();

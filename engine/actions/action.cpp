@@ -72,9 +72,9 @@ private:
     Point p_;
 };
 
-class CallFunc final : public Instant {
+class FunctionCall final : public Instant {
 public:
-    explicit CallFunc(std::function<void()> fn) : fn_(std::move(fn)) {}
+    explicit FunctionCall(std::function<void()> fn) : fn_(std::move(fn)) {}
 
 private:
     void act() override {
@@ -98,7 +98,7 @@ ActionPtr place(Point p) {
     return std::make_unique<Place>(p);
 }
 ActionPtr call(std::function<void()> fn) {
-    return std::make_unique<CallFunc>(std::move(fn));
+    return std::make_unique<FunctionCall>(std::move(fn));
 }
 
 }  // namespace eng

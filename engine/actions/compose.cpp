@@ -1,4 +1,4 @@
-// Sequences, spawns and repeats: each hands the time left over by a finished part to what comes next.
+// Sequences, actions run together and repeats: each hands the time left over by a finished part to what comes next.
 #include <algorithm>
 #include <limits>
 
@@ -48,9 +48,9 @@ private:
 };
 
 // Parts together; done when the longest is.
-class Spawn final : public Action {
+class Together final : public Action {
 public:
-    explicit Spawn(std::vector<ActionPtr> parts) : parts_(withoutNulls(std::move(parts))) {
+    explicit Together(std::vector<ActionPtr> parts) : parts_(withoutNulls(std::move(parts))) {
         for (const ActionPtr& a : parts_)
             duration_ = std::max(duration_, a->duration());
     }
@@ -118,9 +118,9 @@ private:
     unsigned round_ = 0;
 };
 
-class RepeatForever final : public Action {
+class Endless final : public Action {
 public:
-    explicit RepeatForever(ActionPtr inner) : inner_(std::move(inner)) {}
+    explicit Endless(ActionPtr inner) : inner_(std::move(inner)) {}
     void start(Node* target) override {
         Action::start(target);
         inner_->start(target);
@@ -147,7 +147,7 @@ ActionPtr sequenceOf(std::vector<ActionPtr> parts) {
     return std::make_unique<Sequence>(std::move(parts));
 }
 ActionPtr togetherOf(std::vector<ActionPtr> parts) {
-    return std::make_unique<Spawn>(std::move(parts));
+    return std::make_unique<Together>(std::move(parts));
 }
 
 ActionPtr repeat(ActionPtr inner, unsigned times) {
@@ -157,7 +157,7 @@ ActionPtr repeat(ActionPtr inner, unsigned times) {
 
 ActionPtr forever(ActionPtr inner) {
     if (!inner) return nullptr;
-    return std::make_unique<RepeatForever>(std::move(inner));
+    return std::make_unique<Endless>(std::move(inner));
 }
 
 }  // namespace eng

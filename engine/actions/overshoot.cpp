@@ -1,46 +1,46 @@
-// Easings: an inner interval action driven by a reshaped progress.
+// Overshoots: an inner timed action driven by a reshaped progress, which runs past the end and settles back.
 #include "engine/actions/action.h"
 
 namespace eng {
 namespace {
 
-constexpr double kBackOvershoot = 1.70158;
-constexpr double kBackInOutOvershoot = 1.70158 * 1.525;
+constexpr double kOvershoot = 1.70158;
+constexpr double kOvershootBoth = 1.70158 * 1.525;
 
-class Ease : public TimedAction {
+class Reshaped : public TimedAction {
 public:
-    explicit Ease(TimedPtr inner) : TimedAction(inner->duration()), inner_(std::move(inner)) {}
+    explicit Reshaped(TimedPtr inner) : TimedAction(inner->duration()), inner_(std::move(inner)) {}
     void start(Node* target) override {
         TimedAction::start(target);
         inner_->start(target);
     }
-    void update(double p) override { inner_->update(ease(p)); }
+    void update(double p) override { inner_->update(reshape(p)); }
 
 protected:
-    virtual double ease(double p) const = 0;
+    virtual double reshape(double p) const = 0;
 
 private:
     TimedPtr inner_;
 };
 
-class EaseBackOut final : public Ease {
+class Overshoot final : public Reshaped {
 public:
-    using Ease::Ease;
+    using Reshaped::Reshaped;
 
 private:
-    double ease(double p) const override {
+    double reshape(double p) const override {
         const double t = p - 1;
-        return t * t * ((kBackOvershoot + 1) * t + kBackOvershoot) + 1;
+        return t * t * ((kOvershoot + 1) * t + kOvershoot) + 1;
     }
 };
 
-class EaseBackInOut final : public Ease {
+class OvershootBoth final : public Reshaped {
 public:
-    using Ease::Ease;
+    using Reshaped::Reshaped;
 
 private:
-    double ease(double p) const override {
-        const double s = kBackInOutOvershoot;
+    double reshape(double p) const override {
+        const double s = kOvershootBoth;
         double t = p * 2;
         if (t < 1) return 0.5 * (t * t * ((s + 1) * t - s));
         t -= 2;
@@ -52,11 +52,11 @@ private:
 
 TimedPtr overshoot(TimedPtr inner) {
     if (!inner) return nullptr;
-    return std::make_unique<EaseBackOut>(std::move(inner));
+    return std::make_unique<Overshoot>(std::move(inner));
 }
 TimedPtr overshootBoth(TimedPtr inner) {
     if (!inner) return nullptr;
-    return std::make_unique<EaseBackInOut>(std::move(inner));
+    return std::make_unique<OvershootBoth>(std::move(inner));
 }
 
 }  // namespace eng

@@ -28,12 +28,15 @@ namespace {
 constexpr double kDefaultConnectTimeout = 5;
 constexpr double kDefaultTotalTimeout = 10;
 constexpr size_t kMaxBodyBytes = 1 << 20;
+// libcurl's own bound on a reply's headers; past it libcurl reports only that it ran out of memory.
+constexpr size_t kMaxHeaderBytes = CURL_MAX_HTTP_HEADER;
 constexpr long kMaxRedirects = 5;
 constexpr double kTimeEpsilon = 1e-9;
 
-// libcurl, opened by the first HTTP worker when it starts, and kept open for the rest of the process: the
-// program's start does not wait for it, its TLS stack and their global set-up, and the game boots meanwhile.
-// The few functions the client calls are looked up then, once.
+// libcurl, opened by the HTTP worker, which starts with the first request sent, and kept open for the rest
+// of the process: a run that sends nothing never maps it or its TLS stack, and a run that sends does not
+// wait for their global set-up on the main thread. The few functions the client calls are looked up then,
+// once.
 struct Curl {
     decltype(&curl_global_init) globalInit = nullptr;
     decltype(&curl_multi_init) multiInit = nullptr;
@@ -109,6 +112,8 @@ struct Transfer {
     char errorText[CURL_ERROR_SIZE] = {};
     std::vector<char> body;
     bool tooLarge = false;
+    size_t headerBytes = 0;
+    bool headersTooLarge = false;
 
     // Guarded by the client's mutex.
     bool cancelled = false;
@@ -124,6 +129,18 @@ size_t writeBody(char* data, size_t size, size_t count, void* user) {
         return 0;  // aborts the transfer
     }
     t->body.insert(t->body.end(), data, data + n);
+    return n;
+}
+
+size_t countHeader(char* data, size_t size, size_t count, void* user) {
+    (void)data;
+    auto* t = static_cast<Transfer*>(user);
+    const size_t n = size * count;
+    t->headerBytes += n;
+    if (t->headerBytes > kMaxHeaderBytes) {
+        t->headersTooLarge = true;
+        return 0;  // aborts the transfer
+    }
     return n;
 }
 
@@ -144,7 +161,6 @@ bool redirectsToPlainHttp(CURL* easy) {
     return (reached && startsWithNoCase(reached, "http:")) || (next && startsWithNoCase(next, "http:"));
 }
 
-// Whether a reply may still reach its handler: the target lives and its scene is not being replaced.
 }  // namespace
 
 struct Http::Impl {
@@ -163,7 +179,7 @@ struct Http::Impl {
     std::string unavailable;  // set by the worker when there is no libcurl: every transfer fails with it
     CURLM* multi = nullptr;   // made by the worker; set once, before its first transfer
 
-    std::thread worker;
+    std::thread worker;  // started by the first request sent
 
     // Main thread only.
     std::vector<Outstanding> outstanding;
@@ -236,6 +252,13 @@ struct Http::Impl {
         c.easySetopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxBodyBytes));
         c.easySetopt(e, CURLOPT_WRITEFUNCTION, writeBody);
         c.easySetopt(e, CURLOPT_WRITEDATA, &t);
+        c.easySetopt(e, CURLOPT_HEADERFUNCTION, countHeader);
+        c.easySetopt(e, CURLOPT_HEADERDATA, &t);
+        // A name that takes longer to resolve than the connect time fails then, and neither the failure, a
+        // cancel nor the program's exit waits for the resolver's thread: it is left to end by itself.
+#if LIBCURL_VERSION_NUM >= 0x075700
+        c.easySetopt(e, CURLOPT_QUICK_EXIT, 1L);
+#endif
         return c.multiAdd(multi, e) == CURLM_OK;
     }
 
@@ -255,6 +278,9 @@ struct Http::Impl {
         } else if (result == CURLE_OK) {
             r.error_ = "HTTP status " + std::to_string(r.code_);
             r.body_ = std::move(t.body);
+        } else if (t.headersTooLarge || (result == CURLE_OUT_OF_MEMORY && t.body.empty())) {
+            // libcurl gives up on a header line past its bound as out of memory.
+            r.error_ = "reply headers larger than " + std::to_string(kMaxHeaderBytes) + " bytes";
         } else if (t.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
             r.error_ = "reply body larger than " + std::to_string(kMaxBodyBytes) + " bytes";
         } else if (result == CURLE_UNSUPPORTED_PROTOCOL && t.https && redirectsToPlainHttp(t.easy)) {
@@ -359,10 +385,7 @@ struct Http::Impl {
     }
 };
 
-// The worker starts with the client: it opens libcurl while the game boots, before the first request.
-Http::Http(Engine& engine) : engine_(engine), impl_(std::make_unique<Impl>()) {
-    impl_->worker = std::thread([im = impl_.get()] { im->run(); });
-}
+Http::Http(Engine& engine) : engine_(engine), impl_(std::make_unique<Impl>()) {}
 
 Http::~Http() {
     reset();
@@ -380,15 +403,21 @@ void Http::get(std::string url, Node* target, HttpGet::Handler handler) {
     t->totalMs = toMilliseconds(im.totalTimeout);
     {
         std::lock_guard lock(im.mutex);
+        const std::string& offline = engine_.settings().offlineReason;
         if (im.shutDown) {
             t->done = true;
             t->response.error_ = "the HTTP client has shut down";
+        } else if (!offline.empty()) {
+            t->done = true;
+            t->response.error_ = offline;
         } else if (!im.unavailable.empty()) {
             t->done = true;
             t->response.error_ = im.unavailable;
         } else {
             im.incoming.push_back(t);
             im.wakeLocked();
+            // The first request sent starts the worker, which opens libcurl.
+            if (!im.worker.joinable()) im.worker = std::thread([&im] { im.run(); });
         }
     }
     im.outstanding.push_back(

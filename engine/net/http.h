@@ -2,7 +2,9 @@
 //
 // Success is a completed transfer whose final status is 2xx after at most 5 redirects (an https request
 // follows https redirects only: a downgrade to plain http fails); TLS is verified against the system's
-// certificates (or the caBundle setting in their place) and the connect and total times are bounded. A
+// certificates (or the caBundle setting in their place) and the connect and total times are bounded, name
+// resolution included (nothing, the program's exit included, waits for a resolver that does not answer).
+// libcurl is opened with the first request sent; an offline run (the offlineReason setting) sends none. A
 // failed reply's reason is logged (debug, tag "http") before its handler runs. Replies are delivered in step
 // 4 of a frame; a reply whose target node is gone, or whose scene is being replaced, is dropped. Headless, a
 // reply is delivered at a fixed time (the request's time plus the reply latency setting), waiting for the

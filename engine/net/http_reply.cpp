@@ -28,8 +28,8 @@ void Http::handOver(HttpGet& request, HttpReply& reply, double now) {
     e.text = request.url;
     e.flag = reply.ok();
     engine_.record().add(std::move(e));
-    // Why it failed, for whoever reads the log: the game itself only hears "not ok". Below the default
-    // stderr level, like the game's own line about it.
+    // Why it failed, for whoever reads the log: the handler hears only "not ok". At debug level, below the
+    // default stderr level.
     if (!reply.ok())
         logAt(kLogDebug, "http", "GET %s failed: %s", request.url.c_str(), reply.error().c_str());
     if (request.handler) request.handler(this, &reply);

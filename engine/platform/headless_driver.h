@@ -67,7 +67,7 @@ public:
 
     Engine& engine() const { return *engine_; }
     Scene* runningScene() const;
-    // The class name of the screen that entered last ("Loading_Screen").
+    // The type name of the scene that entered last (Scene::typeName).
     std::string sceneName() const;
     bool ended() const;
     const std::string& dataDir() const { return dataDir_; }

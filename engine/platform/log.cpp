@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "engine/engine.h"
 #include "engine/platform/decimal_text.h"
@@ -12,8 +13,27 @@
 namespace eng {
 namespace {
 
-// The longest line: what vsnprintf leaves in a buffer of 1024 bytes.
+// The longest line. A longer one keeps its start and its last kKeptEnd bytes, with kCutMark between them:
+// its last words are often what it says (a failure's reason after a long address).
 constexpr size_t kLongestLine = 1023;
+constexpr size_t kKeptEnd = 256;
+constexpr std::string_view kCutMark = " [...] ";
+
+bool continuesCharacter(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// Cuts the middle out of a line longer than kLongestLine, at character boundaries, in place.
+void shortenLongLine(std::string& text) {
+    if (text.size() <= kLongestLine) return;
+    size_t end = text.size() - kKeptEnd;
+    while (end < text.size() && continuesCharacter(text[end]))
+        ++end;
+    size_t start = kLongestLine - kKeptEnd - kCutMark.size();
+    while (start > 0 && continuesCharacter(text[start]))
+        --start;
+    text.replace(start, end - start, kCutMark);
+}
 
 // Formats the conversions the game's lines use (%d, %lld, %s, %f and %%, with no flags, width or
 // precision) into out, as printf would, without printf; answers false at anything else (a %3.0f, a null
@@ -70,20 +90,21 @@ bool formatCommon(std::string& out, const char* fmt, va_list args) {
     return true;
 }
 
-// The line into text, cut as vsnprintf cuts it into 1024 bytes.
+// The line into text, its middle cut out when it is too long.
 void formatLine(std::string& text, const char* fmt, va_list args) {
     text.clear();
     va_list copy;
     va_copy(copy, args);
     const bool done = formatCommon(text, fmt, copy);
     va_end(copy);
-    if (done) {
-        if (text.size() > kLongestLine) text.resize(kLongestLine);
-        return;
+    if (!done) {
+        va_copy(copy, args);
+        const int n = std::vsnprintf(nullptr, 0, fmt, copy);
+        va_end(copy);
+        text.resize(n > 0 ? static_cast<size_t>(n) : 0);
+        if (n > 0) std::vsnprintf(text.data(), text.size() + 1, fmt, args);
     }
-    char buffer[kLongestLine + 1];
-    std::vsnprintf(buffer, sizeof buffer, fmt, args);
-    text.assign(buffer);
+    shortenLongLine(text);
 }
 
 }  // namespace

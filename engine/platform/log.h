@@ -20,7 +20,7 @@ void logAtV(int priority, const char* tag, const char* format, va_list args);
 // A debug line of the game.
 void logDebug(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// printf into a std::string ("Language_title_%d.png").
+// printf into a std::string ("frame_%d.png").
 std::string format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace eng

@@ -10,11 +10,17 @@ struct Settings {
     std::string dataDir;    // where the key-value store lives; empty: the user's data folder
     std::string assetsDir;  // where pictures, sounds and particle descriptions are found
     std::string language;   // two-letter device language; empty: from the environment
-    std::string probeUrl;   // the Loading screen's connectivity probe; empty: the game's default
-    std::string
-        caBundle;  // the certificates HTTPS trusts instead of the system's (tests); empty: the system's
-    double scaleFactor = 1.0;  // what the stand-in activity's "getScaleLevel" reports from scaleFactorAt on
-    double scaleFactorAt = 0;
+    // The address a connectivity probe asks; empty: the application's own default.
+    std::string connectivityProbeUrl;
+    // Not empty: the run is offline. HTTP sends nothing, opens no network library, and every request fails
+    // at once with this as its reason.
+    std::string offlineReason;
+    // The certificates HTTPS trusts instead of the system's (tests); empty: the system's.
+    std::string caBundle;
+    // The scale factor the activity reports from activityScaleFactorAt (run clock, seconds) on; before
+    // then, and always when it is 1, it reports 1 ("not known yet").
+    double activityScaleFactor = 1.0;
+    double activityScaleFactorAt = 0;
     uint32_t seed = 1;
     double httpLatency = 0;  // on the fixed clock: a reply is delivered this long after its request
     // HTTP replies come at fixed run-clock times (a headless run, and a recorded window run, whose replay

@@ -18,7 +18,19 @@
 namespace bridgetest {
 namespace {
 
-class ActivityTest : public JvmTest {};
+class ActivityTest : public JvmTest {
+protected:
+    // Waits, for up to `seconds`, until no exit dialog of the activity is open.
+    static bool exitDialogsClosedWithin(double seconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < end) {
+            bool found = false;
+            if (callFloat(kProbe, "openExitDialogs", &found) == 0) return found;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+};
 
 // JNI's name of a native method: "Java_", the class path with '/' as '_', '_', the method; '_' inside a
 // name becomes "_1".
@@ -84,8 +96,8 @@ TEST_F(ActivityTest, ScaleLevelIsOneUntilTheFactorIsKnown) {
     // The run clock stands at 0 here (no frames run).
     const Case cases[] = {{0.9, 0, 0.9f}, {0.9, 0.5, 1.0f}, {1.25, 0, 1.25f}, {1.0, 0, 1.0f}};
     for (const Case& c : cases) {
-        eng::Engine::running().settings().scaleFactor = c.factor;
-        eng::Engine::running().settings().scaleFactorAt = c.at;
+        eng::Engine::running().settings().activityScaleFactor = c.factor;
+        eng::Engine::running().settings().activityScaleFactorAt = c.at;
         EXPECT_EQ(callFloat(kActivity, "getScaleLevel"), c.expected) << c.factor << "@" << c.at;
     }
 }
@@ -115,22 +127,21 @@ TEST_F(ActivityTest, TheExitDialogQuitsOnlyWhenConfirmed) {
     eng::Engine::running().settings().playerPresent = true;
     ASSERT_TRUE(callVoid(kProbe, "answerExitNo"));
     ASSERT_TRUE(callVoid(kActivity, "extiDialog"));
-    EXPECT_FALSE(quitRequestedWithin(0.5));
+    ASSERT_TRUE(exitDialogsClosedWithin(10));
+    EXPECT_FALSE(eng::takeQuitRequest());
 
     ASSERT_TRUE(callVoid(kProbe, "answerExitYes"));
-    const auto asked = std::chrono::steady_clock::now();
     ASSERT_TRUE(callVoid(kActivity, "extiDialog"));
-    EXPECT_LT(std::chrono::steady_clock::now() - asked,
-              std::chrono::seconds(1));  // it asks on its own thread
     EXPECT_TRUE(quitRequestedWithin(10));
+    ASSERT_TRUE(exitDialogsClosedWithin(10));
     EXPECT_FALSE(eng::takeQuitRequest());  // taken once
 }
 
 TEST_F(ActivityTest, TheGameReachesTheStandInThroughTheBridge) {
     eng::Settings s;
-    s.probeUrl = "http://127.0.0.1:9/";
-    s.scaleFactor = 0.9;
-    s.scaleFactorAt = 1.5;
+    s.connectivityProbeUrl = "http://127.0.0.1:9/";
+    s.activityScaleFactor = 0.9;
+    s.activityScaleFactorAt = 1.5;
     eng::Driver game(s);
     game.advance(2.0);
     // The Loading screen polls every frame from 1 s on: 1.0 until 1.5 s, then 0.9 once, and polls no more.

@@ -80,8 +80,8 @@ TEST_F(JavaBridgeTest, ALeakedLocalReferenceIsReported) {
 
 TEST_F(JavaBridgeTest, FloatResultsReachTheCaller) {
     EXPECT_EQ(callFloat(kProbe, "ninetyPercent"), 0.9f);
-    eng::Engine::running().settings().scaleFactor = 0.9;
-    eng::Engine::running().settings().scaleFactorAt = 0;
+    eng::Engine::running().settings().activityScaleFactor = 0.9;
+    eng::Engine::running().settings().activityScaleFactorAt = 0;
     EXPECT_EQ(callFloat(kActivity, "getScaleLevel"), 0.9f);
 }
 

@@ -30,7 +30,7 @@ struct Game {
 // Plays `game` headless in an engine of its own and answers its trace, the summary line last.
 std::string play(const Game& game) {
     eng::Settings settings;
-    settings.probeUrl = "http://127.0.0.1:9/";
+    settings.connectivityProbeUrl = "http://127.0.0.1:9/";
     settings.language = "en";
     settings.seed = game.seed;
     auto engine = std::make_unique<eng::Engine>(settings);
@@ -89,6 +89,28 @@ TEST(Engines, TwoGamesOnTwoThreadsEachGiveTheirOwnTrace) {
     second.join();
     EXPECT_EQ(aBeside, aAlone);
     EXPECT_EQ(bBeside, bAlone);
+}
+
+TEST(Engines, TheRunningEngineIsTheLastMadeOfThoseStandingWhicheverGoesFirst) {
+    // Three engines made in order 0, 1, 2, then destroyed in each order: after every destruction the
+    // thread's running engine is the newest one still standing, never a destroyed one.
+    const std::vector<std::vector<int>> orders = {{0, 1, 2}, {2, 1, 0}, {0, 2, 1},
+                                                  {1, 0, 2}, {1, 2, 0}, {2, 0, 1}};
+    ASSERT_EQ(eng::Engine::runningOrNull(), nullptr);
+    for (const std::vector<int>& order : orders) {
+        std::vector<std::unique_ptr<eng::Engine>> engines;
+        for (int i = 0; i < 3; ++i)
+            engines.push_back(std::make_unique<eng::Engine>());
+        std::string what = "destroyed in the order";
+        for (int i : order) {
+            what += " " + std::to_string(i);
+            engines[i].reset();
+            eng::Engine* newest = nullptr;
+            for (const auto& e : engines)
+                if (e) newest = e.get();
+            EXPECT_EQ(eng::Engine::runningOrNull(), newest) << what;
+        }
+    }
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ const double kFrame = static_cast<double>(0.016666668f);
 
 eng::Settings quietSettings() {
     eng::Settings s;
-    s.probeUrl = "http://127.0.0.1:9/";
+    s.connectivityProbeUrl = "http://127.0.0.1:9/";
     s.language = "en";
     s.seed = 3;
     return s;
@@ -63,8 +63,8 @@ Played finish(eng::Driver& driver) {
         run.trace.push_back(desktop::traceLine(e));
         if (e.kind == eng::EventKind::Input) run.input.push_back(e);
     }
-    run.summary = desktop::summaryLine(driver.time(), driver.engine().director().frames(),
-                                       driver.sceneName(), driver.ended(), {});
+    run.summary = desktop::summaryLine(driver.time(), driver.engine().director().frames(), driver.sceneName(),
+                                       driver.ended(), {});
     return run;
 }
 

@@ -107,7 +107,7 @@ TEST_F(LoadingTest, OfflineLogsNoConnectionAndStillLeavesAfterTenSeconds) {
 
 TEST_F(LoadingTest, OnlineWhileFactorUnknownOnlyLogsAndPollingGoesOn) {
     OkServer server;
-    settings.probeUrl = server.url();
+    settings.connectivityProbeUrl = server.url();
     boot();
     game().advance(2.0);
     EXPECT_EQ(server.requests(), 1);
@@ -121,7 +121,7 @@ TEST_F(LoadingTest, OnlineWhileFactorUnknownOnlyLogsAndPollingGoesOn) {
 
 TEST_F(LoadingTest, OnlineAfterFactorKnownEndsPollingAtOnceAndSqueezesOverOneSecond) {
     OkServer server;
-    settings.probeUrl = server.url();
+    settings.connectivityProbeUrl = server.url();
     // The factor turns up at 2 s, in the very frame the reply is handed over.
     activity.reportScale(0.75f, 2.0);
     boot();
@@ -147,7 +147,7 @@ TEST_F(LoadingTest, OnlineAfterFactorKnownEndsPollingAtOnceAndSqueezesOverOneSec
 
 TEST_F(LoadingTest, ReplyAfterTheScreenLeftIsIgnored) {
     OkServer server;
-    settings.probeUrl = server.url();
+    settings.connectivityProbeUrl = server.url();
     // Due while the fade runs (the screen is leaving), and after the screen is gone.
     for (double latency : {10.5, 11.5}) {
         settings.httpLatency = latency;

@@ -25,7 +25,7 @@ float FakeActivity::call(const std::string& method) {
 void GameTest::boot() {
     driver_.reset();
     // Tests never leave this machine: the probe goes to a closed local port unless a test sets a server.
-    if (settings.probeUrl.empty()) settings.probeUrl = "http://127.0.0.1:9/";
+    if (settings.connectivityProbeUrl.empty()) settings.connectivityProbeUrl = "http://127.0.0.1:9/";
     auto engine = std::make_unique<eng::Engine>(settings);
     engine->setActivityDouble(useActivity ? &activity : nullptr);
     driver_ = std::make_unique<eng::Driver>(std::move(engine));

@@ -105,7 +105,7 @@ TEST_F(ActionTest, CompositionBoundariesHandOnTheLeftoverTime) {
     }
 }
 
-TEST_F(ActionTest, RepeatForeverOfNothingDoesNotHang) {
+TEST_F(ActionTest, ForeverOfNothingDoesNotHang) {
     eng::Sprite* s = sprite();
     s->run(eng::forever(eng::wait(0)));
     s->run(eng::forever(eng::sequence()));
@@ -369,7 +369,7 @@ TEST_F(ActionTest, StoppingFromInsideACallbackStopsTheRestAtOnce) {
     expectAt(s, {5, 100});
 }
 
-TEST_F(ActionTest, StoppingInsideARepeatForeverCallback) {
+TEST_F(ActionTest, StoppingInsideAForeverCallback) {
     eng::Sprite* s = sprite();
     int rounds = 0;
     s->run(eng::forever(eng::call([&] {

@@ -108,6 +108,7 @@ void PlainServer::acceptLoop() {
         connections_.emplace_back([this, fd] {
             serve(fd);
             ::close(fd);
+            ++answered_;
         });
     }
 }
@@ -124,6 +125,7 @@ void PlainServer::serve(int fd) {
         if (n <= 0) return;
         request.append(buf, static_cast<size_t>(n));
     }
+    ++requests_;
     size_t start = request.find(' ') + 1;
     std::string path = request.substr(start, request.find(' ', start) - start);
 
@@ -147,6 +149,14 @@ void PlainServer::serve(int fd) {
     } else if (path == "/slow") {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         sendAll(fd, response(200, "OK", "late"));
+    } else if (startsWith(path, "/late/")) {
+        const auto until =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(std::stoi(path.substr(6)));
+        while (!stop_ && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        sendAll(fd, response(200, "OK", "late"));
+    } else if (path == "/huge-header") {
+        sendAll(fd, response(200, "OK", "hello", "X-Filler: " + std::string(1 << 20, 'h') + "\r\n"));
     } else if (path == "/hang") {
         while (!stop_) {
             pollfd p{fd, POLLIN, 0};

@@ -19,6 +19,8 @@ namespace httptest {
 //   /bytes/N         200 with a body of N bytes and its length announced
 //   /stream/N        200 with a body of N bytes, no length, ended by closing the connection
 //   /slow            200 "late", after 300 ms
+//   /late/MS         200 "late", after MS milliseconds
+//   /huge-header     200 with one header line of 1 MB
 //   /hang            accepts the request and never answers
 //   /redirect/N      302 to /redirect/N-1; /redirect/0 is 200 "hello"
 //   /to-file         302 to a file: address
@@ -30,6 +32,9 @@ public:
     PlainServer& operator=(const PlainServer&) = delete;
 
     std::string url(const std::string& path) const;
+    // Requests read so far, and those answered (the reply sent and the connection closed).
+    int requests() const { return requests_; }
+    int answered() const { return answered_; }
 
 private:
     void acceptLoop();
@@ -38,6 +43,8 @@ private:
     int listenFd_ = -1;
     int port_ = 0;
     std::atomic<bool> stop_{false};
+    std::atomic<int> requests_{0};
+    std::atomic<int> answered_{0};
     std::thread acceptor_;
     std::mutex mutex_;
     std::vector<std::thread> connections_;
@@ -73,5 +80,9 @@ private:
 
 // A port on 127.0.0.1 that nothing listens on.
 int closedPort();
+
+// A host name whose look-up never answers: the resolver of this test program (silent_resolver.cpp)
+// waits a minute on it, then says the name server is unreachable.
+inline constexpr const char* kSilentHost = "never-answers.test";
 
 }  // namespace httptest

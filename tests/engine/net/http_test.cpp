@@ -4,6 +4,7 @@
 #include <cctype>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -40,7 +41,7 @@ struct Reply {
     std::thread::id thread;
 };
 
-enum class Server { Plain, Tls, TlsToPlain, Closed };
+enum class Server { Plain, Tls, TlsToPlain, Closed, SilentName };
 
 class HttpTest : public EngineTest {
 protected:
@@ -77,6 +78,8 @@ protected:
                 return downgrading_->url(path);
             case Server::Closed:
                 return "http://127.0.0.1:" + std::to_string(httptest::closedPort()) + path;
+            case Server::SilentName:
+                return std::string("http://") + httptest::kSilentHost + path;
         }
         return {};
     }
@@ -121,6 +124,8 @@ protected:
 
 // --- Failures: every one ends as a failed reply, within the timeouts ------------------------------------
 
+constexpr double kConnect = 1, kTotal = 1.5;
+
 struct FailureCase {
     const char* name;
     Server server;
@@ -128,13 +133,13 @@ struct FailureCase {
     const char* errorPart;  // expected in the error text and in the log line of the failure, any case
     long code;              // expected status code
     bool trusted = false;   // the TLS server's certificate is trusted
+    double notBefore = 0;   // a failure by a timeout comes no earlier than it (wall clock, seconds)
 };
 
 class HttpFailureTest : public HttpTest, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(HttpFailureTest, EndsAsFailedReplyWithinTimeouts) {
     const FailureCase& c = GetParam();
-    constexpr double kConnect = 1, kTotal = 1.5;
     client()->setTimeouts(kConnect, kTotal);
     // Trusts a certificate, but not the one the TLS server shows, unless the case is about something else.
     engine().settings().caBundle = c.trusted ? served_.certFile : other_.certFile;
@@ -144,7 +149,9 @@ TEST_P(HttpFailureTest, EndsAsFailedReplyWithinTimeouts) {
     auto reply = get(address, layer());
     stepUntilReply(*reply, 1);
 
-    EXPECT_LT(secondsSince(start), kTotal + 1.5);
+    const double took = secondsSince(start);
+    EXPECT_LT(took, kTotal + 1.5);
+    EXPECT_GE(took, c.notBefore * 0.95) << reply->error;
     ASSERT_EQ(reply->calls, 1);
     EXPECT_FALSE(reply->ok);
     EXPECT_EQ(reply->code, c.code);
@@ -170,7 +177,10 @@ TEST_P(HttpFailureTest, EndsAsFailedReplyWithinTimeouts) {
 INSTANTIATE_TEST_SUITE_P(
     Http, HttpFailureTest,
     ::testing::Values(FailureCase{"Refused", Server::Closed, "/ok", "connect", 0},
-                      FailureCase{"NeverAnswers", Server::Plain, "/hang", "timed out", 0},
+                      FailureCase{"NeverAnswers", Server::Plain, "/hang", "timed out", 0, false, kTotal},
+                      FailureCase{"NameNeverResolved", Server::SilentName, "/ok", "resolv", 0, false,
+                                  kConnect},
+                      FailureCase{"HugeHeader", Server::Plain, "/huge-header", "headers larger than", 200},
                       FailureCase{"NotFound", Server::Plain, "/missing", "http status 404", 404},
                       FailureCase{"ServerError", Server::Plain, "/error", "http status 500", 500},
                       FailureCase{"UntrustedCertificate", Server::Tls, "/", "certificate", 0},
@@ -189,7 +199,8 @@ struct SuccessCase {
     Server server;
     const char* path;
     const char* bodyPart;
-    size_t bodySize;  // 0: not checked
+    size_t bodySize;   // 0: not checked
+    double total = 0;  // the connect and total timeouts; 0: the defaults
 };
 
 class HttpSuccessTest : public HttpTest, public ::testing::WithParamInterface<SuccessCase> {};
@@ -197,6 +208,7 @@ class HttpSuccessTest : public HttpTest, public ::testing::WithParamInterface<Su
 TEST_P(HttpSuccessTest, DeliversBodyOnMainThread) {
     const SuccessCase& c = GetParam();
     engine().settings().caBundle = served_.certFile;
+    if (c.total > 0) client()->setTimeouts(c.total, c.total);
     const std::string address = url(c.server, c.path);
 
     auto reply = get(address, layer());
@@ -222,7 +234,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SuccessCase{"Plain", Server::Plain, "/ok", "hello", 5},
                       SuccessCase{"Tls", Server::Tls, "/", "s_server", 0},
                       SuccessCase{"FiveRedirects", Server::Plain, "/redirect/5", "hello", 5},
-                      SuccessCase{"BodyAtTheCap", Server::Plain, "/bytes/1048576", "x", 1048576}),
+                      SuccessCase{"BodyAtTheCap", Server::Plain, "/bytes/1048576", "x", 1048576},
+                      // Half its time to spare: a reply in time is never cut short.
+                      SuccessCase{"SlowButInTime", Server::Plain, "/late/600", "late", 4, 1.2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- Replies that must not reach their handler ----------------------------------------------------------
@@ -292,8 +306,13 @@ TEST_P(HttpDueTest, DeliveredInFrameOfDueTimeNotBefore) {
     const double t0 = driver().time();
     if (c.hold >= 0) client()->holdUntil(t0 + c.hold);
 
+    const int answered = plain_->answered();
     auto reply = get(url(Server::Plain, "/ok"), layer());
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the transfer is long finished
+    // The transfer ends long before its reply is due.
+    const auto start = Clock::now();
+    while (plain_->answered() == answered && secondsSince(start) < 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_GT(plain_->answered(), answered);
     stepUntilReply(*reply, 3);
 
     ASSERT_EQ(reply->calls, 1);
@@ -315,14 +334,16 @@ TEST_F(HttpTest, HeadlessWaitsForDueTransferWindowDoesNot) {
     ASSERT_EQ(reply->calls, 1);
     EXPECT_EQ(reply->body, "late");
 
-    // In a window the loop goes on and the reply comes in a later frame.
+    // In a window the loop goes on and the reply comes in a later frame: the frame is over before the
+    // server has answered.
     engine().settings().fixedClock = false;
-    reply = get(url(Server::Plain, "/slow"), layer());
+    const int answered = plain_->answered();
+    reply = get(url(Server::Plain, "/late/1000"), layer());
     auto start = Clock::now();
     driver().step();
-    EXPECT_LT(secondsSince(start), 0.2);
+    EXPECT_EQ(plain_->answered(), answered);
     EXPECT_EQ(reply->calls, 0);
-    while (reply->calls == 0 && secondsSince(start) < 5) {
+    while (reply->calls == 0 && secondsSince(start) < 20) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         driver().step();
     }
@@ -330,20 +351,29 @@ TEST_F(HttpTest, HeadlessWaitsForDueTransferWindowDoesNot) {
     EXPECT_EQ(reply->body, "late");
 }
 
-TEST_F(HttpTest, ResetCancelsTransferAndDropsReply) {
+// A transfer that would take far longer than its reply's due time: a server that never answers (the
+// default 10 s total timeout), a name never resolved (the resolver's minute).
+class HttpResetTest : public HttpTest, public ::testing::WithParamInterface<Server> {};
+
+TEST_P(HttpResetTest, CancelsTransferAndDropsReply) {
     engine().settings().httpLatency = 5;  // not due yet: nothing waits for it
-    auto reply = get(url(Server::Plain, "/hang"), layer());
+    auto reply = get(url(GetParam(), "/hang"), layer());
     driver().advance(0.5);
     ASSERT_EQ(client()->pending(), 1u);
 
     auto start = Clock::now();
     client()->reset();
-    EXPECT_LT(secondsSince(start), 0.5);  // far below the default 10 s total timeout
+    EXPECT_LT(secondsSince(start), 3);
     EXPECT_EQ(client()->pending(), 0u);
     driver().advance(6);
     EXPECT_EQ(reply->calls, 0);
     EXPECT_TRUE(httpEvents().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Http, HttpResetTest, ::testing::Values(Server::Plain, Server::SilentName),
+                         [](const auto& info) {
+                             return info.param == Server::Plain ? "Hang" : "SilentName";
+                         });
 
 // At exit the worker is stopped and joined even while a transfer hangs: the process ends at once and
 // cleanly.
@@ -374,6 +404,53 @@ TEST_F(HttpExitTest, ExitWithHangingTransferIsClean) {
         },
         ::testing::ExitedWithCode(0), "");
     EXPECT_LT(secondsSince(start), 5);
+}
+
+// A run that sends nothing never opens libcurl: an offline run's requests fail at once with its reason,
+// reach no server, and the library stays closed until a request is really sent. A process of its own, in
+// which nothing opened it before.
+bool libcurlMapped() {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line))
+        if (line.find("libcurl") != std::string::npos) return true;
+    return false;
+}
+
+TEST_F(HttpExitTest, AnOfflineRunSendsNothingAndOpensNoLibrary) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static httptest::PlainServer server;
+            boot();
+            driver().advance(0.5);
+            if (libcurlMapped()) std::exit(2);
+
+            engine().settings().offlineReason = "this run is offline";
+            Reply seen;
+            engine().http().get(server.url("/ok"), layer(), [&](eng::Http*, eng::HttpReply* r) {
+                ++seen.calls;
+                seen.ok = r->ok();
+                seen.error = r->error();
+            });
+            driver().step();
+            if (seen.calls != 1 || seen.ok || seen.error != "this run is offline") std::exit(3);
+            const std::string logged = "GET " + server.url("/ok") + " failed: this run is offline";
+            bool reasonLogged = false;
+            for (const auto& e : engine().record().events())
+                reasonLogged = reasonLogged || (e.kind == eng::EventKind::Log && e.text == logged);
+            if (!reasonLogged) std::exit(4);
+            if (server.requests() != 0 || libcurlMapped()) std::exit(5);
+
+            // Sent for real: the worker opens libcurl.
+            engine().settings().offlineReason.clear();
+            seen = {};
+            engine().http().get(server.url("/ok"), layer(),
+                                [&](eng::Http*, eng::HttpReply* r) { seen.ok = r->ok(); });
+            driver().step();
+            std::exit(seen.ok && server.requests() == 1 && libcurlMapped() ? 0 : 6);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -26,9 +26,9 @@ TEST(Log, LinesAreRecordedWithTheirPriorityTagAndFormattedText) {
 }
 
 // The line's text is printf's, whichever way it was formatted: the common conversions without printf,
-// anything else (widths, precisions, %x, a null string, numbers too big for the fast path) with it, and
-// cut at 1023 bytes either way.
-TEST(Log, TextIsPrintfsCutAt1023Bytes) {
+// anything else (widths, precisions, %x, a null string, numbers too big for the fast path) with it; a line
+// over 1023 bytes keeps its start and its last 256 bytes either way.
+TEST(Log, TextIsPrintfsWithTheMiddleOfALongLineCutOut) {
     eng::Engine engine;
     engine.setStderrPriority(100);
     const std::string long_text(1500, 'b');
@@ -55,12 +55,58 @@ TEST(Log, TextIsPrintfsCutAt1023Bytes) {
         {line("%f and %s", 1e300, "after"), printed("%f and %s", 1e300, "after")},
         {line("%s|%x|%5d|%.2f", "a", 255, 7, 2.675), printed("%s|%x|%5d|%.2f", "a", 255, 7, 2.675)},
         {line("<%s>", static_cast<const char*>(none)), printed("<%s>", static_cast<const char*>(none))},
-        {line("%s", long_text.c_str()), long_text.substr(0, 1023)},
-        {line("%s %3.0f", long_text.c_str(), 1.0), long_text.substr(0, 1023)},
+        {line("%s", long_text.c_str()), std::string(760, 'b') + " [...] " + std::string(256, 'b')},
+        {line("%s %3.0f", long_text.c_str(), 1.0),
+         std::string(760, 'b') + " [...] " + std::string(252, 'b') + "   1"},
         {line("100%% of %d", 3), "100% of 3"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.text, c.expected);
+}
+
+// A long line still says its last words, cut at whole characters: a failure's reason after a long address,
+// a line of two-byte characters.
+TEST(Log, ALongLineKeepsItsEndAndWholeCharacters) {
+    eng::Engine engine;
+    engine.setStderrPriority(100);
+    const std::string address = "https://example.org/" + std::string(3000, 'p');
+    const std::string wide = "\u00e9";  // two bytes
+    std::string wideText;
+    for (int i = 0; i < 1000; ++i)
+        wideText += wide;
+    struct Case {
+        std::string text;
+        std::string ends;
+    };
+    const Case cases[] = {
+        {"GET " + address + " failed: Could not resolve host: example.org",
+         " failed: Could not resolve host: example.org"},
+        {wideText, wide},
+    };
+    for (const Case& c : cases) {
+        engine.record().clear();
+        eng::logAt(eng::kLogDebug, "http", "%s", c.text.c_str());
+        const std::string& text = engine.record().events().at(0).text;
+        EXPECT_LE(text.size(), 1023u);
+        EXPECT_GE(text.size(), 1023u - 2);
+        EXPECT_EQ(text.substr(0, 12), c.text.substr(0, 12));
+        ASSERT_GE(text.size(), c.ends.size());
+        EXPECT_EQ(text.substr(text.size() - c.ends.size()), c.ends);
+        EXPECT_NE(text.find(" [...] "), std::string::npos);
+        // Whole characters on both sides of the cut: the text before and after the mark is valid UTF-8.
+        int pendingContinuations = 0;
+        for (unsigned char ch : text) {
+            if (pendingContinuations > 0) {
+                EXPECT_EQ(ch & 0xC0, 0x80) << text;
+                --pendingContinuations;
+            } else if (ch >= 0xC0) {
+                pendingContinuations = ch >= 0xE0 ? 2 : 1;
+            } else {
+                EXPECT_LT(ch, 0x80) << text;
+            }
+        }
+        EXPECT_EQ(pendingContinuations, 0);
+    }
 }
 
 TEST(Log, FormatGrowsToAnyLength) {

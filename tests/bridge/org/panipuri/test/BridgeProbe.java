@@ -70,4 +70,12 @@ public final class BridgeProbe {
     public static void answerExitNo() {
         System.setProperty("panipuri.exitAnswer", "no");
     }
+
+    /** The activity's exit dialogs still open: their threads ("exit-dialog") alive. */
+    public static float openExitDialogs() {
+        int open = 0;
+        for (Thread t : Thread.getAllStackTraces().keySet())
+            if (t.isAlive() && t.getName().equals("exit-dialog")) ++open;
+        return open;
+    }
 }
