@@ -38,6 +38,10 @@ public:
     void play(unsigned id, const std::string& path, bool loop, float pitch, float pan, float gain) override {
         c_.plays.push_back({id, path, loop, pitch, pan, gain});
     }
+    void stop(unsigned id) override { c_.calls.push_back("stop " + std::to_string(id)); }
+    void playMusic(const std::string& path, bool loop) override {
+        c_.calls.push_back("music " + path + (loop ? " looping" : " once"));
+    }
     void setEffectVolume(float v) override { c_.calls.push_back("effects " + std::to_string(v)); }
     void setMusicVolume(float v) override { c_.calls.push_back("music " + std::to_string(v)); }
     void pauseMusic() override { c_.calls.push_back("pause music"); }
