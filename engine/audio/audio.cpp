@@ -67,7 +67,9 @@ unsigned Audio::play(const char* file, bool loop, float pitch, float pan, float 
 }
 
 void Audio::stop(unsigned id) {
-    if (id == 0) return;
+    // A scene that stops its sound as it leaves may do so while the engine is destroyed: every sound
+    // ends with the backend then.
+    if (id == 0 || !engine_.hasDirector()) return;
     record("stop-effect", 0, id);
     if (backend_) backend_->stop(id);
 }

@@ -266,10 +266,10 @@ void dress_up::puriTapped() {
 void dress_up::eat(float) {
     const int k = current_puri;
     eng::Sprite* puri = puri_sprites[k];
-    // The first bite crunches; she hums "mmm" as she chews the second time.
+    // The first bite crunches as her mouth opens on the puri; she hums "mmm" as it opens again.
     const float pitch = eng::repeatPitch(static_cast<unsigned>(k));
-    engine().audio().play("puri_crunch.mp3", false, pitch);
-    run(eng::sequence(eng::wait(0.8),
+    run(eng::sequence(eng::call([this, pitch] { engine().audio().play("puri_crunch.mp3", false, pitch); }),
+                      eng::wait(0.8),
                       eng::call([this, pitch] { engine().audio().play("girl_mmm.mp3", false, pitch); })));
     if (k % 2 == 1) {
         puri->run(eng::scaleTo(1, 0));
