@@ -17,7 +17,7 @@ float unit(float value, float fallback) {
 // clang-format off
 EM_JS(void, panipuri_audio_setup, (), {
     const a = Module.panipuriAudio = {context: null, sounds: new Map(), gain: null, volume: 1,
-                                      paused: false, playing: new Map(), musicPath: '', musicLoop: true,
+                                      paused: false, playing: new Map(), musicPath: "", musicLoop: true,
                                       musicGain: null, musicVolume: 1, musicPaused: false, music: null};
     a.musicLevel = () => (a.musicPaused ? 0 : a.musicVolume);
     a.startMusic = () => {
