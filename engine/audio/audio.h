@@ -42,8 +42,8 @@ public:
     // Plays the file once (or looping) and answers its id. Every call is recorded with the effects volume.
     unsigned play(const char* file, bool loop = false, float pitch = 1.0f, float pan = 0.0f,
                   float gain = 1.0f);
-    // Stops the effect `play` answered with that id (0 and ids that have ended are ignored); recorded as
-    // an audio event "stop-effect" with the id as its value.
+    // Stops the effect `play` answered with that id, recorded as an audio event "stop-effect" with the id
+    // as its value; an id that has ended changes nothing, and 0 (no sound) is not even recorded.
     void stop(unsigned id);
     // Starts the background music, looping by default; the music already playing from the same file goes
     // on where it is (the call is still recorded, as "play-music" with the file as its tag).

@@ -114,9 +114,10 @@ TEST(SoundFiles, AreRealMp3AsLongAsTheirActionsAudibleAndClean) {
             EXPECT_GT(peakOf(from, to), 0.03) << "falls silent at " << t << " s";
         }
         if (s.kind == Kind::Effect) {
-            // No click: it starts from silence and dies away to it.
-            EXPECT_LT(std::abs(v.front()), 0.01);
-            EXPECT_LT(peakOf(v.size() - 20, v.size()), 0.01);
+            // No click: it starts from silence and dies away to it (below -30 dBFS: the codec smears a
+            // sharp attack a little ahead of itself).
+            EXPECT_LT(std::abs(v.front()), 0.03);
+            EXPECT_LT(peakOf(v.size() - 20, v.size()), 0.03);
         } else {
             // A loop joins itself: the step from its last sample round to its first is no bigger than a
             // step within it.
