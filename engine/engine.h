@@ -47,6 +47,9 @@ public:
     EventRecord& record() const { return *record_; }
     Nursery& nursery() const { return *nursery_; }
     Director& director() const { return *director_; }
+    // False once the engine is being destroyed and its scenes go (what they do as they leave is not
+    // played or recorded any more).
+    bool hasDirector() const { return director_ != nullptr; }
     Timers& timers() const { return *timers_; }
     ActionRunner& actions() const { return *actions_; }
     InputRouter& input() const { return *input_; }

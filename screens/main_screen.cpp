@@ -50,6 +50,9 @@ bool MainScreen::init() {
         panel->setPosition(-30, -40);
         add(panel, 100);
     }
+    // The game's tune starts here, at the volume the panel has just set, and plays on through every
+    // screen (a later Main screen lets it go on).
+    engine().audio().playMusic("kitchen_tune.mp3");
 
     setAnchor({0.5, 1.0});
     Enable_Keyback();

@@ -7,7 +7,8 @@
 set -euo pipefail
 set_name="${1:-test}"
 play=(build-essential cmake ninja-build pkg-config ca-certificates libcurl4-openssl-dev libpugixml-dev
-      libstb-dev zlib1g-dev libjpeg-dev libsdl2-dev libsdl2-mixer-dev librsvg2-dev libcairo2-dev libfontconfig-dev fonts-noto-core
+      libstb-dev zlib1g-dev libjpeg-dev libsdl2-dev libsdl2-mixer-dev libmp3lame-dev librsvg2-dev libcairo2-dev
+      libfontconfig-dev fonts-noto-core
       fonts-noto-cjk)
 test=(clang libclang-rt-dev clang-format clang-tidy libgtest-dev libgmock-dev libbenchmark-dev
       default-jdk-headless openssl xvfb xdotool x11-utils file lintian appstream)

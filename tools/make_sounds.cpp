@@ -1,14 +1,15 @@
-// Synthesizes the game's sound effects as WAV files (RIFF, 22050 Hz, mono, 16-bit) into a folder.
-// The names are the ones the screens play, ".mp3" included: the audio backend reads the format from the
-// bytes, not from the name. The output is the same on every run, so the committed files can be remade.
+// Synthesizes the game's sounds and writes them as MP3 files (LAME, 22050 Hz, mono, 56 kbit/s) into a
+// folder, under the names the screens play. The build runs it; the output is the same on every run.
 //
-// Each effect is built from a few layers: decaying sine partials (pops, bells, knocks), noise shaped by
-// envelopes and filters (chops, pours, hiss) and scattered grains (salt, sizzle, sparkles, bubbles). An
-// effect lasts as long as what the child sees: the whirr as long as the kneading machine runs, the chops
-// as long as the knife moves. Every effect is scaled to a fixed peak well below full scale and starts and
-// ends at silence.
+// Each effect is built from a few layers: decaying sine partials (pops, bells, knocks, a hummed voice),
+// noise shaped by envelopes and filters (chops, pours, hiss) and scattered grains (salt, sizzle, sparkles,
+// bubbles, crunch). An effect lasts as long as what the child sees: the whirr as long as the kneading
+// machine runs, the chops as long as the knife moves; the sizzle is a seamless loop that plays for as long
+// as the oil bubbles. Every effect starts and ends at silence (the loop and the tune join themselves
+// instead), and is scaled so that, decoded again, it measures one programme loudness (tools/loudness.h);
+// the tune under the game is scaled to a plain RMS well below them.
 //
-//   make_sounds OUTDIR
+//   make_sounds [--table] OUTDIR     (--table prints each sound's measures as a Markdown table)
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -17,6 +18,9 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "tools/loudness.h"
+#include "tools/mp3.h"
 
 namespace fs = std::filesystem;
 
@@ -439,130 +443,327 @@ Samples machineWhirr() {
     return s;
 }
 
-// The oil sizzles as it boils up (played once when it starts to bubble): a dense crackle of tiny spits over a
-// hiss, with now and then a bigger bubble popping; the crackle comes and goes a little, like boiling oil.
-Samples sizzle() {
-    const double length = 5.0;
-    Samples s = silence(length);
+// The oil sizzles for as long as it bubbles: a loop of 4 s that joins itself without a seam (its last
+// half second is faded into its first), so the backend plays it round and round until the stage stops it.
+// A dense crackle of tiny spits over a hiss, now and then a bigger bubble popping; the crackle comes and
+// goes a little, like boiling oil.
+Samples sizzleLoop() {
+    const double length = 4.0, overlap = 0.5;
+    Samples s = silence(length + overlap);
     Noise n(13);
-    Samples crackle = silence(length), hiss = silence(length);
+    Samples crackle = silence(length + overlap), hiss = silence(length + overlap);
     Drift busy(131, 2);
-    for (double t = 0.02; t < length - 0.1;) {
+    for (double t = 0.0; t < length + overlap - 0.01;) {
         const double u = n.between(0, 1);
         burst(crackle, n, t, 0.15 + 0.85 * u * u * u, n.between(0.0003, 0.0015));
         t += n.wait(220 * (1 + 0.35 * busy.next()));
     }
     Drift breath(132, 4);
-    for (size_t i = 0; i < hiss.size(); ++i)
-        hiss[i] = 0.12 * (0.8 + 0.2 * breath.next()) * n.next();
+    for (double& v : hiss)
+        v = 0.12 * (0.8 + 0.2 * breath.next()) * n.next();
     Filter(Filter::kHighPass, 2500, 0.7).run(crackle);
     Filter(Filter::kBandPass, 5500, 0.6).run(hiss);
     mix(s, crackle);
     mix(s, hiss);
-    for (double t = 0.15; t < length - 0.5; t += n.wait(7))
+    for (double t = 0.05; t < length + overlap - 0.1; t += n.wait(7))
         strike(s, {t, n.between(260, 600), n.between(0.1, 0.25), 0.012, 1.4, 0.01});
-    for (size_t i = 0; i < s.size(); ++i)
-        s[i] *= swell(timeOf(i), 0.25, 0.8, length);
+    // The tail fades out over the head as the head fades in (equal power), then the tail goes.
+    const size_t body = indexOf(length), fade = indexOf(overlap);
+    for (size_t i = 0; i < fade; ++i) {
+        const double x = static_cast<double>(i) / static_cast<double>(fade);
+        s[i] = s[i] * std::sin(0.5 * kPi * x) + s[body + i] * std::cos(0.5 * kPi * x);
+    }
+    s.resize(body);
     return s;
 }
 
-struct Effect {
+// A rolled puri slides into the hot oil: a soft low "plop" as it meets the oil and a flare of sizzle
+// that dies down as the oil closes over it.
+Samples puriPlop() {
+    const double length = 0.7;
+    Samples s = silence(length);
+    Noise n(14);
+    strike(s, {0, 170, 1.0, 0.05, 2.3, 0.035});
+    strike(s, {0.004, 340, 0.25, 0.03, 2.0, 0.03});
+    Samples splash = silence(length);
+    burst(splash, n, 0, 0.7, 0.03);
+    Filter(Filter::kBandPass, 900, 1.0).run(splash);
+    mix(s, splash);
+    Samples flare = silence(length);
+    for (double t = 0.02; t < length - 0.05; t += n.wait(500 * std::exp(-t / 0.25) + 20)) {
+        const double u = n.between(0, 1);
+        burst(flare, n, t, (0.2 + 0.8 * u * u) * std::exp(-t / 0.2), n.between(0.0003, 0.0012));
+    }
+    Filter(Filter::kHighPass, 2500, 0.7).run(flare);
+    mix(s, flare, 0.8);
+    return s;
+}
+
+// The puri puffs up as it is done: a soft breathy "fwoomp", air rushing in as the dough swells, with a
+// round low note rising under it.
+Samples puriPuff() {
+    const double length = 0.55;
+    Samples s = silence(length);
+    Noise n(15);
+    Filter air(Filter::kBandPass, 400, 0.9);
+    double phase = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const double t = timeOf(i);
+        air.tune(350 + 1400 * std::min(1.0, t / 0.25));
+        const double env = swell(t, 0.12, 0.35, length);
+        phase += 2 * kPi * (150 + 220 * std::min(1.0, t / 0.2)) / kRate;
+        s[i] = env * (1.4 * air.next(n.next()) + 0.35 * std::sin(phase));
+    }
+    return s;
+}
+
+// Pani poured from the spoon into the puri (the spoon's frames run 1.5 s): a thin trickle that gurgles
+// a little higher as the puri fills.
+Samples paniPour() {
+    const double length = 1.5;
+    Samples s = silence(length);
+    Noise n(16);
+    Filter stream(Filter::kBandPass, 1600, 1.1), soft(Filter::kLowPass, 4000, 0.7);
+    Drift flow(161, 9);
+    for (size_t i = 0; i < s.size(); ++i) {
+        const double t = timeOf(i);
+        stream.tune(1500 + 300 * flow.next() + 500 * t / length);
+        s[i] = swell(t, 0.08, 0.35, length) * soft.next(stream.next(n.next()));
+    }
+    for (double t = 0.05; t < length - 0.25; t += n.wait(22)) {
+        const double base = 600 + 500 * t / length;
+        strike(s,
+               {t, base * n.between(0.85, 1.5), n.between(0.05, 0.12), n.between(0.01, 0.025), 1.4, 0.015});
+    }
+    return s;
+}
+
+// A girl bites the crisp puri: a first crack and a crumble of smaller ones, over a dull bite.
+Samples puriCrunch() {
+    const double length = 0.4;
+    Samples s = silence(length);
+    Noise n(17);
+    Samples crack = silence(length);
+    burst(crack, n, 0, 1.0, 0.012);
+    for (double t = 0.01; t < 0.3; t += n.wait(160 * std::exp(-t / 0.15) + 15))
+        burst(crack, n, t, n.between(0.2, 0.8) * std::exp(-t / 0.12), n.between(0.002, 0.006));
+    Filter(Filter::kBandPass, 2200, 0.9).run(crack);
+    mix(s, crack);
+    strike(s, {0, 120, 0.5, 0.03, 0.7, 0.02});
+    return s;
+}
+
+// A happy "mmm" as she eats: a girl's hummed voice through closed lips, rising and falling, "mm-MMM".
+// A pulse of voice (its harmonics falling off) through the nose's resonances, with a slow vibrato.
+Samples happyHum() {
+    const double length = 0.9;
+    Samples s = silence(length);
+    Filter nose(Filter::kBandPass, 280, 2.5), ring(Filter::kBandPass, 2200, 4),
+        lips(Filter::kLowPass, 1100, 0.7);
+    double phase = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const double t = timeOf(i);
+        // The tune of the hum: up from 300 Hz to 420, then down to 330 at the end.
+        const double rise = std::min(1.0, t / 0.35);
+        const double fall = t < 0.45 ? 0.0 : (t - 0.45) / (length - 0.45);
+        const double hz = (300 + 120 * rise * rise - 90 * fall) * (1 + 0.012 * std::sin(2 * kPi * 5.5 * t));
+        phase += 2 * kPi * hz / kRate;
+        double voice = 0;
+        for (int k = 1; k <= 12; ++k)
+            voice += std::sin(k * phase) / (k * k * 0.6 + 0.4);
+        // Two swells: a short "mm" and the longer "MMM".
+        const double first = swell(t, 0.04, 0.08, 0.2);
+        const double second = t < 0.22 ? 0.0 : swell(t - 0.22, 0.08, 0.3, length - 0.22);
+        const double env = 0.6 * first + second;
+        const double v = voice * env;
+        s[i] = lips.next(0.6 * v + 2.0 * nose.next(v) + 0.5 * ring.next(v));
+    }
+    return s;
+}
+
+// The tune under the game: a gentle marimba over a soft bass and a hushed pad, eight bars of
+// C - Am - F - G at 100 beats a minute (19.2 s), that loops without a seam: every note's tail carries on
+// into the start, as if the tune had always been playing.
+Samples kitchenTune() {
+    const double beat = 0.6, bar = 4 * beat, length = 8 * bar;
+    Samples s = silence(length + 3.0);
+    auto hz = [](int midi) { return 440.0 * std::pow(2.0, (midi - 69) / 12.0); };
+    // The melody in eighth notes, eight to a bar (0: rest).
+    const int melody[8][8] = {
+        {76, 0, 79, 0, 81, 79, 76, 0}, {72, 0, 76, 0, 74, 0, 72, 0},  {69, 0, 72, 0, 74, 72, 69, 0},
+        {67, 0, 69, 72, 74, 0, 0, 0},  {76, 0, 79, 0, 84, 0, 81, 79}, {76, 0, 79, 0, 81, 0, 76, 0},
+        {74, 0, 72, 0, 69, 0, 72, 74}, {72, 0, 0, 0, 0, 0, 0, 0},
+    };
+    const int roots[8] = {48, 45, 41, 43, 48, 45, 41, 43};
+    const int chords[8][3] = {{60, 64, 67}, {57, 60, 64}, {53, 57, 60}, {55, 59, 62},
+                              {60, 64, 67}, {57, 60, 64}, {53, 57, 60}, {55, 59, 62}};
+    for (int b = 0; b < 8; ++b) {
+        const double t0 = b * bar;
+        for (int k = 0; k < 8; ++k) {
+            const int note = melody[b][k];
+            if (note == 0) continue;
+            const double t = t0 + k * beat / 2;
+            const double f = hz(note);
+            strike(s, {t, f, 0.5, 0.45});
+            strike(s, {t, f * 3.93, 0.08, 0.06});
+            strike(s, {t, f * 2.0, 0.05, 0.15});
+        }
+        for (int k : {0, 2}) {
+            const double f = hz(roots[b]);
+            strike(s, {t0 + k * beat, f, 0.45, 0.6});
+            strike(s, {t0 + k * beat, f * 2, 0.12, 0.3});
+        }
+        for (int k : {1, 3})
+            strike(s, {t0 + k * beat + beat / 2, hz(chords[b][1] + 12), 0.08, 0.12});
+        // The pad: the chord breathing in and out over the bar.
+        double phase[3] = {0, 0, 0};
+        for (size_t i = indexOf(t0); i < indexOf(t0 + bar); ++i) {
+            const double t = timeOf(i) - t0;
+            const double env = 0.05 * swell(t, 0.8, 0.8, bar);
+            for (int c = 0; c < 3; ++c) {
+                phase[c] += 2 * kPi * hz(chords[b][c]) * (1 + 0.002 * c) / kRate;
+                s[i] += env * std::sin(phase[c]);
+            }
+        }
+    }
+    // The tails past the end go round to the start.
+    const size_t body = indexOf(length);
+    for (size_t i = body; i < s.size(); ++i)
+        s[i - body] += s[i];
+    s.resize(body);
+    return s;
+}
+
+// What each sound is normalised to, as heard after encoding: every effect to one programme loudness
+// (so no drone is louder than a tap), the music to a plain RMS well under them.
+constexpr double kEffectLufs = -23.0;
+constexpr double kMusicRmsDb = -25.0;
+constexpr int kKbps = 56;
+
+enum class Kind { Effect, Loop, Music };
+
+struct Sound {
     const char* name;
     Samples (*make)();
-    double peak;  // of full scale
+    Kind kind;
 };
 
-const Effect kEffects[] = {
-    {"Tap.mp3", tap, 0.6},
-    {"click.mp3", click, 0.55},
-    {"Tap.mp3.mp3", titleSpin, 0.6},
-    {"play_btn.mp3", play, 0.65},
-    {"done.mp3", jingle, 0.7},
-    {"Particle_sound.mp3", sparkle, 0.55},
-    {"chack.mp3", trolleyLand, 0.65},
-    {"Cream_playing.mp3", chopping, 0.7},
-    {"mixer.mp3", stirring, 0.5},
-    {"flour_added.mp3", flourPour, 0.5},
-    {"salt_added.mp3", saltSprinkle, 0.55},
-    {"water_dropping.mp3", waterPour, 0.6},
-    {"machine.mp3", machineWhirr, 0.5},
-    {"boiling1.mp3", sizzle, 0.55},
+const Sound kSounds[] = {
+    {"Tap.mp3", tap, Kind::Effect},
+    {"click.mp3", click, Kind::Effect},
+    {"Tap.mp3.mp3", titleSpin, Kind::Effect},
+    {"play_btn.mp3", play, Kind::Effect},
+    {"done.mp3", jingle, Kind::Effect},
+    {"Particle_sound.mp3", sparkle, Kind::Effect},
+    {"chack.mp3", trolleyLand, Kind::Effect},
+    {"Cream_playing.mp3", chopping, Kind::Effect},
+    {"mixer.mp3", stirring, Kind::Effect},
+    {"flour_added.mp3", flourPour, Kind::Effect},
+    {"salt_added.mp3", saltSprinkle, Kind::Effect},
+    {"water_dropping.mp3", waterPour, Kind::Effect},
+    {"machine.mp3", machineWhirr, Kind::Effect},
+    {"boiling1.mp3", sizzleLoop, Kind::Loop},
+    {"puri_plop.mp3", puriPlop, Kind::Effect},
+    {"puri_puff.mp3", puriPuff, Kind::Effect},
+    {"pani_pour.mp3", paniPour, Kind::Effect},
+    {"puri_crunch.mp3", puriCrunch, Kind::Effect},
+    {"girl_mmm.mp3", happyHum, Kind::Effect},
+    {"kitchen_tune.mp3", kitchenTune, Kind::Music},
 };
 
-// Fades the first 3 ms in and the last 15 ms out, so no effect starts or ends with a click, and scales it
-// to its peak.
-std::vector<int16_t> finish(Samples s, double peak) {
+// Fades the first 3 ms in and the last 15 ms out, so no effect starts or ends with a click.
+void fadeEnds(Samples& s) {
     const double in = 0.003 * kRate, out = 0.015 * kRate;
     const double n = static_cast<double>(s.size());
-    double highest = 0;
     for (size_t i = 0; i < s.size(); ++i) {
         const double k = static_cast<double>(i);
         s[i] *= std::min({1.0, k / in, (n - 1 - k) / out});
-        highest = std::max(highest, std::abs(s[i]));
     }
-    std::vector<int16_t> out16(s.size());
-    const double gain = highest > 0 ? peak * 32767 / highest : 0;
-    for (size_t i = 0; i < s.size(); ++i)
-        out16[i] = static_cast<int16_t>(std::lround(s[i] * gain));
-    return out16;
 }
 
-void put16(std::vector<unsigned char>& out, uint32_t v) {
-    out.push_back(static_cast<unsigned char>(v & 0xFF));
-    out.push_back(static_cast<unsigned char>((v >> 8) & 0xFF));
+double levelOf(const loudness::Measure& m, Kind kind) {
+    return kind == Kind::Music ? m.rmsDb : m.lufs;
 }
 
-void put32(std::vector<unsigned char>& out, uint32_t v) {
-    put16(out, v & 0xFFFF);
-    put16(out, v >> 16);
-}
+// The sound scaled so that, once encoded and decoded, it measures its target: scaled by the meter
+// first, then corrected once by what the decoder gives back (the encoder drops what it cannot keep).
+struct Encoded {
+    std::vector<unsigned char> bytes;
+    loudness::Measure heard;
+};
 
-void putTag(std::vector<unsigned char>& out, const char* tag) {
-    out.insert(out.end(), tag, tag + 4);
-}
-
-std::vector<unsigned char> wav(const std::vector<int16_t>& samples) {
-    const uint32_t dataBytes = static_cast<uint32_t>(samples.size() * 2);
-    std::vector<unsigned char> out;
-    putTag(out, "RIFF");
-    put32(out, 36 + dataBytes);
-    putTag(out, "WAVE");
-    putTag(out, "fmt ");
-    put32(out, 16);
-    put16(out, 1);  // PCM
-    put16(out, 1);  // mono
-    put32(out, kRate);
-    put32(out, kRate * 2);  // bytes per second
-    put16(out, 2);          // bytes per frame
-    put16(out, 16);         // bits per sample
-    putTag(out, "data");
-    put32(out, dataBytes);
-    for (int16_t s : samples)
-        put16(out, static_cast<uint16_t>(s));
-    return out;
+bool encodeAtLevel(Samples s, Kind kind, Encoded& out) {
+    const double target = kind == Kind::Music ? kMusicRmsDb : kEffectLufs;
+    double gainDb = target - levelOf(loudness::measure(s, kRate), kind);
+    for (int pass = 0; pass < 3; ++pass) {
+        Samples scaled = s;
+        const double gain = std::pow(10.0, gainDb / 20);
+        for (double& v : scaled)
+            v *= gain;
+        out.bytes = mp3::encode(scaled, kRate, kKbps);
+        if (out.bytes.empty()) return false;
+        const mp3::Decoded d = mp3::decode(std::string(out.bytes.begin(), out.bytes.end()));
+        out.heard = loudness::measure(d.samples, d.rate > 0 ? d.rate : kRate);
+        const double off = target - levelOf(out.heard, kind);
+        if (std::abs(off) < 0.05) break;
+        gainDb += off;
+    }
+    return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_sounds OUTDIR\n");
+    bool table = false;
+    const char* outArg = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--table") {
+            table = true;
+        } else if (!outArg) {
+            outArg = argv[i];
+        } else {
+            outArg = nullptr;
+            break;
+        }
+    }
+    if (!outArg) {
+        std::fprintf(stderr, "usage: make_sounds [--table] OUTDIR\n");
         return 2;
     }
-    const fs::path outDir = argv[1];
+    const fs::path outDir = outArg;
     std::error_code ec;
     fs::create_directories(outDir, ec);
     if (ec) {
         std::fprintf(stderr, "make_sounds: cannot create %s: %s\n", outDir.c_str(), ec.message().c_str());
         return 1;
     }
-    for (const Effect& e : kEffects) {
-        const std::vector<unsigned char> bytes = wav(finish(e.make(), e.peak));
-        std::ofstream out(outDir / e.name, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (!out) {
-            std::fprintf(stderr, "make_sounds: cannot write %s\n", e.name);
+    if (table) {
+        std::printf(
+            "| Sound | loudness (LUFS) | RMS (dBFS) | peak (dBFS) | length |\n|---|---|---|---|---|\n");
+    }
+    for (const Sound& sound : kSounds) {
+        Samples samples = sound.make();
+        if (sound.kind == Kind::Effect) fadeEnds(samples);
+        Encoded e;
+        if (!encodeAtLevel(std::move(samples), sound.kind, e)) {
+            std::fprintf(stderr, "make_sounds: LAME cannot encode %s\n", sound.name);
             return 1;
+        }
+        if (e.heard.peakDb > -1.0) {
+            std::fprintf(stderr, "make_sounds: %s peaks at %.1f dBFS at its loudness: it would clip\n",
+                         sound.name, e.heard.peakDb);
+            return 1;
+        }
+        std::ofstream out(outDir / sound.name, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(e.bytes.data()),
+                  static_cast<std::streamsize>(e.bytes.size()));
+        if (!out) {
+            std::fprintf(stderr, "make_sounds: cannot write %s\n", sound.name);
+            return 1;
+        }
+        if (table) {
+            std::printf("| `%s` | %.1f | %.1f | %.1f | %.2f s |\n", sound.name, e.heard.lufs, e.heard.rmsDb,
+                        e.heard.peakDb, e.heard.seconds);
         }
     }
     return 0;

@@ -17,6 +17,8 @@ namespace {
 class HeadlessAudioBackend : public AudioBackend {
 public:
     void play(unsigned, const std::string&, bool, float, float, float) override {}
+    void stop(unsigned) override {}
+    void playMusic(const std::string&, bool) override {}
     void setEffectVolume(float) override {}
     void setMusicVolume(float) override {}
     void pauseMusic() override {}
@@ -32,6 +34,11 @@ float clampVolume(float volume, float current) {
 }
 
 }  // namespace
+
+float repeatPitch(unsigned n) {
+    static constexpr float kPitches[] = {1.0f, 1.06f, 0.95f, 1.03f, 0.97f, 1.08f, 0.93f};
+    return kPitches[n % (sizeof(kPitches) / sizeof(kPitches[0]))];
+}
 
 Audio::Audio(Engine& engine) : engine_(engine) {
     setBackend(nullptr);
@@ -59,12 +66,35 @@ unsigned Audio::play(const char* file, bool loop, float pitch, float pan, float 
     return id;
 }
 
-void Audio::record(const char* call, float volume) {
+void Audio::stop(unsigned id) {
+    // A scene that stops its sound as it leaves may do so while the engine is destroyed: every sound
+    // ends with the backend then.
+    if (id == 0 || !engine_.hasDirector()) return;
+    record("stop-effect", 0, id);
+    if (backend_) backend_->stop(id);
+}
+
+void Audio::playMusic(const char* file, bool loop) {
+    if (file == nullptr) return;
+    record("play-music", 0, 0, file);
+    if (musicFile_ == file) return;
+    musicFile_ = file;
+    musicLoops_ = loop;
+    std::string path = engine_.pictures().findFile(file);
+    if (path.empty() && missing_.insert(file).second) {
+        logAt(kLogWarn, "assets", "missing sound \"%s\"", file);
+    }
+    if (backend_) backend_->playMusic(path, loop);
+}
+
+void Audio::record(const char* call, float volume, long long value, const std::string& tag) {
     RecordedEvent e;
     e.t = engine_.director().runTime();
     e.kind = EventKind::Audio;
     e.text = call;
     e.volume = volume;
+    e.value = value;
+    e.tag = tag;
     engine_.record().add(std::move(e));
 }
 
@@ -104,6 +134,8 @@ void Audio::setBackend(std::unique_ptr<AudioBackend> backend) {
     backend_ = backend ? std::move(backend) : std::make_unique<HeadlessAudioBackend>();
     backend_->setEffectVolume(effectsVolume_);
     backend_->setMusicVolume(musicVolume_);
+    // The music goes on with the new backend.
+    if (!musicFile_.empty()) backend_->playMusic(engine_.pictures().findFile(musicFile_), musicLoops_);
 }
 
 }  // namespace eng

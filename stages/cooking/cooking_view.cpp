@@ -459,7 +459,7 @@ void cooking_view::turnKnob() {
 }
 
 void cooking_view::oil_boil(float) {
-    playEffect("boiling1.mp3");
+    sizzle_sound = engine().audio().play("boiling1.mp3", true);
     boiling_particle = eng::newParticleEffect("boiling.plist");
     boiling_particle->setPosition(pan_oil->position());
     add(boiling_particle, 100);
@@ -477,6 +477,9 @@ void cooking_view::pickRolledPuri(int k) {
     eng::Sprite* puri = rolled_puris[k];
     puri->setZOrder(2);
     puri->run(eng::moveTo(1, kPuriInPan));
+    const float pitch = eng::repeatPitch(static_cast<unsigned>(fried_count));
+    run(eng::sequence(eng::wait(1),
+                      eng::call([this, pitch] { engine().audio().play("puri_plop.mp3", false, pitch); })));
     current_puri = k;
     puri->setTag(kTaken);
     fried_count += 1;
@@ -516,6 +519,7 @@ void cooking_view::comp_puri(float) {
     eng::Sprite* puri = rolled_puris[current_puri];
     puri->setPicture("empty_puri.png");
     puri->setScale(0.8);
+    engine().audio().play("puri_puff.mp3", false, eng::repeatPitch(static_cast<unsigned>(fried_count)));
     if (fried_count == 4) spatula_sprite->setZOrder(1);
     spatula_sprite->run(eng::sequence(eng::moveBy(0.5, kLift), eng::wait(0.1),
                                       eng::moveTo(1, spatula_targets[current_puri])));
@@ -526,6 +530,8 @@ void cooking_view::comp_puri(float) {
             boiling_particle->stopActions();
             boiling_particle->setPosition(50000, 1000);
         }
+        engine().audio().stop(sizzle_sound);
+        sizzle_sound = 0;
         unlockNextStage();
         callAfter(2, &ScreenLayer::goto_level);
         callAfter(3, &ScreenLayer::touch_on);
@@ -537,4 +543,10 @@ void cooking_view::comp_puri(float) {
         showHint(hint_sprite_1, 2, 0.001);
     }
     callAfter(2, &ScreenLayer::touch_on);
+}
+
+void cooking_view::willExit() {
+    engine().audio().stop(sizzle_sound);
+    sizzle_sound = 0;
+    Screen<cooking_view>::willExit();
 }

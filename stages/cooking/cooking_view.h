@@ -49,6 +49,8 @@ public:
     void touchMove(eng::Touch* touch) override;
     void touchUp(eng::Touch* touch) override;
     void touchCancel(eng::Touch* touch) override;
+    // Leaving the stage silences the oil with it.
+    void willExit() override;
 
     eng::Point touch_location;
     eng::Sprite* background_sprite = nullptr;
@@ -97,6 +99,8 @@ public:
     int active_item = 0;
     int current_puri = 0;
     int fried_count = 0;
+    // The sizzle that loops while the oil bubbles (its sound id; 0 when silent).
+    unsigned sizzle_sound = 0;
 
 private:
     // Whether the touch point hits the sprite: touchable (opacity 255) and inside its box.

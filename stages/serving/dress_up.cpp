@@ -246,6 +246,7 @@ void dress_up::spatulaTapped() {
         eng::wait(1.5), eng::flipbook({"spatula_anim_1.png", "spatula_anim_2.png", "spatula_anim_3.png",
                                        "spatula_anim_4.png", "spatula.png"},
                                       0.3)));
+    run(eng::sequence(eng::wait(1.5), eng::call([this] { engine().audio().play("pani_pour.mp3"); })));
     callAfter(2.5, &dress_up::delay);
     spatula_sprite->run(eng::sequence(eng::wait(3.5), eng::moveTo(1, kSpatulaHome)));
     spatula_sprite->setOpacity(kUsed);
@@ -277,6 +278,11 @@ void dress_up::puriTapped() {
 void dress_up::eat(float) {
     const int k = current_puri;
     eng::Sprite* puri = puri_sprites[k];
+    // The first bite crunches as her mouth opens on the puri; she hums "mmm" as it opens again.
+    const float pitch = eng::repeatPitch(static_cast<unsigned>(k));
+    run(eng::sequence(eng::call([this, pitch] { engine().audio().play("puri_crunch.mp3", false, pitch); }),
+                      eng::wait(0.8),
+                      eng::call([this, pitch] { engine().audio().play("girl_mmm.mp3", false, pitch); })));
     if (k % 2 == 1) {
         puri->run(eng::scaleTo(1, 0));
         chew(girl2_parts[kChewLayer]);

@@ -169,7 +169,8 @@ void Shopping_view::layer_close(eng::Counted*) {
 void Shopping_view::bg_clicked(eng::Counted*) {}
 
 void Shopping_view::particles(float) {
-    playEffect("Particle_sound.mp3");
+    engine().audio().play("Particle_sound.mp3", false,
+                          eng::repeatPitch(static_cast<unsigned>(items_in_trolley)));
     trolley_particle = eng::newParticleEffect("complition.plist");
     trolley_particle->setPosition(trolley_back->position());
     add(trolley_particle, 100);
@@ -197,7 +198,7 @@ bool Shopping_view::touchDown(eng::Touch* touch) {
         if (good->opacity() != kTouchable || !good->box().contains(touch_location)) continue;
         selected_item = k;
         good->setTag(kPicked);
-        playEffect("click.mp3");
+        engine().audio().play("click.mp3", false, eng::repeatPitch(static_cast<unsigned>(k)));
         break;
     }
 
@@ -229,7 +230,7 @@ void Shopping_view::touchMove(eng::Touch* touch) {
             // Nothing is handled while the good settles in the trolley.
             engine().input().setEnabled(false);
             callAfter(1.5, &ScreenLayer::touch_on);
-            playEffect("chack.mp3");
+            engine().audio().play("chack.mp3", false, eng::repeatPitch(static_cast<unsigned>(k)));
             good->run(eng::moveTo(1, kTrolleyAt[k]));
             good->setOpacity(kInTrolley);
             ++items_in_trolley;

@@ -131,6 +131,8 @@ public:
                          (eng::Engine::running().director().paused() ? "(paused)" : "(running)"));
     }
     void play(unsigned, const std::string&, bool, float, float, float) override {}
+    void stop(unsigned) override {}
+    void playMusic(const std::string&, bool) override {}
     void setEffectVolume(float) override {}
     void setMusicVolume(float) override {}
     void pauseMusic() override { note("pauseMusic"); }

@@ -1,6 +1,6 @@
-// The asset pack: every picture of the manifest is built at its size, the sounds and particle descriptions
-// are in place and readable, every asset file the game's sources name is in the pack, and the pictures'
-// sizes keep the screens' close-together targets apart.
+// The asset pack: every picture of the manifest is built at its size, the particle descriptions are in
+// place and readable (the sounds: sound_files_test.cpp), every asset file the game's sources name is in the
+// pack, and the pictures' sizes keep the screens' close-together targets apart.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -61,13 +61,6 @@ std::vector<fs::path> filesIn(const fs::path& dir) {
     return out;
 }
 
-uint32_t little(const std::string& s, size_t at, int bytes) {
-    uint32_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i)
-        v = (v << 8) | static_cast<unsigned char>(s[at + i]);
-    return v;
-}
-
 // ---------------------------------------------------------------------------------------------------------
 // (a) The built pack matches its sources.
 
@@ -90,8 +83,8 @@ TEST(AssetPack, EveryManifestPictureIsBuiltAtItsSizeAndKind) {
     }
 }
 
-TEST(AssetPack, SoundsAndParticleDescriptionsAreCopiedUnchanged) {
-    for (const char* folder : {"sounds", "particles"}) {
+TEST(AssetPack, ParticleDescriptionsAreCopiedUnchanged) {
+    for (const char* folder : {"particles"}) {
         const std::vector<fs::path> files = filesIn(kSource / "assets" / folder);
         EXPECT_FALSE(files.empty()) << folder;
         for (const fs::path& f : files) {
@@ -99,101 +92,6 @@ TEST(AssetPack, SoundsAndParticleDescriptionsAreCopiedUnchanged) {
             ASSERT_TRUE(fs::exists(kPack / f.filename()));
             EXPECT_EQ(readAll(kPack / f.filename()), readAll(f));
         }
-    }
-}
-
-// How long each sound may last, and for how long it must keep sounding: a tap is over at once; a sound
-// that goes with something the child watches lasts as long as that does.
-struct SoundLength {
-    const char* name;
-    double shortest, longest;
-    double soundsFor;  // every half second up to here is clearly audible
-};
-
-const SoundLength kSoundLengths[] = {
-    {"Tap.mp3", 0.03, 0.5, 0},
-    {"click.mp3", 0.03, 0.5, 0},
-    {"play_btn.mp3", 0.03, 0.5, 0},
-    {"chack.mp3", 0.03, 0.5, 0},            // a good lands in the trolley
-    {"Tap.mp3.mp3", 0.9, 1.2, 0.5},         // the title's 1 s turn
-    {"done.mp3", 0.8, 2.0, 1.0},            // the jingle of a finished stage
-    {"Particle_sound.mp3", 0.8, 1.5, 1.0},  // the stars, over the 1 s fade
-    {"Cream_playing.mp3", 2.9, 4.1, 3.0},   // the knife's six 0.5 s chops
-    {"mixer.mp3", 2.9, 3.5, 3.0},           // the hand's ten 0.3 s frames
-    {"flour_added.mp3", 2.2, 3.0, 2.0},     // the bag's 2.4 s of frames
-    {"salt_added.mp3", 2.0, 2.5, 2.0},      // the salt falls until 2 s
-    {"water_dropping.mp3", 1.7, 2.7, 1.5},  // the jug's 1.8 s, the bottle's 2.6 s
-    {"machine.mp3", 4.1, 4.5, 4.0},         // the kneading sweep ends at 4.2 s
-    {"boiling1.mp3", 4.0, 6.0, 4.5},        // played once as the oil boils up
-};
-
-// The samples of a 22050 Hz mono 16-bit PCM WAV file; fails the test if the file is anything else.
-void readWav(const fs::path& path, std::vector<int>& out) {
-    const std::string bytes = readAll(path);
-    ASSERT_GE(bytes.size(), 12u);
-    ASSERT_EQ(bytes.substr(0, 4), "RIFF");
-    ASSERT_EQ(bytes.substr(8, 4), "WAVE");
-    EXPECT_EQ(little(bytes, 4, 4), bytes.size() - 8);
-    bool haveFormat = false;
-    std::string samples;
-    for (size_t at = 12; at + 8 <= bytes.size();) {
-        const std::string id = bytes.substr(at, 4);
-        const uint32_t length = little(bytes, at + 4, 4);
-        ASSERT_LE(at + 8 + length, bytes.size()) << "chunk " << id << " runs past the end";
-        if (id == "fmt ") {
-            ASSERT_GE(length, 16u);
-            EXPECT_EQ(little(bytes, at + 8, 2), 1u);       // PCM
-            EXPECT_EQ(little(bytes, at + 10, 2), 1u);      // mono
-            EXPECT_EQ(little(bytes, at + 12, 4), 22050u);  // samples per second
-            EXPECT_EQ(little(bytes, at + 22, 2), 16u);     // bits per sample
-            haveFormat = true;
-        } else if (id == "data") {
-            samples = bytes.substr(at + 8, length);
-        }
-        at += 8 + length + (length & 1);
-    }
-    ASSERT_TRUE(haveFormat);
-    out.clear();
-    for (size_t i = 0; i + 1 < samples.size(); i += 2)
-        out.push_back(static_cast<int16_t>(little(samples, i, 2)));
-}
-
-TEST(AssetPack, EverySoundHasItsLength) {
-    std::set<std::string> listed;
-    for (const SoundLength& s : kSoundLengths)
-        listed.insert(s.name);
-    std::set<std::string> present;
-    for (const fs::path& f : filesIn(kSource / "assets" / "sounds"))
-        present.insert(f.filename().string());
-    EXPECT_EQ(present, listed);
-}
-
-TEST(AssetPack, SoundsAreCleanAudibleWavEffectsAsLongAsTheirActions) {
-    constexpr int kRate = 22050;
-    for (const SoundLength& s : kSoundLengths) {
-        SCOPED_TRACE(s.name);
-        std::vector<int> samples;
-        readWav(kSource / "assets" / "sounds" / s.name, samples);
-        EXPECT_FALSE(samples.empty());
-        if (samples.empty()) continue;
-        const double seconds = static_cast<double>(samples.size()) / kRate;
-        EXPECT_GE(seconds, s.shortest);
-        EXPECT_LE(seconds, s.longest);
-        auto peakOf = [&](size_t from, size_t to) {
-            int peak = 0;
-            for (size_t i = from; i < to && i < samples.size(); ++i)
-                peak = std::max(peak, std::abs(samples[i]));
-            return peak;
-        };
-        const int peak = peakOf(0, samples.size());
-        EXPECT_GT(peak, 4000) << "too quiet to hear";
-        EXPECT_LT(peak, 29490) << "louder than 0.9 of full scale: it may clip";
-        // No click: it starts from silence and dies away to it.
-        EXPECT_LT(std::abs(samples.front()), 330);
-        EXPECT_LT(std::abs(samples.back()), 330);
-        for (double t = 0; t + 0.5 <= s.soundsFor + 1e-9; t += 0.5)
-            EXPECT_GT(peakOf(static_cast<size_t>(t * kRate), static_cast<size_t>((t + 0.5) * kRate)), 1000)
-                << "falls silent at " << t << " s";
     }
 }
 

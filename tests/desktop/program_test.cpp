@@ -538,10 +538,11 @@ TEST_F(Program, AudioCallsAreTraced) {
         if (e.count("volume")) call += " " + e.at("volume");
         calls.push_back(call);
     }
-    // The Main screen sets the volumes and the music as it is built; the app switches pause and resume.
+    // The Main screen sets the volumes and starts the music as it is built; the app switches pause and
+    // resume.
     const std::vector<std::string> expected = {
-        "10.000 music-volume 0.3", "10.000 effects-volume 1", "10.000 resume-music",  "12.000 pause-music",
-        "12.000 pause-effects",    "13.000 resume-music",     "13.000 resume-effects"};
+        "10.000 music-volume 0.3", "10.000 effects-volume 1", "10.000 resume-music", "10.000 play-music",
+        "12.000 pause-music",      "12.000 pause-effects",    "13.000 resume-music", "13.000 resume-effects"};
     EXPECT_EQ(calls, expected);
 }
 

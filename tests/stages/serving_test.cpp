@@ -287,7 +287,7 @@ TEST_F(ServingTest, FirstPuriOnItsTimeline) {
     expectAt(s->spatula_sprite, {530.5, 410}, "spatula half-way home");
     game().advance(0.5);
     expectAt(s->spatula_sprite, {683, 393}, "spatula home");
-    EXPECT_EQ(soundFiles().size(), 3u);
+    EXPECT_EQ(soundFiles().size(), 4u);  // three clicks and the pour
 
     // The puri: to girl 2's mouth, eaten while she chews twice.
     t = tapAt(kPuri[1]);
@@ -320,7 +320,7 @@ TEST_F(ServingTest, FirstPuriOnItsTimeline) {
     game().advanceTo(t + 2 + 0.01 + kFrame);
     EXPECT_DOUBLE_EQ(s->hint_sprites[1]->scale(), 1);
     EXPECT_NEAR(inputBackAfter(t), 2.5, kFrame);
-    EXPECT_EQ(soundFiles().size(), 3u);
+    EXPECT_EQ(soundFiles().size(), 6u);  // and the crunch and the hum
 }
 
 // ---- order, arming and the girls ----------------------------------------------------------------------
@@ -409,7 +409,7 @@ TEST_F(ServingTest, OnlyTheArmedTargetReacts) {
         EXPECT_TRUE(inputOn()) << p.x;
     }
     EXPECT_EQ(s->current_puri, 1);
-    EXPECT_EQ(sounds().size(), 3u);
+    EXPECT_EQ(sounds().size(), 4u);  // three clicks and the pour
     tapAt(kPuri[1]);
     EXPECT_FALSE(inputOn());
 }
@@ -429,7 +429,7 @@ TEST_F(ServingTest, InputStaysOffThroughEveryStep) {
         EXPECT_EQ(sceneName(), "dress_up");
     }
     EXPECT_EQ(s->current_puri, 2);
-    EXPECT_EQ(sounds().size(), 3u);
+    EXPECT_EQ(sounds().size(), 6u);  // three clicks, the pour, the crunch and the hum
 }
 
 // ---- leaving ------------------------------------------------------------------------------------------
@@ -453,7 +453,7 @@ TEST_F(ServingTest, WholeVisitEndsOnTheLevelScreenStoringNothing) {
     game().advanceTo(t + 2 - kFrame);
     EXPECT_FALSE(engine().director().inTransition());
     EXPECT_FALSE(inputOn());
-    EXPECT_EQ(sounds().size(), 12u);
+    EXPECT_EQ(sounds().size(), 24u);  // six sounds a puri
     game().advance(kFrame);
     // goto_level at 2 s: input on, a 1 s fade-down of tiles to a new Level screen.
     EXPECT_TRUE(inputOn());

@@ -1,9 +1,11 @@
 // The audio backend that plays: SDL2_mixer.
 //
-// - Effects are loaded once per file (the sound files are WAV data whatever their names say; the mixer
-//   tells the format from the content) and played on free mixer channels, with loop, gain and pan; pitch
-//   is not changed. The effects volume applies to the effects already playing.
-// - Background music: volume, pause and resume; resuming when no music plays does nothing.
+// - Effects are loaded once per file (MP3, decoded by the mixer's own decoder; it tells the format from
+//   the content) and played on free mixer channels, with loop, gain and pan. A pitch other than 1 plays
+//   a copy resampled once to that pitch (faster and higher, or slower and lower). The effects volume
+//   applies to the effects already playing. An effect is stopped by the id it was played with.
+// - Background music: one file streamed by the mixer's music player (looping or once), volume, pause and
+//   resume; resuming when no music plays does nothing.
 // - It fails soft: without an audio device (a virtual display, CI) it logs once and plays nothing.
 //
 // Built only when SDL2 and SDL2_mixer are found (PANIPURI_HAVE_SDL); this header names no SDL type.
@@ -17,6 +19,7 @@
 #include "engine/audio/audio.h"
 
 struct Mix_Chunk;
+struct _Mix_Music;
 
 namespace eng {
 
@@ -32,7 +35,12 @@ public:
     // Effects on the mixer's channels now, paused ones included.
     int playingEffects() const;
 
+    // Whether the music player plays (paused music included).
+    bool playingMusic() const;
+
     void play(unsigned id, const std::string& path, bool loop, float pitch, float pan, float gain) override;
+    void stop(unsigned id) override;
+    void playMusic(const std::string& path, bool loop) override;
     void setEffectVolume(float volume) override;
     void setMusicVolume(float volume) override;
     void pauseMusic() override;
@@ -42,12 +50,22 @@ public:
 
 private:
     Mix_Chunk* chunkFor(const std::string& path);
+    // The file's sound at that pitch (in hundredths), made from its chunk once.
+    Mix_Chunk* pitchedChunkFor(const std::string& path, int hundredths);
     void applyVolume(int channel);
 
     bool open_ = false;
     float effectsVolume_ = 1.0f;
     std::unordered_map<std::string, Mix_Chunk*> chunks_;  // null: the file could not be loaded
-    std::vector<float> channelGain_;                      // the gain of what each channel plays
+    // Resampled copies by file and pitch; their samples are owned here (the chunk does not free them).
+    struct Pitched {
+        Mix_Chunk* chunk = nullptr;
+        std::vector<unsigned char> bytes;
+    };
+    std::unordered_map<std::string, std::unique_ptr<Pitched>> pitched_;
+    std::vector<float> channelGain_;   // the gain of what each channel plays
+    std::vector<unsigned> channelId_;  // the id of what each channel plays
+    _Mix_Music* music_ = nullptr;
 };
 
 }  // namespace eng

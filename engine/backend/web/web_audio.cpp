@@ -17,7 +17,26 @@ float unit(float value, float fallback) {
 // clang-format off
 EM_JS(void, panipuri_audio_setup, (), {
     const a = Module.panipuriAudio = {context: null, sounds: new Map(), gain: null, volume: 1,
-                                      paused: false, playing: new Map()};
+                                      paused: false, playing: new Map(), musicPath: "", musicLoop: true,
+                                      musicGain: null, musicVolume: 1, musicPaused: false, music: null};
+    a.musicLevel = () => (a.musicPaused ? 0 : a.musicVolume);
+    a.startMusic = () => {
+        if (a.music) {
+            try { a.music.stop(); } catch (e) {}
+            a.music = null;
+        }
+        if (!a.context || !a.musicPath) return;
+        const path = a.musicPath;
+        a.decode(path).then((buffer) => {
+            if (!buffer || path !== a.musicPath || a.music) return;
+            const source = a.context.createBufferSource();
+            source.buffer = buffer;
+            source.loop = a.musicLoop;
+            source.connect(a.musicGain);
+            a.music = source;
+            source.start();
+        });
+    };
     a.decode = (path) => {
         let sound = a.sounds.get(path);
         if (sound) return sound;
@@ -50,7 +69,11 @@ EM_JS(void, panipuri_audio_setup, (), {
         a.gain = a.context.createGain();
         a.gain.gain.value = a.volume;
         a.gain.connect(a.context.destination);
+        a.musicGain = a.context.createGain();
+        a.musicGain.gain.value = a.musicLevel();
+        a.musicGain.connect(a.context.destination);
         if (a.paused) a.context.suspend();
+        a.startMusic();
         try {
             for (const name of FS.readdir('/assets')) {
                 if (/[.](mp3|wav|ogg)$/i.test(name)) a.decode('/assets/' + name);
@@ -87,6 +110,31 @@ EM_JS(void, panipuri_audio_play, (unsigned id, const char* pathText, int loop, f
     });
 });
 
+EM_JS(void, panipuri_audio_stop, (unsigned id), {
+    const a = Module.panipuriAudio;
+    if (!a) return;
+    const source = a.playing.get(id);
+    if (!source) return;
+    a.playing.delete(id);
+    try { source.stop(); } catch (e) {}
+});
+
+EM_JS(void, panipuri_audio_music, (const char* pathText, int loop), {
+    const a = Module.panipuriAudio;
+    if (!a) return;
+    a.musicPath = UTF8ToString(pathText);
+    a.musicLoop = !!loop;
+    a.startMusic();
+});
+
+EM_JS(void, panipuri_audio_music_level, (float volume, int paused), {
+    const a = Module.panipuriAudio;
+    if (!a) return;
+    if (volume >= 0) a.musicVolume = volume;
+    if (paused >= 0) a.musicPaused = !!paused;
+    if (a.musicGain) a.musicGain.gain.value = a.musicLevel();
+});
+
 EM_JS(void, panipuri_audio_volume, (float volume), {
     const a = Module.panipuriAudio;
     if (!a) return;
@@ -109,6 +157,10 @@ EM_JS(void, panipuri_audio_stop_all, (), {
         try { source.stop(); } catch (e) {}
     }
     a.playing.clear();
+    if (a.music) {
+        try { a.music.stop(); } catch (e) {}
+        a.music = null;
+    }
 });
 // clang-format on
 
@@ -135,7 +187,25 @@ void WebAudioBackend::setEffectVolume(float volume) {
     panipuri_audio_volume(unit(volume, 1.0f));
 }
 
-void WebAudioBackend::setMusicVolume(float) {}
+void WebAudioBackend::stop(unsigned id) {
+    panipuri_audio_stop(id);
+}
+
+void WebAudioBackend::playMusic(const std::string& path, bool loop) {
+    panipuri_audio_music(path.c_str(), loop ? 1 : 0);
+}
+
+void WebAudioBackend::setMusicVolume(float volume) {
+    panipuri_audio_music_level(unit(volume, 1.0f), -1);
+}
+
+void WebAudioBackend::pauseMusic() {
+    panipuri_audio_music_level(-1, 1);
+}
+
+void WebAudioBackend::resumeMusic() {
+    panipuri_audio_music_level(-1, 0);
+}
 
 void WebAudioBackend::pauseEffects() {
     panipuri_audio_pause(1);

@@ -38,6 +38,10 @@ public:
     void play(unsigned id, const std::string& path, bool loop, float pitch, float pan, float gain) override {
         c_.plays.push_back({id, path, loop, pitch, pan, gain});
     }
+    void stop(unsigned id) override { c_.calls.push_back("stop " + std::to_string(id)); }
+    void playMusic(const std::string& path, bool loop) override {
+        c_.calls.push_back("music " + path + (loop ? " looping" : " once"));
+    }
     void setEffectVolume(float v) override { c_.calls.push_back("effects " + std::to_string(v)); }
     void setMusicVolume(float v) override { c_.calls.push_back("music " + std::to_string(v)); }
     void pauseMusic() override { c_.calls.push_back("pause music"); }
@@ -165,6 +169,53 @@ TEST_F(AudioTest, AFreshEngineStartsAtFullVolumeWithIdsFromOneAndTheHeadlessBack
     audio()->setBackend(nullptr);  // back to headless
     EXPECT_TRUE(d.destroyed);
     EXPECT_EQ(audio()->play("Tap.mp3.mp3"), 3u);
+}
+
+}  // namespace
+
+namespace {
+
+// The looping sizzle is stopped by its id; the tune is started once and a second start of the same file
+// lets it go on; a new backend picks up the tune that plays. Each call is an audio event of the record.
+TEST_F(AudioTest, EffectsStopByIdAndTheMusicStartsOnceAndCarriesOverToANewBackend) {
+    std::ofstream(assets_ / "tune.mp3") << "tune";
+    BackendCalls c;
+    audio()->setBackend(std::make_unique<FakeBackend>(c));
+    c.calls.clear();
+    const unsigned loop = audio()->play("Tap.mp3.mp3", true);
+    audio()->stop(loop);
+    audio()->stop(0);  // nothing played: ignored, not recorded
+    audio()->playMusic("tune.mp3");
+    audio()->playMusic("tune.mp3");
+    audio()->playMusic("missing.mp3", false);
+    const std::string tune = (assets_ / "tune.mp3").string();
+    EXPECT_EQ(c.calls, (std::vector<std::string>{"stop " + std::to_string(loop), "music " + tune + " looping",
+                                                 "music  once"}));
+    EXPECT_EQ(audio()->musicFile(), "missing.mp3");
+
+    auto calls = eventsOf(eng::EventKind::Audio);
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_EQ(calls[0].text, "stop-effect");
+    EXPECT_EQ(calls[0].value, loop);
+    for (size_t i = 1; i < 4; ++i)
+        EXPECT_EQ(calls[i].text, "play-music");
+    EXPECT_EQ(calls[1].tag, "tune.mp3");
+    EXPECT_EQ(calls[3].tag, "missing.mp3");
+
+    audio()->playMusic("tune.mp3");
+    BackendCalls d;
+    audio()->setBackend(std::make_unique<FakeBackend>(d));
+    EXPECT_EQ(d.calls,
+              (std::vector<std::string>{"effects 1.000000", "music 1.000000", "music " + tune + " looping"}));
+}
+
+// The pitches a repeated sound cycles through stay close to 1, and never repeat twice running.
+TEST(RepeatPitch, StaysWithinATenthOfOneAndChangesEveryTime) {
+    for (unsigned n = 0; n < 30; ++n) {
+        EXPECT_NEAR(eng::repeatPitch(n), 1.0f, 0.1f) << n;
+        EXPECT_NE(eng::repeatPitch(n), eng::repeatPitch(n + 1)) << n;
+    }
+    EXPECT_EQ(eng::repeatPitch(0), 1.0f);
 }
 
 }  // namespace
