@@ -10,7 +10,7 @@ play=(build-essential cmake ninja-build pkg-config ca-certificates libcurl4-open
       libstb-dev zlib1g-dev libjpeg62-turbo-dev libsdl2-dev libsdl2-mixer-dev librsvg2-dev libcairo2-dev libfontconfig-dev fonts-noto-core
       fonts-noto-cjk)
 test=(clang libclang-rt-14-dev clang-format clang-tidy libgtest-dev libgmock-dev libbenchmark-dev
-      openjdk-17-jdk-headless openjdk-17-jre-zero openssl xvfb xdotool x11-utils file)
+      openjdk-17-jdk-headless openjdk-17-jre-zero openssl xvfb xdotool x11-utils openbox file)
 case "$set_name" in
   play) packages=("${play[@]}") ;;
   test) packages=("${play[@]}" "${test[@]}") ;;

@@ -827,7 +827,7 @@ TEST_F(Program, WindowRecordingReplaysHeadless) {
     // Clicks in the window once it shows: a tap, and a drag.
     std::thread clicker([] {
         std::system(
-            "timeout 10 xdotool search --sync --name '^Pani Puri$' mousemove --window %1 300 200 click 1 "
+            "timeout 10 xdotool search --sync --onlyvisible --name '^Pani Puri$' mousemove --window %1 300 200 click 1 "
             "sleep 0.3 "
             "mousemove --window %1 500 600 mousedown 1 sleep 0.2 mousemove --window %1 520 580 sleep 0.2 "
             "mouseup 1 >/dev/null 2>&1");
