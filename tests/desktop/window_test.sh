@@ -227,6 +227,19 @@ case "$case_name" in
     # The game has drawn frames in the new size.
     at "$(plus "$(now)" 0.5)"
     clicks_land "${pixels[@]}"
+    # A finger dragged off the picture, and off the window, stays on the picture's right edge.
+    ups="$(count '"kind":"up"')"
+    xdotool mousemove --window "$win" 600 300 mousedown 1 mousemove --window "$win" 900 300 \
+      mousemove --window "$win" 1300 300 mouseup 1
+    await '"kind":"up"' $((ups + 1))
+    up="$(grep '"kind":"up"' "$trace" | tail -n 1)"
+    echo "dragged off: $up"
+    awk -v x="$(sed 's/.*"x":\([-0-9.]*\),.*/\1/' <<<"$up")" -v y="$(sed 's/.*"y":\([-0-9.]*\),.*/\1/' <<<"$up")" \
+      'BEGIN { exit !(x >= 1020 && x <= 1024 && y == 384) }' || { echo "the finger left the picture" >&2; exit 1; }
+    if grep '"kind":"move"' "$trace" | sed 's/.*"x":\([-0-9.]*\),.*/\1/' | awk '$1 > 1024 || $1 < 0 { bad = 1 } END { exit !bad }'; then
+      echo "a move reached the game off the picture" >&2
+      exit 1
+    fi
     ;;
   fullscreen)
     # F11 makes the window cover the screen (full screen where a window manager does it, or else a
