@@ -93,7 +93,9 @@ start() {
     cat "$work/err" >&2
     exit 1
   }
-  xprop -id "$win" WM_CLASS | grep -q '"panipuri"' || { echo "the window's class is not panipuri" >&2; exit 1; }
+  local class
+  class="$(xprop -id "$win" WM_CLASS)"
+  [[ "$class" == *'"panipuri"'* ]] || { echo "the window's class is not panipuri: $class" >&2; exit 1; }
 }
 # Waits until the screen $1 has entered ($2 times, once by default) and then $3 more seconds of the game's
 # clock have gone by, as the autoplay waits before its touches: a screen brings its buttons in and turns
