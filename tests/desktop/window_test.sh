@@ -245,8 +245,8 @@ case "$case_name" in
     ;;
   fullscreen)
     # F11 makes the window cover the screen (full screen where a window manager does it, or else a
-    # borderless window of the screen's size) and the clicks map by its real size; F11 again brings back
-    # the 1024 x 768 window.
+    # borderless window of the screen's size) and the clicks map by its real size; Alt+Enter (as F11)
+    # brings back the 1024 x 768 window.
     start --seconds 90 --no-jvm
     entered Loading_Screen
     read -r sw sh <<<"$(screen_size)"
@@ -255,7 +255,7 @@ case "$case_name" in
     at "$(plus "$(now)" 0.5)"
     expect=("512 384" "10.24 760.32")
     clicks_land "$((sw / 2)) $((sh / 2))" "$((sw / 100)) $((sh / 100))"
-    key F11
+    key alt+Return
     until_true has_size "1024 768" || { echo "back: the window is $(size_of), not 1024 x 768" >&2; exit 1; }
     at "$(plus "$(now)" 0.5)"
     expect=("512 384" "100 668")
