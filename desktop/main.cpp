@@ -151,7 +151,7 @@ int main(int argc, char** argv) {
     }
 
     desktop::Window window;
-    if (!options.headless && !window.open(error)) {
+    if (!options.headless && !window.open(error, options.keepAspect)) {
         complain(error);
         return desktop::kExitUsage;
     }
@@ -189,8 +189,9 @@ int main(int argc, char** argv) {
     eng::EventRecord& record = engine->record();
     record.setKeeping(false);
     trace.setLeaveOutRepeats(options.traceOnce);
-    // Nobody reads a headless run's trace while it is written: it goes out in large pieces.
-    if (options.headless) trace.setPieceSize(desktop::TraceWriter::kLargePiece);
+    // Nobody reads a headless run's trace while it is written: it goes out in large pieces. A window run's
+    // is read as it plays (the window's tests wait for its lines): every line goes out at once.
+    trace.setPieceSize(options.headless ? desktop::TraceWriter::kLargePiece : 0);
     // Only a run with a trace or a recording reads the events (a log line nobody reads is not formatted).
     if (trace.isOpen() || recorder)
         record.setListener([&trace, &recorder](const eng::RecordedEvent& e) {
@@ -211,14 +212,10 @@ int main(int argc, char** argv) {
     desktop::RunHooks hooks;
     if (haveJvm) hooks.quitRequested = eng::takeQuitRequest;
 #ifdef PANIPURI_HAVE_STAND_IN
-    // The stand-in's exit dialog asks in the window, on this thread, before the frame.
+    // The stand-in's exit dialog is drawn by the window over the game.
     if (haveJvm && !options.headless) {
-        desktop::answerExitQuestions(true);
-        hooks.quitRequested = [&window] {
-            if (desktop::exitQuestionPending())
-                desktop::answerExitQuestion(window.askYesNo("Pani Puri", "Do you want to quit the game?"));
-            return eng::takeQuitRequest();
-        };
+        desktop::acceptExitDialogs(true);
+        window.setExitDialogRequests(&desktop::takeExitDialogRequest);
     }
 #endif
     eng::Engine& game = *engine;
@@ -255,7 +252,7 @@ int main(int argc, char** argv) {
         status = kExitFailed;
     }
 #ifdef PANIPURI_HAVE_STAND_IN
-    desktop::answerExitQuestions(false);
+    desktop::acceptExitDialogs(false);
 #endif
     window.close();
     // The VM goes before the process does, so that none of its threads runs while the program exits.

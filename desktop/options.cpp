@@ -179,7 +179,7 @@ bool parseOptions(const std::vector<std::string>& args, Options& out, std::strin
             continue;
         }
         if (name == "--headless" || name == "--no-jvm" || name == "--verbose" || name == "--autoplay" ||
-            name == "--trace-once") {
+            name == "--trace-once" || name == "--keep-aspect") {
             if (eq != std::string::npos) {
                 error = name + ": takes no value";
                 return false;
@@ -189,6 +189,7 @@ bool parseOptions(const std::vector<std::string>& args, Options& out, std::strin
             if (name == "--verbose") out.verbose = true;
             if (name == "--autoplay") out.autoplay = true;
             if (name == "--trace-once") out.traceOnce = true;
+            if (name == "--keep-aspect") out.keepAspect = true;
             continue;
         }
         error = "unknown option \"" + name + "\"";
@@ -294,13 +295,13 @@ std::string usage() {
     std::string text =
         "Usage: panipuri [--headless] [options]\n"
         "\n"
-        "Plays panipuri in a 1024 x 768 window (resizable, the picture stretched to fit): the mouse is the\n"
-        "finger, Escape is the back key, closing the window ends the game. The game runs on a fixed clock "
-        "of\n"
-        "60 frames a second, so what a window run does replays the same headless. With --headless it runs\n"
-        "without window or audio, as fast as the machine allows. Where there is no display (or the build "
-        "has\n"
-        "no SDL2) a window run is refused: use --headless.\n"
+        "Plays panipuri in a 1024 x 768 window (resizable, the picture stretched to fill it; F11 or\n"
+        "Alt+Enter for full screen): the mouse is the finger, Escape is the back key, closing the window\n"
+        "ends the game. The exit dialog is drawn over the game, which goes on under it: Enter or its Yes\n"
+        "quits, Escape or its No stays. The game runs on a fixed clock of 60 frames a second, so what a\n"
+        "window run does replays the same headless. With --headless it runs without window or audio, as\n"
+        "fast as the machine allows. Where no display shows a window (none is named, the one named is not\n"
+        "there, or the build has no SDL2) a window run is refused with exit status 2: use --headless.\n"
         "\n"
         "  --headless            run without window or audio\n"
         "  --script FILE         play the events of FILE (see below)\n"
@@ -329,6 +330,8 @@ std::string usage() {
         "                        and F from then on; F = 1 means never known (an activity method:\n"
         "                        without the Java VM it is not found)\n"
         "  --seed N              random seed, 0 to 4294967295 (default 1)\n"
+        "  --keep-aspect         the window keeps the picture's shape, with black bars where the window's\n"
+        "                        shape differs (a click on a bar reaches nothing)\n"
         "  --no-jvm              start no Java VM: every activity method answers \"not found\"\n"
         "                        (without it a Java VM is tried, and the run goes on without one)\n"
         "  --trace FILE|-        write every event as a JSON line to FILE, or to stdout before the\n"

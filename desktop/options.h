@@ -38,7 +38,8 @@ struct Options {
     double scaleFactorAt = 0;
     uint32_t seed = 1;
     bool noJvm = false;
-    std::string trace;  // empty: none; "-": stdout
+    bool keepAspect = false;  // the window keeps the picture's shape, with bars that take no touch
+    std::string trace;        // empty: none; "-": stdout
     bool verbose = false;
     bool traceOnce = false;  // the trace leaves out repeated debug lines and activity look-ups
     bool autoplay = false;   // the built-in script instead of --script

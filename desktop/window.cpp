@@ -12,8 +12,11 @@
 #include "engine/engine.h"
 #include "engine/platform/fixed_step.h"
 #include "engine/platform/headless_driver.h"
+#include "engine/platform/language.h"
+#include "engine/platform/settings.h"
 #include "engine/render/quad_renderer.h"
 #include "engine/scene/director.h"
+#include "engine/store/store.h"
 #ifdef PANIPURI_HAVE_SDL
 #include <dlfcn.h>
 
@@ -24,6 +27,26 @@
 #endif
 
 namespace desktop {
+
+namespace {
+
+// The game's eleven languages, in the order of its language popup (the stored choice is 1 to 11).
+constexpr const char* kGameLanguages[] = {"ar", "zh", "en", "fr", "de", "hi", "pt", "ja", "ko", "ru", "es"};
+
+}  // namespace
+
+std::string exitDialogLanguage(const eng::Engine& engine) {
+    const int chosen = engine.store().integer("set_language");
+    if (chosen >= 1 && chosen <= 11) return kGameLanguages[chosen - 1];
+    const std::string device = eng::deviceLanguageCode(engine.settings());
+    for (const char* code : kGameLanguages)
+        if (device == code) return device;
+    return "en";
+}
+
+std::string exitDialogPicture(const std::string& assetsDir, const std::string& language) {
+    return (std::filesystem::path(assetsDir) / ("exit_dialog_" + language + ".png")).string();
+}
 
 #ifdef PANIPURI_HAVE_SDL
 
@@ -68,6 +91,9 @@ void deliverWindowInput(eng::Engine& engine, const eng::WindowInput& input) {
         case eng::WindowInputKind::Up:
             eng::deliverTouch(engine, eng::TouchPhase::Ended, input.pixel);
             break;
+        case eng::WindowInputKind::Cancel:
+            eng::deliverTouch(engine, eng::TouchPhase::Cancelled, input.pixel);
+            break;
         case eng::WindowInputKind::Key:
             eng::deliverKey(engine, input.key);
             break;
@@ -76,7 +102,8 @@ void deliverWindowInput(eng::Engine& engine, const eng::WindowInput& input) {
             break;
         case eng::WindowInputKind::Background:
         case eng::WindowInputKind::Foreground:
-            break;  // the run loop makes these the application's calls at the start of a frame
+        case eng::WindowInputKind::QuitConfirmed:
+            break;  // the run loop acts on these at the start of a frame
     }
 }
 
@@ -85,6 +112,7 @@ void deliverWindowInput(eng::Engine& engine, const eng::WindowInput& input) {
 struct Window::Impl {
     std::unique_ptr<eng::SdlModuleWindow> window;  // from the SDL module, once a window is asked for
     eng::Engine* audio = nullptr;                  // the engine the window's audio plays for
+    std::function<bool()> dialogRequests;          // the activity's requests for the exit dialog
 };
 
 Window::Window() : impl_(std::make_unique<Impl>()) {}
@@ -92,7 +120,7 @@ Window::~Window() {
     close();
 }
 
-bool Window::open(std::string& error) {
+bool Window::open(std::string& error, bool keepAspect) {
 #ifdef __linux__
     // Without a display server SDL falls back to drivers that draw nowhere; that is no window for a player.
     if (!isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY") && !isSet("SDL_VIDEODRIVER")) {
@@ -106,6 +134,7 @@ bool Window::open(std::string& error) {
         error = "no window: " + why;
         return false;
     }
+    impl_->window->setKeepAspect(keepAspect);
     if (impl_->window->open(&why, 1024, 768, "Pani Puri")) {
         // The icon sits beside the asset folder, in the build as installed.
         const std::filesystem::path icon =
@@ -115,6 +144,10 @@ bool Window::open(std::string& error) {
     }
     error = "no display: use --headless (" + why + ")";
     return false;
+}
+
+void Window::setExitDialogRequests(std::function<bool()> take) {
+    impl_->dialogRequests = std::move(take);
 }
 
 void Window::startAudio(eng::Engine& engine) {
@@ -130,10 +163,6 @@ void Window::stopAudio() {
 
 void Window::close() {
     if (impl_->window) impl_->window->close();
-}
-
-int Window::askYesNo(const std::string& title, const std::string& question) {
-    return impl_->window && impl_->window->isOpen() ? impl_->window->askYesNo(title, question) : -1;
 }
 
 RunEnd Window::run(eng::Driver& driver, const Script& script, double endAt, const RunHooks& hooks) {
@@ -162,12 +191,27 @@ RunEnd Window::run(eng::Driver& driver, const Script& script, double endAt, cons
     auto isSwitch = [](const eng::WindowInput& in) {
         return in.kind == eng::WindowInputKind::Background || in.kind == eng::WindowInputKind::Foreground;
     };
+    // The exit dialog's Yes: the director ends at the next frame.
+    bool quitConfirmed = false;
+    auto isConfirmation = [](const eng::WindowInput& in) {
+        return in.kind == eng::WindowInputKind::QuitConfirmed;
+    };
+    // The activity asked for the exit dialog during a frame: it shows from the next one on.
+    auto openDialogIfAsked = [this, &window, &engine] {
+        if (!impl_->dialogRequests || !impl_->dialogRequests()) return;
+        const std::string picture =
+            exitDialogPicture(engine.settings().assetsDir, exitDialogLanguage(engine));
+        if (!window.openDialog(picture))
+            eng::logAt(eng::kLogWarn, "window", "no exit dialog: cannot read %s", picture.c_str());
+    };
     for (;;) {
         if (driver.ended()) return RunEnd::DirectorEnded;
         window.pollEvents(pending);
         for (const eng::WindowInput& in : pending)
             if (isSwitch(in)) switches.push_back(in.kind);
         pending.erase(std::remove_if(pending.begin(), pending.end(), isSwitch), pending.end());
+        if (std::any_of(pending.begin(), pending.end(), isConfirmation)) quitConfirmed = true;
+        pending.erase(std::remove_if(pending.begin(), pending.end(), isConfirmation), pending.end());
         for (const eng::WindowInput& in : pending) {
             if (in.kind != eng::WindowInputKind::Quit) continue;
             if (hooks.onQuit) hooks.onQuit(driver.time());
@@ -195,12 +239,13 @@ RunEnd Window::run(eng::Driver& driver, const Script& script, double endAt, cons
                 }
             }
             switches.clear();
-            if (hooks.quitRequested && hooks.quitRequested()) {
+            if (quitConfirmed || (hooks.quitRequested && hooks.quitRequested())) {
                 if (hooks.onQuit) hooks.onQuit(driver.time());
                 director.end();
                 return RunEnd::DirectorEnded;
             }
             driver.stepWith(windowInput);
+            openDialogIfAsked();
             if (hooks.afterFrame) hooks.afterFrame();
         }
         if (driver.ended()) return RunEnd::DirectorEnded;
@@ -223,7 +268,7 @@ struct Window::Impl {};
 Window::Window() = default;
 Window::~Window() = default;
 
-bool Window::open(std::string& error) {
+bool Window::open(std::string& error, bool keepAspect) {
     error = "no display: use --headless (this build has no window: it was built without SDL2)";
     return false;
 }
@@ -231,9 +276,7 @@ bool Window::open(std::string& error) {
 void Window::startAudio(eng::Engine&) {}
 void Window::stopAudio() {}
 void Window::close() {}
-int Window::askYesNo(const std::string&, const std::string&) {
-    return -1;
-}
+void Window::setExitDialogRequests(std::function<bool()>) {}
 
 RunEnd Window::run(eng::Driver&, const Script&, double, const RunHooks&) {
     return RunEnd::WindowClosed;

@@ -11,7 +11,7 @@ play=(build-essential cmake ninja-build pkg-config ca-certificates libcurl4-open
       libfontconfig-dev fonts-noto-core
       fonts-noto-cjk)
 test=(clang libclang-rt-dev clang-format clang-tidy libgtest-dev libgmock-dev libbenchmark-dev
-      default-jdk-headless openssl xvfb xdotool x11-utils file lintian appstream desktop-file-utils)
+      default-jdk-headless openssl xvfb xdotool x11-utils openbox file lintian appstream desktop-file-utils)
 # Installed where this release's archive has them; the tests run without them.
 optional_test=(openjdk-17-jre-zero)
 case "$set_name" in

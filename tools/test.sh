@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test. Usage: tools/test.sh [preset]   (default | sanitize | tsan)
-# Where there is no display it starts a virtual one (Xvfb) for the window's tests, and stops it at the end.
+# Builds everything and runs every test. Usage: tools/test.sh [preset [ctest options...]]
+#   preset: default | sanitize | tsan; ctest options pick some tests (-L display: the window's alone).
+# The window's tests run on a virtual display of their own (Xvfb, started here and stopped at the end),
+# never on the user's: they move its mouse and take its focus. PANIPURI_WINDOW_MANAGER=openbox runs a
+# window manager on it (CI runs the window's tests with and without one).
 # PANIPURI_WERROR=ON (as CI sets it) turns compiler warnings into errors.
 set -euo pipefail
 # Builds run at most 6 jobs at once unless CMAKE_BUILD_PARALLEL_LEVEL says otherwise (CONTRIBUTING.md).
 export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-6}"
 cd "$(dirname "$0")/.."
 preset="${1:-default}"
+shift || true
 if [ "$preset" = sanitize ]; then
   # Leaks of the system libraries a window run loads are not the game's (tests/lsan.supp says which).
   case "${LSAN_OPTIONS:-}" in
@@ -16,25 +20,46 @@ if [ "$preset" = sanitize ]; then
 fi
 tools/deps.sh test
 
-if [[ -z "${DISPLAY:-}" ]]; then
-  # The first display number free on this machine.
-  n=99
-  while [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 1600x1200x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  trap 'kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true' EXIT
+# A display number of its own: Xvfb takes the first free one and says which (no race with another run
+# starting at the same time).
+display_file="$(mktemp)"
+Xvfb -displayfd 1 -screen 0 1600x1200x24 -nolisten tcp >"$display_file" 2>/dev/null &
+xvfb_pid=$!
+wm_pid=""
+stop_display() {
+  [[ -z "$wm_pid" ]] || kill "$wm_pid" 2>/dev/null || true
+  kill "$xvfb_pid" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -f "$display_file"
+}
+trap stop_display EXIT
+n=""
+for _ in $(seq 100); do
+  n="$(tr -dc 0-9 <"$display_file")"
+  [[ -n "$n" ]] && break
+  kill -0 "$xvfb_pid" 2>/dev/null || { echo "Xvfb did not start" >&2; exit 1; }
+  sleep 0.1
+done
+[[ -n "$n" ]] || { echo "Xvfb did not start in 10 s" >&2; exit 1; }
+export DISPLAY=":$n"
+unset WAYLAND_DISPLAY
+if [[ -n "${PANIPURI_WINDOW_MANAGER:-}" ]]; then
+  "$PANIPURI_WINDOW_MANAGER" >/dev/null 2>&1 &
+  wm_pid=$!
+  # Running once it has claimed the screen (the window manager's check window on the root).
   for _ in $(seq 100); do
-    [[ -e /tmp/.X11-unix/X$n ]] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || { echo "Xvfb did not start" >&2; exit 1; }
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+    kill -0 "$wm_pid" 2>/dev/null || { echo "$PANIPURI_WINDOW_MANAGER did not start" >&2; exit 1; }
     sleep 0.1
   done
-  export DISPLAY=":$n"
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" ||
+    { echo "$PANIPURI_WINDOW_MANAGER did not start in 10 s" >&2; exit 1; }
 fi
 
 cmake --preset "$preset" -DPANIPURI_WERROR="${PANIPURI_WERROR:-OFF}" >/dev/null
 cmake --build --preset "$preset"
-# A test that drives a real display (xdotool clicks on the window) may miss a click on a loaded machine: a
-# failing test gets one more try, and its first failure still shows in the log.
-ctest --preset "$preset" --no-tests=error --repeat until-pass:2
-# The browser's tests, where the web build's packages are there (tools/web_test.sh installs them).
-if [[ "$preset" == default ]]; then tools/web_test.sh --if-available; fi
+# No test is tried twice: a test that fails once is a fault to mend.
+ctest --preset "$preset" --no-tests=error "$@"
+# The browser's tests, where the web build's packages are there (tools/web_test.sh installs them), in a
+# run of the whole suite.
+if [[ "$preset" == default && $# == 0 ]]; then tools/web_test.sh --if-available; fi

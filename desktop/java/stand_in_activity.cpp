@@ -1,9 +1,8 @@
 #include "desktop/java/stand_in_activity.h"
 
-#include <condition_variable>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
-#include <mutex>
 #include <system_error>
 
 #include "app/shared_state.h"
@@ -20,8 +19,7 @@ namespace {
 
 // The natives of org.panipuri.Host: what the program tells the stand-in. JNI's calling convention is the C
 // one, so they take the JNIEnv* and the jclass as plain pointers; jboolean is an unsigned byte.
-// They answer for the engine running on the calling thread; a thread of the stand-in's own (the exit
-// dialog) has none and gets the defaults.
+// They answer for the engine running on the calling thread (a thread without one gets the defaults).
 double hostRunClock(void*, void*) {
     eng::Engine* engine = eng::Engine::runningOrNull();
     return engine ? engine->director().runTime() : 0;
@@ -46,26 +44,21 @@ uint8_t hostVerbose(void*, void*) {
     return engine && engine->stderrPriority() <= eng::kLogDebug ? 1 : 0;
 }
 
-// The exit question, between the stand-in's dialog thread and the main loop.
-struct ExitQuestion {
-    std::mutex mutex;
-    std::condition_variable answered;
-    bool withWindow = false;
-    bool pending = false;
-    int answer = -1;
+// The exit dialog's requests, from the game's thread (the activity's call) to the window's loop.
+struct ExitDialogRequests {
+    std::atomic<bool> withWindow{false};
+    std::atomic<bool> pending{false};
 };
-ExitQuestion& exitQuestion() {
-    static ExitQuestion q;
-    return q;
+ExitDialogRequests& exitDialogRequests() {
+    static ExitDialogRequests requests;
+    return requests;
 }
 
-int32_t hostAskToQuit(void*, void*) {
-    ExitQuestion& q = exitQuestion();
-    std::unique_lock<std::mutex> lock(q.mutex);
-    if (!q.withWindow) return -1;
-    q.pending = true;
-    q.answered.wait(lock, [&q] { return !q.pending; });
-    return q.answer;
+uint8_t hostOpenExitDialog(void*, void*) {
+    ExitDialogRequests& r = exitDialogRequests();
+    if (!r.withWindow) return 0;
+    r.pending = true;
+    return 1;
 }
 
 }  // namespace
@@ -104,36 +97,20 @@ bool startStandInActivity(std::string* error, const std::vector<std::string>& ex
         {"playerPresent", "()Z", reinterpret_cast<void*>(&hostPlayerPresent)},
         {"quit", "()V", reinterpret_cast<void*>(&hostQuit)},
         {"verbose", "()Z", reinterpret_cast<void*>(&hostVerbose)},
-        {"askToQuit", "()I", reinterpret_cast<void*>(&hostAskToQuit)},
+        {"openExitDialog", "()Z", reinterpret_cast<void*>(&hostOpenExitDialog)},
     };
     config.activityClass = AppActivityClassName;
     return eng::startJvm(config, error);
 }
 
-void answerExitQuestions(bool withWindow) {
-    ExitQuestion& q = exitQuestion();
-    std::lock_guard<std::mutex> lock(q.mutex);
-    q.withWindow = withWindow;
-    if (!withWindow && q.pending) {
-        q.pending = false;
-        q.answer = -1;
-        q.answered.notify_all();
-    }
+void acceptExitDialogs(bool withWindow) {
+    ExitDialogRequests& r = exitDialogRequests();
+    r.withWindow = withWindow;
+    if (!withWindow) r.pending = false;
 }
 
-bool exitQuestionPending() {
-    ExitQuestion& q = exitQuestion();
-    std::lock_guard<std::mutex> lock(q.mutex);
-    return q.pending;
-}
-
-void answerExitQuestion(int answer) {
-    ExitQuestion& q = exitQuestion();
-    std::lock_guard<std::mutex> lock(q.mutex);
-    if (!q.pending) return;
-    q.pending = false;
-    q.answer = answer;
-    q.answered.notify_all();
+bool takeExitDialogRequest() {
+    return exitDialogRequests().pending.exchange(false);
 }
 
 }  // namespace desktop

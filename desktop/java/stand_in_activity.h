@@ -17,11 +17,11 @@ std::string standInJar();
 bool startStandInActivity(std::string* error, const std::vector<std::string>& extraClassPath = {},
                           const std::vector<std::string>& vmOptions = {});
 
-// The exit dialog's question: the stand-in asks it on a thread of its own and waits; the program's main
-// loop, where it has a window to ask in, shows it and answers (1 quit, 0 stay). Without one (before
-// answerExitQuestions(true), after answerExitQuestions(false)) the question is answered -1 at once.
-void answerExitQuestions(bool withWindow);
-bool exitQuestionPending();
-void answerExitQuestion(int answer);
+// The exit dialog: the stand-in asks the program for it and returns at once; the program's window, where
+// there is one (between acceptExitDialogs(true) and acceptExitDialogs(false)), takes the request at the
+// end of the frame and draws the dialog over the game. Without one the stand-in is told so and stays.
+void acceptExitDialogs(bool withWindow);
+// Answers true once for each request since the last call.
+bool takeExitDialogRequest();
 
 }  // namespace desktop

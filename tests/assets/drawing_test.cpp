@@ -61,8 +61,9 @@ TEST(Drawings, EveryManifestEntryExpandsFromItsDrawingWithAllPlacesFilled) {
     }
 }
 
-TEST(Drawings, OnlyTheTitlesAndLanguageButtonsCarryText) {
-    const std::vector<std::string> withWords = {"title_banner.svg", "language_button.svg"};
+// The exit dialog asks its question in the player's language, beside its cross and tick.
+TEST(Drawings, OnlyTheTitlesLanguageButtonsAndExitDialogCarryText) {
+    const std::vector<std::string> withWords = {"title_banner.svg", "language_button.svg", "exit_dialog.svg"};
     for (const fs::directory_entry& e : fs::recursive_directory_iterator(kDrawings)) {
         if (e.path().extension() != ".svg") continue;
         const std::string name = e.path().filename().string();

@@ -20,9 +20,9 @@ public:
     }
     bool isOpen() const override { return window_.isOpen(); }
     bool setIcon(const std::string& pngFile) override { return window_.setIcon(pngFile); }
-    int askYesNo(const std::string& title, const std::string& question) override {
-        return window_.askYesNo(title, question);
-    }
+    void setKeepAspect(bool keep) override { window_.setKeepAspect(keep); }
+    bool openDialog(const std::string& pngFile) override { return window_.openDialog(pngFile); }
+    bool dialogOpen() const override { return window_.dialogOpen(); }
     void attach(Engine& engine) override { window_.attach(engine); }
     bool pollEvents(std::vector<WindowInput>& out) override { return window_.pollEvents(out); }
     QuadBackend& drawing() override { return window_; }

@@ -36,8 +36,10 @@ public:
     virtual bool isOpen() const = 0;
     // The window's icon, from a PNG file; answers false when it cannot be read.
     virtual bool setIcon(const std::string& pngFile) = 0;
-    // A yes / no box over the window: 1 yes, 0 no, -1 when it cannot be shown.
-    virtual int askYesNo(const std::string& title, const std::string& question) = 0;
+    // As SdlWindow: the picture's shape kept (--keep-aspect), and the exit dialog drawn over the game.
+    virtual void setKeepAspect(bool keep) = 0;
+    virtual bool openDialog(const std::string& pngFile) = 0;
+    virtual bool dialogOpen() const = 0;
     virtual void attach(Engine& engine) = 0;
     virtual bool pollEvents(std::vector<WindowInput>& out) = 0;
     // What the quad renderer draws the frame with, then `show` shows it.

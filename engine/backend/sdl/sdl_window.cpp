@@ -2,6 +2,7 @@
 #include "engine/engine.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 // The icon's PNG decoder, private to this file.
 #pragma GCC diagnostic push
@@ -20,14 +21,74 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 
 #include "engine/input/input_delivery.h"
 #include "engine/platform/application.h"
+#include "engine/platform/log.h"
 #include "engine/render/software_renderer.h"
 #include "engine/scene/director.h"
 #include "engine/scene/view.h"
 
+// Last: the display library's headers, which SDL's window-system view brings, define short macros (None).
+#include <SDL_syswm.h>
+
 namespace eng {
+
+namespace {
+
+// A PNG file as RGBA pixels (stb's), or null.
+unsigned char* loadPng(const std::string& file, int& width, int& height) {
+    int channels = 0;
+    return stbi_load(file.c_str(), &width, &height, &channels, 4);
+}
+
+bool isSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+// One of the comma-separated names, in any case.
+bool namedIn(const char* driver, const char* names) {
+    const std::string list = names;
+    size_t at = 0;
+    while (at <= list.size()) {
+        const size_t comma = std::min(list.find(',', at), list.size());
+        if (SDL_strcasecmp(list.substr(at, comma - at).c_str(), driver) == 0) return true;
+        at = comma + 1;
+    }
+    return false;
+}
+
+using GetWindowAttributes = int (*)(Display*, ::Window, XWindowAttributes*);
+
+// The display library's own query of a window's attributes, from the copy SDL has loaded.
+GetWindowAttributes windowAttributesQuery() {
+    static GetWindowAttributes query = [] {
+        void* x11 = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+        return x11 ? reinterpret_cast<GetWindowAttributes>(::dlsym(x11, "XGetWindowAttributes")) : nullptr;
+    }();
+    return query;
+}
+
+}  // namespace
+
+bool showsAWindow(const char* chosenDriver, const char* videoDriverVariable, bool displaySet,
+                  bool waylandSet) {
+    if (!chosenDriver || !*chosenDriver) return false;
+    if (videoDriverVariable && *videoDriverVariable) return namedIn(chosenDriver, videoDriverVariable);
+    if (SDL_strcasecmp(chosenDriver, "offscreen") == 0 || SDL_strcasecmp(chosenDriver, "dummy") == 0 ||
+        SDL_strcasecmp(chosenDriver, "evdev") == 0)
+        return false;
+#ifdef __linux__
+    return (displaySet && SDL_strcasecmp(chosenDriver, "x11") == 0) ||
+           (waylandSet && SDL_strcasecmp(chosenDriver, "wayland") == 0);
+#else
+    (void)displaySet;
+    (void)waylandSet;
+    return true;
+#endif
+}
 
 SdlWindow::~SdlWindow() {
     close();
@@ -40,12 +101,26 @@ bool SdlWindow::open(std::string* error, int width, int height, const std::strin
         close();
         return false;
     };
+    // The window's class, which the launcher entry names.
+    SDL_SetHint(SDL_HINT_APP_NAME, "panipuri");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        if (error) *error = std::string("no display: ") + SDL_GetError();
+        if (error) *error = std::string("SDL cannot start its video: ") + SDL_GetError();
         return false;
     }
+    // Where the display named is not there, SDL goes on to drivers that draw nowhere: no window for a player.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!showsAWindow(driver, std::getenv("SDL_VIDEODRIVER"), isSet("DISPLAY"), isSet("WAYLAND_DISPLAY"))) {
+        if (error)
+            *error = std::string("the display named cannot be reached; SDL found only its \"") +
+                     (driver ? driver : "") + "\" video driver, which shows no window";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+        return false;
+    }
+    // Made hidden and shown once it draws: the OpenGL renderer makes the window anew, and the first one
+    // never shows (nothing on the display sees a window that goes at once).
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
     if (!window_) {
         const std::string why = SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -56,12 +131,12 @@ bool SdlWindow::open(std::string* error, int width, int height, const std::strin
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) return fail("cannot draw in the window");
-    // The design canvas keeps its shape in any window: SDL letterboxes it and maps the mouse through the
-    // bars into its pixels.
-    SDL_RenderSetLogicalSize(renderer_, 1024, 768);
+    SDL_ShowWindow(window_);
     closing_ = false;
     fingerDown_ = false;
     hidden_ = unfocused_ = background_ = false;
+    checkFullscreenUntil_ = 0;
+    borderlessFullscreen_ = false;
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     SDL_RenderPresent(renderer_);
@@ -69,6 +144,7 @@ bool SdlWindow::open(std::string* error, int width, int height, const std::strin
 }
 
 void SdlWindow::close() {
+    closeDialog();
     for (SDL_Texture* texture : textures_)
         if (texture) SDL_DestroyTexture(texture);
     textures_.clear();
@@ -89,13 +165,85 @@ void SdlWindow::close() {
 }
 
 bool SdlWindow::fullscreen() const {
-    return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+    return window_ && ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0 || borderlessFullscreen_);
+}
+
+bool SdlWindow::serverSize(int& width, int& height) const {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window_ || !SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    const GetWindowAttributes query = windowAttributesQuery();
+    XWindowAttributes attributes{};
+    if (!query || !query(info.info.x11.display, info.info.x11.window, &attributes)) return false;
+    width = attributes.width;
+    height = attributes.height;
+    return true;
+}
+
+void SdlWindow::toggleFullscreen() {
+    if (!window_) return;
+    checkFullscreenUntil_ = 0;
+    if (borderlessFullscreen_) {
+        borderlessFullscreen_ = false;
+        SDL_SetWindowBordered(window_, SDL_TRUE);
+        SDL_SetWindowSize(window_, restoreWidth_, restoreHeight_);
+        SDL_SetWindowPosition(window_, restoreX_, restoreY_);
+        return;
+    }
+    if (fullscreen()) {
+        SDL_SetWindowFullscreen(window_, 0);
+        return;
+    }
+    SDL_GetWindowPosition(window_, &restoreX_, &restoreY_);
+    SDL_GetWindowSize(window_, &restoreWidth_, &restoreHeight_);
+    if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+        logAt(kLogInfo, "window", "full screen is not available here: %s", SDL_GetError());
+        return;
+    }
+    // A window manager takes a moment to make the window full screen; without one nothing happens at all.
+    checkFullscreenUntil_ = SDL_GetTicks() + 1500;
+}
+
+// After a toggle to full screen: the window is the size SDL says once the display server agrees; if it
+// never does, a borderless window covers the screen instead, and if even that fails the window goes back.
+void SdlWindow::checkFullscreen() {
+    if (checkFullscreenUntil_ == 0 || !window_) return;
+    int width = 0, height = 0, realWidth = 0, realHeight = 0;
+    SDL_GetWindowSize(window_, &width, &height);
+    if (!serverSize(realWidth, realHeight) || (realWidth == width && realHeight == height)) {
+        checkFullscreenUntil_ = 0;
+        return;
+    }
+    if (!SDL_TICKS_PASSED(SDL_GetTicks(), checkFullscreenUntil_)) return;
+    checkFullscreenUntil_ = 0;
+    if (borderlessFullscreen_) {
+        borderlessFullscreen_ = false;
+        SDL_SetWindowBordered(window_, SDL_TRUE);
+        SDL_SetWindowSize(window_, restoreWidth_, restoreHeight_);
+        SDL_SetWindowPosition(window_, restoreX_, restoreY_);
+        logAt(kLogInfo, "window", "full screen is not available here: the window stays as it was");
+        return;
+    }
+    SDL_SetWindowFullscreen(window_, 0);
+    SDL_Rect screen{};
+    if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &screen) != 0) {
+        SDL_SetWindowSize(window_, restoreWidth_, restoreHeight_);
+        logAt(kLogInfo, "window", "full screen is not available here: the window stays as it was");
+        return;
+    }
+    borderlessFullscreen_ = true;
+    SDL_SetWindowBordered(window_, SDL_FALSE);
+    SDL_SetWindowPosition(window_, screen.x, screen.y);
+    SDL_SetWindowSize(window_, screen.w, screen.h);
+    logAt(kLogDebug, "window", "full screen: a borderless window of the screen's size, %d x %d", screen.w,
+          screen.h);
+    checkFullscreenUntil_ = SDL_GetTicks() + 1500;
 }
 
 bool SdlWindow::setIcon(const std::string& pngFile) {
     if (!window_) return false;
-    int w = 0, h = 0, n = 0;
-    unsigned char* rgba = stbi_load(pngFile.c_str(), &w, &h, &n, 4);
+    int w = 0, h = 0;
+    unsigned char* rgba = loadPng(pngFile, w, h);
     if (!rgba) return false;
     SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(rgba, w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
     if (icon) SDL_SetWindowIcon(window_, icon);
@@ -104,22 +252,26 @@ bool SdlWindow::setIcon(const std::string& pngFile) {
     return icon != nullptr;
 }
 
-int SdlWindow::askYesNo(const std::string& title, const std::string& question) {
-    const SDL_MessageBoxButtonData buttons[] = {
-        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "No"},
-        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Yes"},
-    };
-    SDL_MessageBoxData box{};
-    box.flags = SDL_MESSAGEBOX_INFORMATION;
-    box.window = window_;
-    box.title = title.c_str();
-    box.message = question.c_str();
-    box.numbuttons = 2;
-    box.buttons = buttons;
-    int pressed = -1;
-    if (SDL_ShowMessageBox(&box, &pressed) != 0) return -1;
-    // Closing the box without a button is a no.
-    return pressed == 1 ? 1 : 0;
+bool SdlWindow::openDialog(const std::string& pngFile) {
+    if (!renderer_) return false;
+    if (dialog_) return true;
+    int w = 0, h = 0;
+    unsigned char* rgba = loadPng(pngFile, w, h);
+    if (!rgba) return false;
+    dialog_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
+    if (dialog_) {
+        SDL_UpdateTexture(dialog_, nullptr, rgba, w * 4);
+        SDL_SetTextureBlendMode(dialog_, SDL_BLENDMODE_BLEND);
+    }
+    stbi_image_free(rgba);
+    dialogPressed_ = 0;
+    return dialog_ != nullptr;
+}
+
+void SdlWindow::closeDialog() {
+    if (dialog_) SDL_DestroyTexture(dialog_);
+    dialog_ = nullptr;
+    dialogPressed_ = 0;
 }
 
 Size SdlWindow::pixelSize() const {
@@ -129,19 +281,63 @@ Size SdlWindow::pixelSize() const {
     return Size(w, h);
 }
 
-// Mouse positions come in the pixels of the logical canvas (SDL has taken the bars and the window's scale
-// out); the view expects pixels of its frame.
-Point SdlWindow::toFramePixels(int x, int y) const {
+Size SdlWindow::windowSize() const {
+    if (!window_) return {};
     int w = 0, h = 0;
-    SDL_RenderGetLogicalSize(renderer_, &w, &h);
+    SDL_GetWindowSize(window_, &w, &h);
+    return Size(w, h);
+}
+
+PictureArea SdlWindow::picture() const {
+    const View* view = engine_ ? engine_->director().view() : nullptr;
+    const Fit fit = keepAspect_ ? Fit::KeepAspect : view ? view->fit() : Fit::Stretch;
+    return pictureArea(windowSize(), view ? view->designSize() : Size(1024, 768), fit);
+}
+
+// The mouse comes in window coordinates; the view expects pixels of its frame.
+Point SdlWindow::toFramePixels(Point windowPoint) const {
+    const PictureArea area = picture();
     const View* view = engine_ ? engine_->director().view() : nullptr;
     const Size frame = view ? view->frameSize() : Size(1024, 768);
-    if (w <= 0 || h <= 0) return Point(x, y);
-    return {x * frame.width / w, y * frame.height / h};
+    if (area.width <= 0 || area.height <= 0) return windowPoint;
+    return {(windowPoint.x - area.x) * frame.width / area.width,
+            (windowPoint.y - area.y) * frame.height / area.height};
+}
+
+// The dialog keeps its own shape: as large, against the picture's height or width, as on the design canvas.
+PictureArea SdlWindow::dialogArea() const {
+    const View* view = engine_ ? engine_->director().view() : nullptr;
+    const Size design = view ? view->designSize() : Size(1024, 768);
+    const Size window = windowSize();
+    const double scale = std::min(window.width / design.width, window.height / design.height);
+    const double w = kExitDialogButtons.width * scale, h = kExitDialogButtons.height * scale;
+    return {(window.width - w) / 2, (window.height - h) / 2, w, h};
+}
+
+int SdlWindow::dialogButtonAt(Point windowPoint) const {
+    const PictureArea area = dialogArea();
+    if (!area.contains(windowPoint)) return 0;
+    const DialogButtons& b = kExitDialogButtons;
+    const double u = (windowPoint.x - area.x) * b.width / area.width;
+    const double v = (windowPoint.y - area.y) * b.height / area.height;
+    if (v < b.buttonY || v >= b.buttonY + b.buttonHeight) return 0;
+    if (u >= b.noX && u < b.noX + b.buttonWidth) return 1;
+    if (u >= b.yesX && u < b.yesX + b.buttonWidth) return 2;
+    return 0;
 }
 
 bool SdlWindow::pollEvents(std::vector<WindowInput>& out) {
     if (!window_) return false;
+    checkFullscreen();
+    // The dialog opened under a finger: the game's touch is cancelled where it was.
+    if (dialog_ && fingerDown_) {
+        fingerDown_ = false;
+        out.push_back({WindowInputKind::Cancel, toFramePixels(picture().clamp(fingerAt_)), 0});
+    }
+    auto answer = [&](bool yes) {
+        closeDialog();
+        if (yes) out.push_back({WindowInputKind::QuitConfirmed, {}, 0});
+    };
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
@@ -177,29 +373,49 @@ bool SdlWindow::pollEvents(std::vector<WindowInput>& out) {
             case SDL_KEYDOWN:
                 if (e.key.repeat) break;
                 if (e.key.keysym.sym == SDLK_F11 ||
-                    (e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT))) {
-                    SDL_SetWindowFullscreen(window_, fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-                }
+                    (e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT)))
+                    toggleFullscreen();
                 break;
             case SDL_MOUSEBUTTONDOWN:
-                if (e.button.button == SDL_BUTTON_LEFT && !fingerDown_) {
+                if (e.button.button != SDL_BUTTON_LEFT) break;
+                if (dialog_) {
+                    dialogPressed_ = dialogButtonAt(Point(e.button.x, e.button.y));
+                } else if (!fingerDown_ && picture().contains(Point(e.button.x, e.button.y))) {
+                    // A press in a bar, or off the picture, is nobody's.
                     fingerDown_ = true;
-                    out.push_back({WindowInputKind::Down, toFramePixels(e.button.x, e.button.y), 0});
+                    fingerAt_ = Point(e.button.x, e.button.y);
+                    out.push_back({WindowInputKind::Down, toFramePixels(fingerAt_), 0});
                 }
                 break;
             case SDL_MOUSEMOTION:
-                if (fingerDown_)
-                    out.push_back({WindowInputKind::Move, toFramePixels(e.motion.x, e.motion.y), 0});
+                if (fingerDown_) {
+                    fingerAt_ = Point(e.motion.x, e.motion.y);
+                    out.push_back({WindowInputKind::Move, toFramePixels(picture().clamp(fingerAt_)), 0});
+                }
                 break;
             case SDL_MOUSEBUTTONUP:
-                if (e.button.button == SDL_BUTTON_LEFT && fingerDown_) {
+                if (e.button.button != SDL_BUTTON_LEFT) break;
+                if (dialog_) {
+                    const int on = dialogButtonAt(Point(e.button.x, e.button.y));
+                    if (on != 0 && on == dialogPressed_) answer(on == 2);
+                    dialogPressed_ = 0;
+                } else if (fingerDown_) {
                     fingerDown_ = false;
-                    out.push_back({WindowInputKind::Up, toFramePixels(e.button.x, e.button.y), 0});
+                    fingerAt_ = Point(e.button.x, e.button.y);
+                    out.push_back({WindowInputKind::Up, toFramePixels(picture().clamp(fingerAt_)), 0});
                 }
                 break;
             case SDL_KEYUP:
-                if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK)
+                if (dialog_) {
+                    // The dialog's keys; the game hears none while it is up.
+                    const SDL_Keycode key = e.key.keysym.sym;
+                    if ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && !(e.key.keysym.mod & KMOD_ALT))
+                        answer(true);
+                    else if (key == SDLK_ESCAPE || key == SDLK_AC_BACK)
+                        answer(false);
+                } else if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) {
                     out.push_back({WindowInputKind::Key, {}, static_cast<int>(KeyCode::Back)});
+                }
                 break;
             default:
                 break;
@@ -264,18 +480,23 @@ void SdlWindow::beginFrame(int width, int height) {
     frameWidth_ = std::max(1, width);
     frameHeight_ = std::max(1, height);
     SDL_SetRenderTarget(renderer_, nullptr);
-    // Exact fit: frame pixels are stretched over the drawable size, x and y independently, unless the
-    // renderer has a logical size of its own to map them.
-    int logicalWidth = 0, logicalHeight = 0;
-    SDL_RenderGetLogicalSize(renderer_, &logicalWidth, &logicalHeight);
-    if (logicalWidth == 0) {
-        int w = 0, h = 0;
-        SDL_GetRendererOutputSize(renderer_, &w, &h);
-        SDL_RenderSetScale(renderer_, static_cast<float>(w) / frameWidth_,
-                           static_cast<float>(h) / frameHeight_);
-    }
+    SDL_RenderSetScale(renderer_, 1, 1);
+    SDL_RenderSetViewport(renderer_, nullptr);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
+    // The frame's pixels are scaled onto the picture's area of the drawable (x and y apart when it is
+    // stretched); the viewport is in scaled units.
+    const PictureArea area = picture();
+    const Size window = windowSize(), drawable = pixelSize();
+    if (area.width <= 0 || window.width <= 0 || window.height <= 0) return;
+    const double toDrawableX = drawable.width / window.width, toDrawableY = drawable.height / window.height;
+    const double scaleX = area.width * toDrawableX / frameWidth_,
+                 scaleY = area.height * toDrawableY / frameHeight_;
+    SDL_RenderSetScale(renderer_, static_cast<float>(scaleX), static_cast<float>(scaleY));
+    const SDL_Rect viewport{static_cast<int>(std::lround(area.x * toDrawableX / scaleX)),
+                            static_cast<int>(std::lround(area.y * toDrawableY / scaleY)), frameWidth_,
+                            frameHeight_};
+    SDL_RenderSetViewport(renderer_, &viewport);
 }
 
 void SdlWindow::drawIntoLayer(bool layer) {
@@ -329,7 +550,26 @@ void SdlWindow::drawQuads(TextureId texture, QuadBlend blend, const QuadVertex* 
 }
 
 void SdlWindow::endFrame() {
-    if (renderer_) SDL_SetRenderTarget(renderer_, nullptr);
+    if (!renderer_) return;
+    SDL_SetRenderTarget(renderer_, nullptr);
+    if (dialog_) drawDialog();
+}
+
+// Over the whole window: the game dimmed, and the dialog's picture in the middle.
+void SdlWindow::drawDialog() {
+    SDL_RenderSetScale(renderer_, 1, 1);
+    SDL_RenderSetViewport(renderer_, nullptr);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 150);
+    SDL_RenderFillRect(renderer_, nullptr);
+    const PictureArea area = dialogArea();
+    const Size window = windowSize(), drawable = pixelSize();
+    if (window.width <= 0 || window.height <= 0) return;
+    const double toDrawableX = drawable.width / window.width, toDrawableY = drawable.height / window.height;
+    const SDL_FRect place{static_cast<float>(area.x * toDrawableX), static_cast<float>(area.y * toDrawableY),
+                          static_cast<float>(area.width * toDrawableX),
+                          static_cast<float>(area.height * toDrawableY)};
+    SDL_RenderCopyF(renderer_, dialog_, nullptr, &place);
 }
 
 void SdlWindow::show() {

@@ -1,12 +1,12 @@
 package org.panipuri;
 
-import java.util.concurrent.atomic.AtomicBoolean;
+import java.util.Locale;
 
 /**
  * The desktop stand-in for the phone app's activity. The game calls its public static methods; on the
  * desktop they open nothing: the advertising, sharing, rating and more-games services only say what the
  * app would open, at debug level (shown with --verbose). Every method returns at once; the exit dialog
- * asks in the program's window.
+ * is drawn by the program's window over the game, which goes on under it.
  */
 public final class AppActivity {
     static {
@@ -26,8 +26,6 @@ public final class AppActivity {
     /** Set to "yes" or "no" to answer the exit dialog without asking anyone. */
     static final String EXIT_ANSWER_PROPERTY = "panipuri.exitAnswer";
 
-    private static final AtomicBoolean exitDialogOpen = new AtomicBoolean(false);
-
     private AppActivity() {}
 
     // Bound by the game's load hook; both do nothing.
@@ -41,17 +39,23 @@ public final class AppActivity {
         return (float) Host.scaleFactor();
     }
 
-    /** Asks whether to quit, on a thread of its own, and ends the program when the player says yes. */
+    /** Opens the exit dialog in the program's window; its Yes ends the program at the next frame. */
     public static void extiDialog() {
         if (!Host.playerPresent()) {
             say("exit dialog: a headless run has no one to ask, staying");
             return;
         }
-        if (!exitDialogOpen.compareAndSet(false, true)) return;  // one dialog at a time
-        final boolean verbose = Host.verbose();  // the dialog's thread runs no game to ask
-        Thread dialog = new Thread(() -> askToQuit(verbose), "exit-dialog");
-        dialog.setDaemon(true);
-        dialog.start();
+        String answer = System.getProperty(EXIT_ANSWER_PROPERTY);
+        if (answer != null) {
+            if (answer.trim().toLowerCase(Locale.ROOT).startsWith("y")) {
+                say("exit dialog: answered yes, quitting");
+                Host.quit();
+            } else {
+                say("exit dialog: answered no, staying");
+            }
+            return;
+        }
+        if (!Host.openExitDialog()) say("exit dialog: no window to ask in, staying");
     }
 
     public static void moreGames() {
@@ -90,34 +94,8 @@ public final class AppActivity {
         say("stage 4 chosen");
     }
 
-    private static void askToQuit(boolean verbose) {
-        try {
-            if (confirmQuit(verbose)) {
-                say(verbose, "exit dialog: quitting");
-                Host.quit();
-            } else {
-                say(verbose, "exit dialog: staying");
-            }
-        } finally {
-            exitDialogOpen.set(false);
-        }
-    }
-
-    private static boolean confirmQuit(boolean verbose) {
-        String answer = System.getProperty(EXIT_ANSWER_PROPERTY);
-        if (answer != null) return answer.trim().toLowerCase().startsWith("y");
-        // A yes / no box in the program's window; the program's main loop shows it.
-        int asked = Host.askToQuit();
-        if (asked < 0) say(verbose, "exit dialog: no window to ask in, staying");
-        return asked > 0;
-    }
-
     // Debug lines: to standard error with --verbose only (standard output carries the summary line).
     private static void say(String what) {
-        say(Host.verbose(), what);
-    }
-
-    private static void say(boolean verbose, String what) {
-        if (verbose) System.err.println("AppActivity: " + what);
+        if (Host.verbose()) System.err.println("AppActivity: " + what);
     }
 }

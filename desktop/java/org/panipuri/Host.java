@@ -2,7 +2,7 @@ package org.panipuri;
 
 /**
  * What the desktop program tells its stand-in activity: the run clock, the scale-factor setting, whether
- * a person is at the window, and a way to ask the program to quit. The program binds these natives before the
+ * a person is at the window, a way to ask the program to quit, and the exit dialog of its window. The program binds these natives before the
  * activity loads.
  */
 final class Host {
@@ -26,8 +26,8 @@ final class Host {
     static native boolean verbose();
 
     /**
-     * Asks the player in the program's window whether to quit, and waits for the answer: 1 yes, 0 no, -1 when
-     * there is no window to ask in. Called on a thread of the stand-in's own, never the game's.
+     * Asks the program's window to draw the exit dialog over the game, and returns at once: false when there
+     * is no window to ask in. The dialog's Yes ends the program at its next frame.
      */
-    static native int askToQuit();
+    static native boolean openExitDialog();
 }
