@@ -829,7 +829,8 @@ TEST_F(Program, WindowRecordingReplaysHeadless) {
     std::thread clicker([] {
         // What the clicks did shows in the recording below, not in xdotool's status.
         [[maybe_unused]] const int clicked = std::system(
-            "timeout 10 xdotool search --sync --onlyvisible --name '^Pani Puri$' mousemove --window %1 300 200 "
+            "timeout 10 xdotool search --sync --onlyvisible --name '^Pani Puri$' mousemove --window %1 300 "
+            "200 "
             "click 1 "
             "sleep 0.3 "
             "mousemove --window %1 500 600 mousedown 1 sleep 0.2 mousemove --window %1 520 580 sleep 0.2 "
