@@ -13,10 +13,15 @@
 GameApplication::GameApplication() = default;
 GameApplication::~GameApplication() = default;
 
+void GameApplication::chooseSurface(eng::Engine& engine) {
+    // RGBA8888 with a 24-bit depth buffer and an 8-bit stencil buffer.
+    engine.director().setSurfaceFormat({8, 8, 8, 8, 24, 8});
+}
+
 bool GameApplication::launched(eng::Engine& engine) {
     startSharedState();
     eng::Director& director = engine.director();
-    if (!director.view()) director.setView(std::make_unique<eng::View>());
+    if (!director.view()) director.setView(std::make_unique<eng::View>("Quillwort"));
 
     // The first run seeds the progress: only the first stage is unlocked. A store that lost only its
     // marker (a garbled line) but still holds the unlocked stage is no first run: its progress is kept.
@@ -31,6 +36,7 @@ bool GameApplication::launched(eng::Engine& engine) {
         if (!lvlKept) storeInteger(store, kKeyLvl, 1);
     }
 
+    director.showFrameStats(false);
     director.setFrameInterval(0.016666668f);
     director.view()->setDesignSize(1024, 768, eng::Fit::Stretch);
     director.startWith(Loading_Screen::createScene());

@@ -9,6 +9,7 @@ public:
     GameApplication();
     ~GameApplication() override;
 
+    void chooseSurface(eng::Engine& engine) override;
     bool launched(eng::Engine& engine) override;
     void wentToBackground(eng::Engine& engine) override;
     void cameToForeground(eng::Engine& engine) override;

@@ -15,7 +15,7 @@ namespace {
 // Where a replay's touch at `written` arrives: the driver's way through the game's drawing view (its
 // 1024 x 768 frame with the design canvas stretched over it).
 eng::Point replayed(eng::Point written) {
-    static const eng::View view;
+    static const eng::View view("replay");
     return view.toDesign(view.toPixels(written));
 }
 

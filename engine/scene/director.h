@@ -45,6 +45,12 @@ public:
     // The drawing view: the window's frame and the design canvas stretched over it.
     View* view() const { return view_.get(); }
     void setView(std::unique_ptr<View> view);
+    // The attributes of every drawing context the engine creates.
+    void setSurfaceFormat(SurfaceFormat format) { surface_ = format; }
+    SurfaceFormat surfaceFormat() const { return surface_; }
+    // The on-screen frame statistics (the engine draws none: the switch is kept as the game sets it).
+    void showFrameStats(bool on) { displayStats_ = on; }
+    bool frameStatsShown() const { return displayStats_; }
     void setFrameInterval(double seconds) { interval_ = seconds; }
     double frameInterval() const { return interval_; }
     // In design points once the design resolution is set.
@@ -97,6 +103,7 @@ private:
 
     Engine& engine_;
     std::unique_ptr<View> view_;
+    SurfaceFormat surface_;
     Scene* running_ = nullptr;
     Transition transition_;
     std::vector<Pending> pending_;
@@ -104,6 +111,7 @@ private:
     double directorTime_ = 0;
     double runTime_ = 0;
     uint64_t frames_ = 0;
+    bool displayStats_ = false;
     bool paused_ = false;
     bool ended_ = false;
 };

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <algorithm>
+#include <string>
+#include <utility>
 
 #include "engine/scene/geometry.h"
 
@@ -36,8 +38,18 @@ inline PictureArea pictureArea(Size window, Size design, Fit fit) {
     return {(window.width - w) / 2, (window.height - h) / 2, w, h};
 }
 
+// The attributes of every drawing context: colour bits, depth bits, stencil bits (0: whatever the platform
+// gives, until the game asks).
+struct SurfaceFormat {
+    int redBits = 0, greenBits = 0, blueBits = 0, alphaBits = 0, depthBits = 0, stencilBits = 0;
+    bool operator==(const SurfaceFormat&) const = default;
+};
+
 class View {
 public:
+    explicit View(std::string name) : name_(std::move(name)) {}
+
+    const std::string& name() const { return name_; }
     // The window's size in pixels.
     void setFrameSize(double width, double height);
     Size frameSize() const { return frame_; }
@@ -53,6 +65,7 @@ public:
     Point toPixels(Point design) const;
 
 private:
+    std::string name_;
     Size frame_{1024, 768};
     Size design_{1024, 768};
     Fit fit_ = Fit::Stretch;

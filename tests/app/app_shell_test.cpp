@@ -48,6 +48,9 @@ TEST_F(GameTest, FirstLaunchSeedsTheProgressWithAFlushAfterEachWrite) {
                                                   eng::EventKind::Store, eng::EventKind::Flush,
                                                   eng::EventKind::Store, eng::EventKind::Flush}));
     EXPECT_EQ(sceneName(), "Loading_Screen");
+    EXPECT_EQ(engine().director().view()->name(), "Quillwort");
+    EXPECT_EQ(engine().director().surfaceFormat(), (eng::SurfaceFormat{8, 8, 8, 8, 24, 8}));
+    EXPECT_FALSE(engine().director().frameStatsShown());
     EXPECT_FLOAT_EQ(engine().director().frameInterval(), 0.016666668f);
     EXPECT_EQ(engine().director().windowSize(), eng::Size(1024, 768));
     EXPECT_EQ(engine().director().view()->fit(), eng::Fit::Stretch);

@@ -21,7 +21,7 @@ public:
     std::function<eng::Scene*()> makeScene;
     bool launched(eng::Engine& engine) override {
         auto& director = engine.director();
-        director.setView(std::make_unique<eng::View>());
+        director.setView(std::make_unique<eng::View>("test"));
         director.view()->setDesignSize(1024, 768, eng::Fit::Stretch);
         director.setFrameInterval(0.016666668f);
         director.startWith(makeScene ? makeScene() : eng::newScene());

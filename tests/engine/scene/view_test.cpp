@@ -56,7 +56,7 @@ TEST(PictureAreaTest, OnlyThePicturesPixelsArePictureAndAFingerOffItStaysOnItsEd
 }
 
 TEST(PictureAreaTest, TheViewKeepsTheFitTheGameAsksFor) {
-    eng::View view;
+    eng::View view("test");
     EXPECT_EQ(view.fit(), Fit::Stretch);
     view.setDesignSize(1024, 768, Fit::KeepAspect);
     EXPECT_EQ(view.fit(), Fit::KeepAspect);
