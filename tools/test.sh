@@ -13,6 +13,8 @@ if [ "$preset" = sanitize ]; then
   esac
 fi
 tools/deps.sh test
+# The browser's tests run with the default preset: the web build's packages are installed as the others.
+if [[ "$preset" == default ]]; then web/deps.sh; fi
 
 if [[ -z "${DISPLAY:-}" ]]; then
   # The first display number free on this machine.
@@ -34,5 +36,5 @@ cmake --build --preset "$preset"
 # A test that drives a real display (xdotool clicks on the window) may miss a click on a loaded machine: a
 # failing test gets one more try, and its first failure still shows in the log.
 ctest --preset "$preset" --no-tests=error --repeat until-pass:2
-# The browser's tests, where the web build's packages are there (tools/web_test.sh installs them).
-if [[ "$preset" == default ]]; then tools/web_test.sh --if-available; fi
+# The browser's tests: the game built for the browser, played in headless Chromium.
+if [[ "$preset" == default ]]; then tools/web_test.sh; fi
