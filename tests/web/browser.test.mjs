@@ -426,7 +426,7 @@ test('Escape opens the game\'s own exit dialog in its language; no plays on, yes
   await context.close();
 });
 
-test('the page is named, labelled and focusable in the game\'s language, with the game\'s icon', async () => {
+test('the page is named, labelled and focusable in the game\'s language, with the game\'s icon and a full-screen button', async () => {
   const cases = [['?clock=manual&lang=de', 'de', 'ltr', 'Wird geladen…'], ['?clock=manual&lang=ar', 'ar', 'rtl', 'جارٍ التحميل…'],
                  ['?clock=manual&lang=it', 'en', 'ltr', 'Loading…']];
   for (const [query, lang, dir, loading] of cases) {
@@ -453,6 +453,23 @@ test('the page is named, labelled and focusable in the game\'s language, with th
     });
     assert.deepEqual(ring, [true, 'solid', 4], query);
     assert.deepEqual(problems, [], query);
+    await context.close();
+  }
+  // The full-screen button, named in the game's language; hidden where the browser has no Fullscreen API.
+  for (const supported of [true, false]) {
+    const context = await browser.newContext({ viewport: { width: 1024, height: 768 } });
+    if (!supported) await context.addInitScript(() => Object.defineProperty(Document.prototype, 'fullscreenEnabled', { get: () => false }));
+    const { page, problems } = await openPage(context, '?clock=manual&lang=es');
+    const button = page.locator('#full-screen');
+    assert.equal(await button.isVisible(), supported);
+    if (supported) {
+      assert.equal(await button.getAttribute('aria-label'), 'Pantalla completa');
+      await button.click();
+      await page.waitForFunction(() => document.fullscreenElement === document.documentElement);
+      await button.click();
+      await page.waitForFunction(() => document.fullscreenElement === null);
+    }
+    assert.deepEqual(problems, []);
     await context.close();
   }
   // The language chosen in the game (the popup's first, Arabic) is the page's from then on.
