@@ -84,7 +84,8 @@ add_custom_target(panipuri_web_icons DEPENDS ${PANIPURI_WEB_ICONS}/icon-512.png)
 add_dependencies(panipuri_web_icons panipuri_native_assets)
 
 # --- the page ---------------------------------------------------------------------------------------------
-add_executable(panipuri web/main.cpp desktop/autoplay.cpp desktop/script.cpp desktop/options.cpp desktop/trace.cpp)
+add_executable(panipuri web/main.cpp desktop/autoplay.cpp desktop/script.cpp desktop/options.cpp desktop/trace.cpp
+               desktop/recorder.cpp)
 target_compile_definitions(panipuri PRIVATE PANIPURI_VERSION="${PROJECT_VERSION}")
 target_link_libraries(panipuri PRIVATE panipuri_game panipuri_engine)
 add_dependencies(panipuri panipuri_web_pack)
@@ -93,7 +94,7 @@ set_target_properties(panipuri PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PANIPURI_W
 set(PANIPURI_WEB_EXPORTS
     _main _malloc _free _panipuri_web_pointer _panipuri_web_key _panipuri_web_advance _panipuri_web_scene
     _panipuri_web_time _panipuri_web_frames _panipuri_web_store _panipuri_web_http_done
-    _panipuri_web_visibility _panipuri_web_ended _panipuri_web_quit _panipuri_web_trace _panipuri_web_renderer
+    _panipuri_web_visibility _panipuri_web_ended _panipuri_web_quit _panipuri_web_trace _panipuri_web_script _panipuri_web_renderer
     _panipuri_web_frame_cost)
 list(JOIN PANIPURI_WEB_EXPORTS "," PANIPURI_WEB_EXPORT_LIST)
 target_link_options(panipuri PRIVATE

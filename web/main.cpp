@@ -7,6 +7,8 @@
 //   ?clock=manual   the game moves only when the page's test interface advances it (window.panipuri)
 //   ?seed=N         the game's random seed
 //   ?trace          the page keeps the run's trace (window.panipuri.trace(); the autoplay always does)
+//   ?record         the page records the player's input as a script the desktop program replays headless
+//                   to the same trace (window.panipuri.script())
 //   ?renderer=software  the software renderer on a 2D canvas, as where the browser has no WebGL
 #include <emscripten.h>
 #include <emscripten/html5.h>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "desktop/autoplay.h"
+#include "desktop/recorder.h"
 #include "desktop/script.h"
 #include "desktop/trace.h"
 #include "engine/audio/audio.h"
@@ -93,7 +96,7 @@ struct PageGame {
     bool keepStore = true;
     bool shown = false;
     bool endShown = false;
-    std::string scene, summary, store;
+    std::string scene, summary, store, scriptText;
     // Drawing: WebGL through the quad renderer, or the software renderer's frame on a 2D canvas.
     eng::WebGlCanvas gl;
     std::unique_ptr<eng::QuadRenderer> quads;
@@ -101,6 +104,7 @@ struct PageGame {
     // The run's trace, as the desktop program writes it, when the page keeps it.
     bool keepTrace = false;
     std::string trace;
+    std::unique_ptr<desktop::Recorder> recorder;  // with ?record
     std::deque<double> costs;  // milliseconds of the main thread per animation frame that stepped
 
     eng::Engine& engine() const { return driver->engine(); }
@@ -120,6 +124,7 @@ struct PageGame {
     bool stepFrame() {
         if (driver->ended()) return false;
         if (activity.takeQuitRequest()) {
+            if (recorder) recorder->quit(driver->time());
             engine().director().end();
             return false;
         }
@@ -220,6 +225,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void panipuri_web_key(int code) {
 // The page went out of sight or came back: the app's background and foreground.
 extern "C" EMSCRIPTEN_KEEPALIVE void panipuri_web_visibility(int visible) {
     if (!page || page->driver->ended()) return;
+    if (page->recorder) page->recorder->appSwitch(page->driver->time(), !visible);
     if (visible) {
         page->driver->foreground();
         page->lastMs = -1;  // the time away is not replayed
@@ -279,6 +285,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* panipuri_web_trace() {
     return page ? page->trace.c_str() : "";
 }
 
+// The player's input so far as a script (empty unless the page records it).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* panipuri_web_script() {
+    if (!page || !page->recorder) return "";
+    page->scriptText = page->recorder->text();
+    return page->scriptText.c_str();
+}
+
 // How the page draws: "webgl2", "webgl1" or "software".
 extern "C" EMSCRIPTEN_KEEPALIVE const char* panipuri_web_renderer() {
     if (!page || !page->quads) return "software";
@@ -322,12 +335,23 @@ int main() {
     eng::pageParameter("trace", &g.keepTrace);
     g.keepTrace = g.keepTrace || autoplay;
     const bool software = eng::pageParameter("renderer") == "software";
+    bool recording = false;
+    eng::pageParameter("record", &recording);
 
     if (autoplay) {
         // A first launch, never kept: the player's own progress stays as it was.
         g.keepStore = false;
         g.script = desktop::autoplayScript();
         g.player = std::make_unique<desktop::ScriptPlayer>(g.script);
+    } else if (recording) {
+        // A recording starts from a first launch, as its headless replay does; the progress is not kept.
+        g.keepStore = false;
+        std::string replay = "panipuri --headless --script FILE --seed " + std::to_string(settings.seed) +
+                             " --lang " + eng::deviceLanguageCode(settings) + " --probe-url " +
+                             settings.probeUrl;
+        g.recorder = std::make_unique<desktop::Recorder>(std::vector<std::string>{
+            "The input of a panipuri run in the browser, as it reached the game. Replay it with:",
+            "  " + replay});
     } else {
         // A second tab reads the progress kept so far but keeps nothing of its own.
         g.keepStore = panipuri_page_holds_store() != 0;
@@ -342,6 +366,7 @@ int main() {
     record.setKeeping(false);
     eng::Engine* game = engine.get();
     record.setListener([&g, game](const eng::RecordedEvent& e) {
+        if (g.recorder && e.kind == eng::EventKind::Input) g.recorder->input(e);
         if (g.keepTrace) {
             desktop::appendTraceLine(g.trace, e);
             g.trace += '\n';

@@ -1,7 +1,8 @@
 // The page around the game: the canvas's pointer and key input, the page's visibility, the loading bar,
 // the exit dialog and the end card in the game's language, the full-screen button, the screen kept awake,
-// the one tab that keeps the progress, the offline worker, and a small interface for tests
-// (window.panipuri). The program (panipuri.js, loaded last) reads the Module object set up here.
+// the one tab that keeps the progress, the offline worker, the links that save the trace and the
+// recording, and a small interface for tests (window.panipuri). The program (panipuri.js, loaded last)
+// reads the Module object set up here.
 'use strict';
 
 (function () {
@@ -9,6 +10,8 @@
   const canvas = $('game');
   const params = new URLSearchParams(window.location.search);
   const autoplay = params.has('autoplay');
+  // A recording, as the autoplay, starts from a first launch and keeps no progress.
+  const keepsNothing = autoplay || params.has('record');
   const files = window.panipuriFiles || {};
   const words = window.panipuriWords;
   const codes = window.panipuriLanguages;
@@ -213,15 +216,19 @@
     navigator.serviceWorker.register('sw.js').catch((e) => console.debug('no offline copy: ' + e));
   };
 
-  // --- the trace ---------------------------------------------------------------------------------------------
-  if (params.has('trace') || autoplay) {
-    const link = $('save-trace');
+  // --- the trace and the recording ------------------------------------------------------------------------
+  const offerSaving = (id, wanted, text, type) => {
+    if (!wanted) return;
+    const link = $(id);
     link.hidden = false;
     link.addEventListener('click', () => {
       if (!ready) return;
-      link.href = URL.createObjectURL(new Blob([window.panipuri.trace()], { type: 'application/x-ndjson' }));
+      if (link.href.startsWith('blob:')) URL.revokeObjectURL(link.href);
+      link.href = URL.createObjectURL(new Blob([text()], { type }));
     });
-  }
+  };
+  offerSaving('save-trace', params.has('trace') || autoplay, () => window.panipuri.trace(), 'application/x-ndjson');
+  offerSaving('save-script', params.has('record'), () => window.panipuri.script(), 'text/plain');
 
   // For tests: what the game shows and does, and the manual clock (?clock=manual).
   const text = (p) => Module.UTF8ToString(p);
@@ -234,6 +241,7 @@
     summary: () => JSON.parse(text(Module._panipuri_web_store())),
     advance: (seconds) => Module._panipuri_web_advance(seconds),
     trace: () => text(Module._panipuri_web_trace()),
+    script: () => text(Module._panipuri_web_script()),
     renderer: () => text(Module._panipuri_web_renderer()),
     frameCost: () => Module._panipuri_web_frame_cost(),
     holdsStore: () => holdsStore,
@@ -253,7 +261,7 @@
     program.onerror = () => showEnd('stopped');
     document.body.appendChild(program);
   };
-  if (autoplay || !navigator.locks) {
+  if (keepsNothing || !navigator.locks) {
     start(true);
   } else {
     navigator.locks.request('panipuri.store', { ifAvailable: true }, (lock) => {

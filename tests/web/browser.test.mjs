@@ -504,6 +504,31 @@ test('the autoplay plays the whole game with the native trace, byte for byte, an
   await context.close();
 });
 
+test('a recording made in the page replays natively to the same trace', async () => {
+  // A finger on a phone at DPR 3: its points come through another drawing view than the native run's.
+  const { context, page, problems } = await openGame('?clock=manual&lang=en&record&trace',
+                                                     { viewport: { width: 844, height: 390 }, deviceScaleFactor: 3,
+                                                       hasTouch: true, isMobile: true });
+  await page.waitForFunction(() => !Module.panipuriFetches || Module.panipuriFetches.size === 0);
+  await playShopping(page, await fingerOf(page));
+  await advanceTo(page, 49);
+  const [script, trace] = await page.evaluate(() => [panipuri.script(), panipuri.trace()]);
+  const scriptFile = path.join(scratch, 'recorded.script');
+  const traceFile = path.join(scratch, 'replayed-trace.jsonl');
+  fs.writeFileSync(scriptFile, script);
+  assert.match(script, /--probe-url http:\/\/127\.0\.0\.1:\d+\/probe\.txt/, 'the replay command says the probe');
+  await nativeRun(['--script', scriptFile, '--seconds', '49', '--probe-url', address + 'probe.txt'], traceFile);
+  const native = fs.readFileSync(traceFile, 'utf8');
+  if (trace !== native) {
+    const a = trace.split('\n'), b = native.split('\n');
+    const i = a.findIndex((line, n) => line !== b[n]);
+    assert.fail(`the traces part at line ${i + 1}:\n page:   ${a[i]}\n native: ${b[i]}`);
+  }
+  assert.ok(trace.split('\n').filter((l) => l.includes('"ev":"input"')).length > 200, 'the trace has the touches');
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
 test('on the real clock the game runs at 60 frames a second, touch plays, and the first touch starts the sound',
      async () => {
   const { context, page, problems } = await openGame('?lang=en', { viewport: { width: 1000, height: 600 },
