@@ -25,7 +25,7 @@ let server, address, browser, scratch;
 // The page's files, served on 127.0.0.1 at a port of the system's choosing, as a plain static server
 // would (no cache: every test starts from what the build made). `offline` answers nothing, as a closed
 // network would, for the service worker's test.
-const served = { offline: false };
+const served = { offline: false, newVersion: false };
 function serve(dir) {
   const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
                   '.data': 'application/octet-stream', '.txt': 'text/plain', '.png': 'image/png',
@@ -44,6 +44,13 @@ function serve(dir) {
       }
       res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream',
                            'Cache-Control': 'no-store' });
+      // A new version of the page: a page that says so, and a worker whose version differs.
+      if (served.newVersion && /\/(index\.html|sw\.js)$/.test(file)) {
+        const text = fs.readFileSync(file, 'utf8');
+        res.end(text.replace('<title>', '<meta name="version" content="new"><title>')
+                    .replace(/const VERSION = '([0-9a-f]+)'/, "const VERSION = '$1new'"));
+        return;
+      }
       fs.createReadStream(file).pipe(res);
     });
     s.listen(0, '127.0.0.1', () => resolve(s));
@@ -114,6 +121,15 @@ async function openGame(query, options = {}) {
   const context = await browser.newContext({ viewport: { width: 1024, height: 768 }, ...options });
   const { page, problems } = await openPage(context, query);
   return { context, page, problems };
+}
+
+// Waits until `condition` (run in the page, it may be async) holds, for at most 30 s.
+async function until(page, condition, arg) {
+  const deadline = Date.now() + 30000;
+  while (!(await page.evaluate(condition, arg))) {
+    if (Date.now() > deadline) throw new Error('waited 30 s for ' + condition);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
 }
 
 // Steps the manual clock to game time t (the first frame ending at or after it).
@@ -571,8 +587,8 @@ test('installable and offline: the manifest and worker pass Chromium\'s check, a
     assert.match(name, /\.[0-9a-f]{12}\.[a-z]+$/, name);
   // The worker has kept the files; then the network goes.
   await page.evaluate(() => navigator.serviceWorker.ready);
-  await page.waitForFunction(async () => (await caches.keys()).length === 1 &&
-                                         (await (await caches.open((await caches.keys())[0])).keys()).length >= 9);
+  await until(page, async () => (await caches.keys()).length === 1 &&
+                               (await (await caches.open((await caches.keys())[0])).keys()).length >= 10);
   served.offline = true;
   try {
     await context.setOffline(true);
@@ -582,6 +598,38 @@ test('installable and offline: the manifest and worker pass Chromium\'s check, a
     assert.equal(await page.evaluate(() => panipuri.scene()), 'MainScreen');
   } finally {
     served.offline = false;
+  }
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
+test('a new version is taken whole at the start after the one that finds it', async () => {
+  const context = await browser.newContext({ viewport: { width: 1024, height: 768 } });
+  const { page, problems } = await openPage(context, '?clock=manual&lang=en');
+  const version = () => page.evaluate(() => document.querySelector('meta[name=version]')?.content || 'old');
+  const stores = () => page.evaluate(async () => (await caches.keys()).sort());
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await until(page, async () => (await caches.keys()).length === 1);
+  const [first] = await stores();
+  served.newVersion = true;
+  try {
+    // This start still runs the version it has; the browser finds the new worker meanwhile, which keeps
+    // the new files and drops the old.
+    await page.reload();
+    await page.waitForFunction(() => window.panipuri && window.panipuri.ready());
+    assert.equal(await version(), 'old');
+    await until(page, async (first) => {
+      const names = await caches.keys();
+      return names.length === 1 && names[0] === first + 'new';
+    }, first);
+    // The next start is the new version.
+    await page.reload();
+    await page.waitForFunction(() => window.panipuri && window.panipuri.ready());
+    assert.equal(await version(), 'new');
+    await advanceTo(page, 12);
+    assert.equal(await page.evaluate(() => panipuri.scene()), 'MainScreen');
+  } finally {
+    served.newVersion = false;
   }
   assert.deepEqual(problems, []);
   await context.close();
