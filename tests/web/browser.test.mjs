@@ -230,14 +230,27 @@ async function playShopping(page, hand, touches = SHOPPING) {
   }
 }
 
-test('the first screens look as the native program draws them, on WebGL and on the 2D canvas', async () => {
+test('the first screens look as the native program draws them, on WebGL 2, WebGL 1 and the 2D canvas', async () => {
   const times = [1, 4.5, 12.5];
   const shots = times.map((t) => ['--screenshot', `${t}:${path.join(scratch, `first-${t}.png`)}`]).flat();
   await nativeRun(['--seconds', '13', ...shots]);
+  // A browser without WebGL 2, or without WebGL at all.
+  const withoutContexts = (kinds) => {
+    const make = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+      return kinds.includes(kind) ? null : make.call(this, kind, ...rest);
+    };
+  };
   // The GPU draws the same pictures with its own filtering: its edges may differ by a little more.
-  for (const [renderer, query, meanBound, offBound] of [['webgl2', '', 2.5, 0.02],
-                                                        ['software', '&renderer=software', 2, 0.01]]) {
-    const { context, page, problems } = await openGame('?clock=manual&lang=en' + query);
+  for (const [renderer, query, missing, meanBound, offBound] of [
+    ['webgl2', '', [], 2.5, 0.02],
+    ['webgl1', '', ['webgl2'], 2.5, 0.02],
+    ['software', '', ['webgl2', 'webgl', 'experimental-webgl'], 2, 0.01],
+    ['software', '&renderer=software', [], 2, 0.01],
+  ]) {
+    const context = await browser.newContext({ viewport: { width: 1024, height: 768 } });
+    if (missing.length) await context.addInitScript(withoutContexts, missing);
+    const { page, problems } = await openPage(context, '?clock=manual&lang=en' + query);
     assert.equal(await page.evaluate(() => panipuri.renderer()), renderer);
     assert.equal(await page.evaluate(() => panipuri.scene()), 'Loading_Screen');
     for (const t of times) {
