@@ -192,6 +192,11 @@
     if (ready && !ended) Module._panipuri_web_visibility(document.visibilityState === 'visible' ? 1 : 0);
   });
 
+  // A GPU that drops the canvas's context (a tablet short of memory, a driver reset): the browser gives it
+  // back when it can, with every picture gone; the page then starts again, from the progress kept.
+  canvas.addEventListener('webglcontextlost', (event) => event.preventDefault());
+  canvas.addEventListener('webglcontextrestored', () => window.location.reload());
+
   // --- full screen -------------------------------------------------------------------------------------------
   const fullScreen = $('full-screen');
   if (document.fullscreenEnabled && document.documentElement.requestFullscreen) {

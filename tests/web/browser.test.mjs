@@ -367,6 +367,26 @@ test('a finger plays the Shopping stage on a phone and a tablet held either way;
   await context.close();
 });
 
+test('a lost WebGL context, once the browser gives it back, starts the page again from the kept progress', async () => {
+  const { context, page, problems } = await openGame('?clock=manual&lang=en');
+  await playShopping(page, mouseOf(page), SHOPPING.slice(0, 3));
+  await advanceTo(page, 16);
+  await page.evaluate(() => {
+    const lose = document.getElementById('game').getContext('webgl2').getExtension('WEBGL_lose_context');
+    lose.loseContext();
+    setTimeout(() => lose.restoreContext(), 200);
+  });
+  await page.waitForFunction(() => window.panipuri && window.panipuri.ready() && panipuri.time() === 0, null,
+                             { timeout: 30000 });
+  assert.equal(await page.evaluate(() => panipuri.renderer()), 'webgl2');
+  assert.equal((await page.evaluate(() => panipuri.summary())).store.set_language, 1, 'the language chosen is kept');
+  await advanceTo(page, 12);
+  assert.equal(await page.evaluate(() => panipuri.scene()), 'MainScreen');
+  // The browser says the context was lost, as it was asked to.
+  assert.deepEqual(problems.filter((p) => !/CONTEXT_LOST_WEBGL/.test(p)), []);
+  await context.close();
+});
+
 test('a kept store that is cut short or garbled keeps its well-formed entries', async () => {
   const { context, page, problems } = await openGame('?clock=manual&lang=en');
   await page.evaluate(() => localStorage.setItem('panipuri.store',
