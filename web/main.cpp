@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "app/shared_state.h"
 #include "desktop/autoplay.h"
 #include "desktop/recorder.h"
 #include "desktop/script.h"
@@ -151,10 +152,10 @@ struct PageGame {
         tellLanguage();
     }
 
-    // The language the game speaks: the one chosen in its popup, else the device's when it is one of the
-    // game's, else English (as the Main screen's title).
+    // The language the page speaks: the one chosen in the game's popup, else the device's when it is one
+    // of the game's eleven, else English.
     void tellLanguage() {
-        const int stored = engine().store().integer("set_language", 0);
+        const int stored = engine().store().integer(kKeyLanguage, 0);
         std::string code = "en";
         if (stored >= 1 && stored <= 11) {
             code = kGameLanguages[stored - 1];
