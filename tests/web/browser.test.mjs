@@ -387,6 +387,30 @@ test('a lost WebGL context, once the browser gives it back, starts the page agai
   await context.close();
 });
 
+test('the screen is kept awake while the game plays, and let sleep once it has ended', async () => {
+  const context = await browser.newContext({ viewport: { width: 1024, height: 768 } });
+  // The browser's wake lock, seen from the page: who asked for what, and what was let go.
+  await context.addInitScript(() => {
+    window.wakeLog = [];
+    Object.defineProperty(navigator, 'wakeLock', { value: { request: async (kind) => {
+      window.wakeLog.push('request ' + kind);
+      const lock = new EventTarget();
+      lock.release = async () => { window.wakeLog.push('release'); lock.dispatchEvent(new Event('release')); };
+      return lock;
+    } } });
+  });
+  const { page, problems } = await openPage(context, '?clock=manual&lang=en');
+  await advanceTo(page, 13);
+  assert.deepEqual(await page.evaluate(() => window.wakeLog), ['request screen']);
+  await page.keyboard.press('Escape');
+  await advanceTo(page, 13.2);
+  await page.locator('#exit-yes').click();
+  await advanceTo(page, 13.4);
+  assert.deepEqual(await page.evaluate(() => window.wakeLog), ['request screen', 'release']);
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
 test('a kept store that is cut short or garbled keeps its well-formed entries', async () => {
   const { context, page, problems } = await openGame('?clock=manual&lang=en');
   await page.evaluate(() => localStorage.setItem('panipuri.store',
