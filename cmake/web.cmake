@@ -71,6 +71,26 @@ add_custom_command(
 add_custom_target(panipuri_web_pack DEPENDS ${PANIPURI_WEB_PACK_STAMP})
 add_dependencies(panipuri_web_pack panipuri_native_assets)
 
+# The pack in two file packages: what the Loading screen shows, preloaded before the game starts, and the
+# rest, fetched while the Loading screen plays (web/loading_pack.txt names the first).
+find_program(PANIPURI_PYTHON python3 REQUIRED)
+find_file(PANIPURI_FILE_PACKAGER file_packager.py PATHS /usr/share/emscripten/tools "${EMSCRIPTEN_ROOT_PATH}/tools"
+          NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+set(PANIPURI_WEB_PACKAGES ${PANIPURI_WEB_OUT}/panipuri-loading.data ${PANIPURI_WEB_OUT}/panipuri-loading.js
+    ${PANIPURI_WEB_OUT}/panipuri-game.data ${PANIPURI_WEB_OUT}/panipuri-game.js)
+add_custom_command(
+  OUTPUT ${PANIPURI_WEB_PACKAGES}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${PANIPURI_WEB_OUT}
+  COMMAND ${CMAKE_COMMAND} -DPACK=${PANIPURI_WEB_ASSETS} -DLIST=${CMAKE_SOURCE_DIR}/web/loading_pack.txt
+          -DWORK=${CMAKE_BINARY_DIR}/packages -DOUT=${PANIPURI_WEB_OUT} -DPACKAGER=${PANIPURI_FILE_PACKAGER}
+          -DPYTHON=${PANIPURI_PYTHON} -P ${CMAKE_SOURCE_DIR}/cmake/web_split_pack.cmake
+  DEPENDS ${PANIPURI_WEB_PACK_STAMP} ${CMAKE_SOURCE_DIR}/web/loading_pack.txt
+          ${CMAKE_SOURCE_DIR}/cmake/web_split_pack.cmake
+  COMMENT "Packing the assets for the page: the Loading screen's, then the rest"
+  VERBATIM)
+add_custom_target(panipuri_web_packages DEPENDS ${PANIPURI_WEB_PACKAGES})
+add_dependencies(panipuri_web_packages panipuri_web_pack)
+
 # The page's icons, drawn by the native picture tool from the game's own drawing.
 set(PANIPURI_WEB_ICONS "${CMAKE_BINARY_DIR}/icons")
 add_custom_command(
@@ -88,19 +108,18 @@ add_executable(panipuri web/main.cpp desktop/autoplay.cpp desktop/script.cpp des
                desktop/recorder.cpp)
 target_compile_definitions(panipuri PRIVATE PANIPURI_VERSION="${PROJECT_VERSION}")
 target_link_libraries(panipuri PRIVATE panipuri_game panipuri_engine)
-add_dependencies(panipuri panipuri_web_pack)
-set_target_properties(panipuri PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PANIPURI_WEB_OUT}" SUFFIX ".js"
-                      LINK_DEPENDS "${PANIPURI_WEB_PACK_STAMP}")
+set_target_properties(panipuri PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PANIPURI_WEB_OUT}" SUFFIX ".js")
 set(PANIPURI_WEB_EXPORTS
     _main _malloc _free _panipuri_web_pointer _panipuri_web_key _panipuri_web_advance _panipuri_web_scene
     _panipuri_web_time _panipuri_web_frames _panipuri_web_store _panipuri_web_http_done
     _panipuri_web_visibility _panipuri_web_ended _panipuri_web_quit _panipuri_web_trace _panipuri_web_script _panipuri_web_renderer
-    _panipuri_web_frame_cost)
+    _panipuri_web_frame_cost _panipuri_web_pack_in)
 list(JOIN PANIPURI_WEB_EXPORTS "," PANIPURI_WEB_EXPORT_LIST)
 target_link_options(panipuri PRIVATE
-  "SHELL:--preload-file ${PANIPURI_WEB_ASSETS}@/assets"
+  # The asset pack comes in two file packages of its own (above), loaded by the page.
+  -sFORCE_FILESYSTEM=1
   "-sEXPORTED_FUNCTIONS=${PANIPURI_WEB_EXPORT_LIST}"
-  "-sEXPORTED_RUNTIME_METHODS=FS,UTF8ToString,stringToUTF8,lengthBytesUTF8"
+  "-sEXPORTED_RUNTIME_METHODS=FS,UTF8ToString,stringToUTF8,lengthBytesUTF8,FS_createPath,FS_createDataFile,addRunDependency,removeRunDependency"
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sTOTAL_STACK=1MB -sENVIRONMENT=web
   -sINVOKE_RUN=1 -sEXIT_RUNTIME=0
   # WebGL 2 where the browser has it, WebGL 1 otherwise (web/main.cpp falls back to a 2D canvas).
@@ -114,4 +133,4 @@ add_custom_target(panipuri_web_page ALL
           -P ${CMAKE_SOURCE_DIR}/cmake/web_release.cmake
   COMMENT "Naming the page's files by their content"
   VERBATIM)
-add_dependencies(panipuri_web_page panipuri panipuri_web_icons)
+add_dependencies(panipuri_web_page panipuri panipuri_web_icons panipuri_web_packages)

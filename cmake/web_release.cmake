@@ -1,5 +1,5 @@
 # Lays out the page as it is served, in OUT (cmake -P, after the program is linked): the program's js, wasm
-# and asset pack, the page's script and words, its icons and its manifest each under a name that carries a
+# and the asset pack's two packages, the page's script and words, its icons and its manifest each under a name that carries a
 # hash of its content ("panipuri.3f2a9c81d0e4.wasm"), so that a browser never mixes the files of two
 # versions; index.html and the service worker (sw.js) name them. The page and the worker keep their names:
 # they are what a browser asks for first, and the worker's bytes change with every version.
@@ -22,7 +22,10 @@ endfunction()
 
 publish("${OUT}/panipuri.js" panipuri js GAME_JS)
 publish("${OUT}/panipuri.wasm" panipuri wasm GAME_WASM)
-publish("${OUT}/panipuri.data" panipuri data GAME_DATA)
+publish("${OUT}/panipuri-loading.js" panipuri-loading js LOADING_JS)
+publish("${OUT}/panipuri-loading.data" panipuri-loading data LOADING_DATA)
+publish("${OUT}/panipuri-game.js" panipuri-game js PACK_JS)
+publish("${OUT}/panipuri-game.data" panipuri-game data PACK_DATA)
 publish("${SOURCE}/web/page.js" page js PAGE_JS)
 publish("${SOURCE}/web/words.js" words js WORDS_JS)
 publish("${ICONS}/favicon.png" favicon png FAVICON)
@@ -46,9 +49,9 @@ configure_file("${SOURCE}/web/index.html" "${OUT}/index.html" @ONLY)
 configure_file("${SOURCE}/web/sw.js" "${OUT}/sw.js" @ONLY)
 configure_file("${SOURCE}/web/probe.txt" "${OUT}/probe.txt" COPYONLY)
 
-# The files of earlier builds go (the unhashed ones are the linker's and stay; the page's script went
-# out unhashed before).
-file(REMOVE "${OUT}/page.js")
+# The files of earlier builds go (the unhashed ones are the linker's and the packager's and stay; the
+# page's script and the pack in one went out unhashed before).
+file(REMOVE "${OUT}/page.js" "${OUT}/panipuri.data")
 file(GLOB hashed RELATIVE "${OUT}" "${OUT}/*.????????????.*")
 foreach(name ${hashed})
   if(NOT name IN_LIST published)

@@ -49,8 +49,19 @@ constexpr const char* kDataDir = "/data";
 constexpr double kTimeEpsilon = 1e-9;
 // The main thread's time of this many frames is kept (window.panipuri.frameCost()).
 constexpr size_t kCostFrames = 240;
+// The page fetches the asset pack's second part while the Loading screen plays (it shows only what the
+// first part holds); on a slow network the game waits for it here, just before the Loading screen ends
+// (at 10 s), as every later screen draws from it.
+constexpr double kPackNeededAt = 9.9;
 // The game's eleven languages, by the index the language popup stores (set_language - 1).
 constexpr const char* kGameLanguages[] = {"ar", "zh", "en", "fr", "de", "hi", "pt", "ja", "ko", "ru", "es"};
+
+// Tells the page whether the game waits for the rest of the asset pack (it shows the loading bar then).
+// clang-format off
+EM_JS(void, panipuri_page_waiting, (int waiting), {
+    if (Module.panipuriWaiting) Module.panipuriWaiting(waiting !== 0);
+});
+// clang-format on
 
 // Tells the page the game's language, for its own words and the document's lang.
 // clang-format off
@@ -95,6 +106,8 @@ struct PageGame {
     double lastMs = -1;
     bool manualClock = false;
     bool keepStore = true;
+    bool packIn = false;  // the asset pack's second part
+    bool waiting = false;
     bool shown = false;
     bool endShown = false;
     std::string scene, summary, store, scriptText;
@@ -124,6 +137,11 @@ struct PageGame {
     // One frame of the animation interval; false once the game has ended.
     bool stepFrame() {
         if (driver->ended()) return false;
+        if (!packIn && driver->time() + kTimeEpsilon >= kPackNeededAt) {
+            if (!waiting) panipuri_page_waiting(1);
+            waiting = true;
+            return false;
+        }
         if (activity.takeQuitRequest()) {
             if (recorder) recorder->quit(driver->time());
             engine().director().end();
@@ -212,6 +230,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE void panipuri_web_pointer(int phase, double x, d
                                                   eng::TouchPhase::Ended, eng::TouchPhase::Cancelled};
     if (phase < 0 || phase > 3) return;
     page->pending.push_back({kPhases[phase], eng::Point(x, y), 0});
+}
+
+// The asset pack's second part is in the page's file system: the game goes on past the Loading screen.
+extern "C" EMSCRIPTEN_KEEPALIVE void panipuri_web_pack_in() {
+    if (!page || page->packIn) return;
+    page->packIn = true;
+    if (page->waiting) panipuri_page_waiting(0);
+    page->waiting = false;
 }
 
 // The page's exit dialog said yes: the game ends at the next frame.

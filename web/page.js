@@ -97,12 +97,14 @@
     },
     onRuntimeInitialized: () => {
       ready = true;
-      showProgress(1);
+      showProgress(0);
       $('loading').hidden = true;
       wakeLock.wanted = true;
       keepAwake();
-      registerWorker();
+      loadRestOfPack();
     },
+    // The game waits for the rest of the asset pack (a slow network): the loading bar again, over it.
+    panipuriWaiting: (waiting) => { if (!ended) $('loading').hidden = !waiting; },
     onGameEnded: () => showEnd('thanks'),
     onAbort: (what) => { console.error('the game stopped: ' + what); showEnd('stopped'); },
     panipuriLanguage: setLanguage,
@@ -111,6 +113,28 @@
       $('exit').hidden = false;
       $('exit-yes').focus();
     },
+  };
+
+  // --- the asset pack --------------------------------------------------------------------------------------
+  // Its first part (what the Loading screen shows) loads before the program starts; the rest is fetched
+  // once the game runs, and the game is told when it is in the file system (its package's loader then lets
+  // go of the run dependency named after it). The offline worker is registered after that, so that its
+  // copy of the files does not slow the first load.
+  let packIn = false;
+  const loadRestOfPack = () => {
+    const letGo = Module.removeRunDependency;
+    Module.removeRunDependency = (what) => {
+      letGo(what);
+      if (String(what).startsWith('datafile_') && String(what).includes('panipuri-game') && !packIn) {
+        packIn = true;
+        Module._panipuri_web_pack_in();
+        registerWorker();
+      }
+    };
+    const rest = document.createElement('script');
+    rest.src = files['panipuri-game.js'] || 'panipuri-game.js';
+    rest.onerror = () => showEnd('stopped');
+    document.body.appendChild(rest);
   };
 
   // --- the exit dialog and the end card ----------------------------------------------------------------------
@@ -215,7 +239,6 @@
   }
 
   // --- offline -----------------------------------------------------------------------------------------------
-  // Registered once the game runs, so that the worker's copy of the files does not slow the first load.
   const registerWorker = () => {
     if (!('serviceWorker' in navigator) || !window.isSecureContext) return;
     navigator.serviceWorker.register('sw.js').catch((e) => console.debug('no offline copy: ' + e));
@@ -238,7 +261,7 @@
   // For tests: what the game shows and does, and the manual clock (?clock=manual).
   const text = (p) => Module.UTF8ToString(p);
   window.panipuri = {
-    ready: () => ready,
+    ready: () => ready && packIn,
     scene: () => text(Module._panipuri_web_scene()),
     time: () => Module._panipuri_web_time(),
     frames: () => Module._panipuri_web_frames(),
@@ -261,10 +284,14 @@
     holdsStore = holds;
     Module.panipuriHoldsStore = holds;
     $('note').hidden = holds;
-    const program = document.createElement('script');
-    program.src = files['panipuri.js'] || 'panipuri.js';
-    program.onerror = () => showEnd('stopped');
-    document.body.appendChild(program);
+    // The Loading screen's pictures first (their loader holds the program's start until they are in).
+    for (const name of ['panipuri-loading.js', 'panipuri.js']) {
+      const script = document.createElement('script');
+      script.src = files[name] || name;
+      script.async = false;
+      script.onerror = () => showEnd('stopped');
+      document.body.appendChild(script);
+    }
   };
   if (keepsNothing || !navigator.locks) {
     start(true);

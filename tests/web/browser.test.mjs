@@ -25,7 +25,7 @@ let server, address, browser, scratch;
 // The page's files, served on 127.0.0.1 at a port of the system's choosing, as a plain static server
 // would (no cache: every test starts from what the build made). `offline` answers nothing, as a closed
 // network would, for the service worker's test.
-const served = { offline: false, newVersion: false };
+const served = { offline: false, newVersion: false, holdGamePack: false, held: [] };
 function serve(dir) {
   const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
                   '.data': 'application/octet-stream', '.txt': 'text/plain', '.png': 'image/png',
@@ -37,6 +37,11 @@ function serve(dir) {
         return;
       }
       const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+      // A slow network: the asset pack's second part comes only when the test lets it.
+      if (served.holdGamePack && /^\/panipuri-game\.[0-9a-f]+\.data$/.test(name)) {
+        served.held.push(() => { served.holdGamePack = false; s.emit('request', req, res); });
+        return;
+      }
       const file = path.join(dir, name === '/' ? 'index.html' : name);
       if (!file.startsWith(dir) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
         res.writeHead(404).end();
@@ -262,6 +267,37 @@ test('the first screens look as the native program draws them, on WebGL 2, WebGL
     assert.deepEqual(problems, []);
     await context.close();
   }
+});
+
+test('the Loading screen plays from the pack\'s first part; the game waits at its end for the rest', async () => {
+  await nativeRun(['--seconds', '5', '--screenshot', `4.5:${path.join(scratch, 'loading-4.5.png')}`]);
+  const context = await browser.newContext({ viewport: { width: 1024, height: 768 } });
+  served.holdGamePack = true;
+  try {
+    const page = await context.newPage();
+    const problems = [];
+    page.on('console', (m) => { if (m.type() === 'error' || m.type() === 'warning') if (!browsersOwn(m.text())) problems.push(m.text()); });
+    await page.goto(address + '?clock=manual&lang=en');
+    await page.waitForFunction(() => window.Module && Module.calledRun && panipuri.frames() >= 0);
+    await until(page, () => document.getElementById('loading').hidden);
+    const d = await compareFrameAt(page, 4.5, path.join(scratch, 'loading-4.5.png'));
+    assert.ok(d.mean < 2.5 && d.off < 0.02, `at 4.5 s the canvas differs: ${JSON.stringify(d)}`);
+    // The clock stops just before the Loading screen ends, and the loading bar is back.
+    const t = await page.evaluate(() => panipuri.advance(8));
+    assert.ok(t > 9.85 && t < 9.95, `held at ${t}`);
+    assert.equal(await page.evaluate(() => [panipuri.scene(), panipuri.ready()].join()), 'Loading_Screen,false');
+    assert.equal(await page.locator('#loading').isVisible(), true);
+    served.held.splice(0).forEach((go) => go());
+    await page.waitForFunction(() => panipuri.ready());
+    assert.equal(await page.locator('#loading').isVisible(), false);
+    await advanceTo(page, 12);
+    assert.equal(await page.evaluate(() => panipuri.scene()), 'MainScreen');
+    assert.deepEqual(problems, [], 'no picture was missing');
+  } finally {
+    served.holdGamePack = false;
+    served.held.splice(0).forEach((go) => go());
+  }
+  await context.close();
 });
 
 test('the canvas is drawn at the screen\'s own pixels and fills the window, or keeps its aspect when asked',
