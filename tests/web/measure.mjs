@@ -1,5 +1,6 @@
 // Measures the page as a player meets it, in Debian's headless Chromium: the page's weight (every file it
-// loads, gzipped as a web server sends it), the first frame on emulated Fast 3G from a cold start, and the
+// loads, gzipped as a web server sends it), the first frame and the whole asset pack on emulated Fast 3G
+// from a cold start, and the
 // main thread's time per frame on WebGL at DPR 3 on a phone against the 2D canvas's software frame at
 // 1024 x 768. Prints a Markdown table (web/README.md keeps the last one).
 //
@@ -54,14 +55,18 @@ async function firstFrame() {
   sent.clear();
   const started = Date.now();
   await page.goto(address + '?lang=en');
-  await page.waitForFunction(() => window.panipuri && window.panipuri.ready() && panipuri.frames() > 0, null,
+  await page.waitForFunction(() => window.Module && Module.calledRun && panipuri.frames() > 0, null,
                              { timeout: 120000, polling: 50 });
   const seconds = (Date.now() - started) / 1000;
-  // The files the page loads by its first frame (the service worker's copies come after it).
+  // The files the page loads by its first frame.
   const bytes = [...sent.values()].reduce((a, b) => a + b, 0);
   const files = [...sent.entries()].map(([n, b]) => `${n.replace(/^\//, '') || 'index.html'} ${(b / 1024).toFixed(0)} KiB`);
+  // Then the rest of the pack (the service worker's copies come after it).
+  await page.waitForFunction(() => panipuri.ready(), null, { timeout: 120000, polling: 50 });
+  const whole = (Date.now() - started) / 1000;
+  const allBytes = [...sent.values()].reduce((a, b) => a + b, 0);
   await context.close();
-  return { seconds, bytes, files };
+  return { seconds, bytes, files, whole, allBytes };
 }
 
 async function frameCost(query, viewport, deviceScaleFactor) {
@@ -88,8 +93,10 @@ server.close();
 const mb = (n) => (n / 1024 / 1024).toFixed(2) + ' MiB';
 console.log('| what | figure |');
 console.log('|---|---|');
-console.log(`| the page's weight by its first frame, gzipped | ${mb(load.bytes)} (${load.files.join(', ')}) |`);
+console.log(`| what the page loads by its first frame, gzipped | ${mb(load.bytes)} (${load.files.join(', ')}) |`);
+console.log(`| the page's weight with the whole asset pack, gzipped | ${mb(load.allBytes)} |`);
 console.log(`| every file the worker keeps, gzipped (the icons and manifest too) | ${mb(total)} |`);
 console.log(`| first frame on emulated Fast 3G, cold start | ${load.seconds.toFixed(1)} s |`);
+console.log(`| the whole asset pack in on emulated Fast 3G (the game waits for it at 9.9 s of game time) | ${load.whole.toFixed(1)} s |`);
 console.log(`| main thread a frame, ${gl.renderer} at DPR 3 on an 844 x 390 phone (${gl.size.join(' x ')} pixels) | ${gl.cost.toFixed(2)} ms |`);
 console.log(`| main thread a frame, the software frame on a 2D canvas, 1024 x 768 at DPR 1 | ${software.cost.toFixed(2)} ms |`);
