@@ -10,7 +10,9 @@ set(PANIPURI_NATIVE_BUILD "${CMAKE_SOURCE_DIR}/build/default" CACHE PATH
     "The native build whose asset pack the page preloads")
 set(PANIPURI_PUGIXML_SOURCE "${CMAKE_SOURCE_DIR}/build/web-deps/pugixml" CACHE PATH
     "pugixml's source (web/deps.sh unpacks Debian's source package there)")
-set(PANIPURI_WEB_ASSETS "${PANIPURI_NATIVE_BUILD}/assets")
+set(PANIPURI_NATIVE_ASSETS "${PANIPURI_NATIVE_BUILD}/assets")
+# The pack the page preloads: the native pack with its pictures shrunk losslessly (web/shrink_pictures.sh).
+set(PANIPURI_WEB_ASSETS "${CMAKE_BINARY_DIR}/pack")
 set(PANIPURI_WEB_OUT "${CMAKE_BINARY_DIR}/web")
 
 if(NOT EXISTS "${PANIPURI_PUGIXML_SOURCE}/src/pugixml.cpp")
@@ -57,26 +59,78 @@ add_custom_target(panipuri_native_assets
   COMMENT "Building the asset pack natively in ${PANIPURI_NATIVE_BUILD}"
   VERBATIM)
 
+# The pictures shrunk for the page (only those that changed since the last build).
+set(PANIPURI_WEB_PACK_STAMP "${CMAKE_BINARY_DIR}/pack.stamp")
+add_custom_command(
+  OUTPUT ${PANIPURI_WEB_PACK_STAMP}
+  COMMAND ${CMAKE_SOURCE_DIR}/web/shrink_pictures.sh ${PANIPURI_NATIVE_ASSETS} ${PANIPURI_WEB_ASSETS}
+  COMMAND ${CMAKE_COMMAND} -E touch ${PANIPURI_WEB_PACK_STAMP}
+  DEPENDS ${PANIPURI_WEB_ASSETS_STAMP} ${CMAKE_SOURCE_DIR}/web/shrink_pictures.sh
+  COMMENT "Shrinking the pictures for the page"
+  VERBATIM)
+add_custom_target(panipuri_web_pack DEPENDS ${PANIPURI_WEB_PACK_STAMP})
+add_dependencies(panipuri_web_pack panipuri_native_assets)
+
+# The pack in two file packages: what the Loading screen shows, preloaded before the game starts, and the
+# rest, fetched while the Loading screen plays (web/loading_pack.txt names the first).
+find_program(PANIPURI_PYTHON python3 REQUIRED)
+find_file(PANIPURI_FILE_PACKAGER file_packager.py PATHS /usr/share/emscripten/tools "${EMSCRIPTEN_ROOT_PATH}/tools"
+          NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+set(PANIPURI_WEB_PACKAGES ${PANIPURI_WEB_OUT}/panipuri-loading.data ${PANIPURI_WEB_OUT}/panipuri-loading.js
+    ${PANIPURI_WEB_OUT}/panipuri-game.data ${PANIPURI_WEB_OUT}/panipuri-game.js)
+add_custom_command(
+  OUTPUT ${PANIPURI_WEB_PACKAGES}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${PANIPURI_WEB_OUT}
+  COMMAND ${CMAKE_COMMAND} -DPACK=${PANIPURI_WEB_ASSETS} -DLIST=${CMAKE_SOURCE_DIR}/web/loading_pack.txt
+          -DWORK=${CMAKE_BINARY_DIR}/packages -DOUT=${PANIPURI_WEB_OUT} -DPACKAGER=${PANIPURI_FILE_PACKAGER}
+          -DPYTHON=${PANIPURI_PYTHON} -P ${CMAKE_SOURCE_DIR}/cmake/web_split_pack.cmake
+  DEPENDS ${PANIPURI_WEB_PACK_STAMP} ${CMAKE_SOURCE_DIR}/web/loading_pack.txt
+          ${CMAKE_SOURCE_DIR}/cmake/web_split_pack.cmake
+  COMMENT "Packing the assets for the page: the Loading screen's, then the rest"
+  VERBATIM)
+add_custom_target(panipuri_web_packages DEPENDS ${PANIPURI_WEB_PACKAGES})
+add_dependencies(panipuri_web_packages panipuri_web_pack)
+
+# The page's icons, drawn by the native picture tool from the game's own drawing.
+set(PANIPURI_WEB_ICONS "${CMAKE_BINARY_DIR}/icons")
+add_custom_command(
+  OUTPUT ${PANIPURI_WEB_ICONS}/favicon.png ${PANIPURI_WEB_ICONS}/icon-192.png ${PANIPURI_WEB_ICONS}/icon-512.png
+  COMMAND ${PANIPURI_NATIVE_BUILD}/tools/make_assets ${CMAKE_SOURCE_DIR}/web/icons.manifest
+          ${CMAKE_SOURCE_DIR}/assets/drawings ${PANIPURI_WEB_ICONS}
+  DEPENDS ${PANIPURI_WEB_ASSETS_STAMP} ${CMAKE_SOURCE_DIR}/web/icons.manifest ${CMAKE_SOURCE_DIR}/assets/drawings/puri.svg
+  COMMENT "Drawing the page's icons"
+  VERBATIM)
+add_custom_target(panipuri_web_icons DEPENDS ${PANIPURI_WEB_ICONS}/icon-512.png)
+add_dependencies(panipuri_web_icons panipuri_native_assets)
+
 # --- the page ---------------------------------------------------------------------------------------------
-add_executable(panipuri web/main.cpp desktop/autoplay.cpp desktop/script.cpp desktop/options.cpp desktop/trace.cpp)
+add_executable(panipuri web/main.cpp desktop/autoplay.cpp desktop/script.cpp desktop/options.cpp desktop/trace.cpp
+               desktop/recorder.cpp)
 target_compile_definitions(panipuri PRIVATE PANIPURI_VERSION="${PROJECT_VERSION}")
 target_link_libraries(panipuri PRIVATE panipuri_game panipuri_engine)
-add_dependencies(panipuri panipuri_native_assets)
-set_target_properties(panipuri PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PANIPURI_WEB_OUT}" SUFFIX ".js"
-                      LINK_DEPENDS "${PANIPURI_WEB_ASSETS_STAMP}")
+set_target_properties(panipuri PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PANIPURI_WEB_OUT}" SUFFIX ".js")
 set(PANIPURI_WEB_EXPORTS
     _main _malloc _free _panipuri_web_pointer _panipuri_web_key _panipuri_web_advance _panipuri_web_scene
     _panipuri_web_time _panipuri_web_frames _panipuri_web_store _panipuri_web_http_done
-    _panipuri_web_visibility _panipuri_web_ended)
+    _panipuri_web_visibility _panipuri_web_ended _panipuri_web_quit _panipuri_web_trace _panipuri_web_script _panipuri_web_renderer
+    _panipuri_web_frame_cost _panipuri_web_pack_in)
 list(JOIN PANIPURI_WEB_EXPORTS "," PANIPURI_WEB_EXPORT_LIST)
 target_link_options(panipuri PRIVATE
-  "SHELL:--preload-file ${PANIPURI_WEB_ASSETS}@/assets"
+  # The asset pack comes in two file packages of its own (above), loaded by the page.
+  -sFORCE_FILESYSTEM=1
   "-sEXPORTED_FUNCTIONS=${PANIPURI_WEB_EXPORT_LIST}"
-  "-sEXPORTED_RUNTIME_METHODS=FS,UTF8ToString,stringToUTF8,lengthBytesUTF8"
+  "-sEXPORTED_RUNTIME_METHODS=FS,UTF8ToString,stringToUTF8,lengthBytesUTF8,FS_createPath,FS_createDataFile,addRunDependency,removeRunDependency"
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sTOTAL_STACK=1MB -sENVIRONMENT=web
-  -sINVOKE_RUN=1 -sEXIT_RUNTIME=0)
+  -sINVOKE_RUN=1 -sEXIT_RUNTIME=0
+  # WebGL 2 where the browser has it, WebGL 1 otherwise (web/main.cpp falls back to a 2D canvas).
+  -sMIN_WEBGL_VERSION=1 -sMAX_WEBGL_VERSION=2)
 
-# The page's own files beside the program.
-foreach(page index.html page.js probe.txt)
-  configure_file(${CMAKE_SOURCE_DIR}/web/${page} ${PANIPURI_WEB_OUT}/${page} COPYONLY)
-endforeach()
+# The page as it is served: every file but the page itself, its worker and the probe carries a hash of its
+# content in its name, and the worker lists them (cmake/web_release.cmake). Run at every build (it only
+# hashes and copies what changed).
+add_custom_target(panipuri_web_page ALL
+  COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR} -DOUT=${PANIPURI_WEB_OUT} -DICONS=${PANIPURI_WEB_ICONS}
+          -P ${CMAKE_SOURCE_DIR}/cmake/web_release.cmake
+  COMMENT "Naming the page's files by their content"
+  VERBATIM)
+add_dependencies(panipuri_web_page panipuri panipuri_web_icons panipuri_web_packages)

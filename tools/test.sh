@@ -19,6 +19,8 @@ if [ "$preset" = sanitize ]; then
   esac
 fi
 tools/deps.sh test
+# The browser's tests run with the default preset: the web build's packages are installed as the others.
+if [[ "$preset" == default ]]; then web/deps.sh; fi
 
 # A display number of its own: Xvfb takes the first free one and says which (no race with another run
 # starting at the same time).
@@ -60,6 +62,6 @@ cmake --preset "$preset" -DPANIPURI_WERROR="${PANIPURI_WERROR:-OFF}" >/dev/null
 cmake --build --preset "$preset"
 # No test is tried twice: a test that fails once is a fault to mend.
 ctest --preset "$preset" --no-tests=error "$@"
-# The browser's tests, where the web build's packages are there (tools/web_test.sh installs them), in a
-# run of the whole suite.
-if [[ "$preset" == default && $# == 0 ]]; then tools/web_test.sh --if-available; fi
+# The browser's tests (the game built for the browser, played in headless Chromium), in a run of the whole
+# suite.
+if [[ "$preset" == default && $# == 0 ]]; then tools/web_test.sh; fi

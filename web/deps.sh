@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what the web build and its browser tests need, when it is missing: Debian's emscripten and
-# chromium, the pugixml source for the WebAssembly build (from Debian's own source package: its headers are
+# Installs what the web build and its browser tests need, when it is missing: Debian's emscripten,
+# zopfli (the pictures are recompressed for the page with its zopflipng) and chromium, the pugixml source for the WebAssembly build (from Debian's own source package: its headers are
 # the ones libpugixml-dev installs), and playwright-core from npm into tests/web/node_modules.
 # Usage: web/deps.sh [--no-browser]   (--no-browser: only what the build needs)
 set -euo pipefail
@@ -10,7 +10,7 @@ browser=1
 
 sudo_cmd=""
 [[ $(id -u) == 0 ]] || sudo_cmd="sudo"
-packages=(emscripten libpugixml-dev dpkg-dev)
+packages=(emscripten libpugixml-dev dpkg-dev zopfli)
 ((browser)) && packages+=(chromium nodejs npm)
 missing=()
 for p in "${packages[@]}"; do
@@ -21,8 +21,9 @@ for p in "${packages[@]}"; do
 done
 if ((${#missing[@]})); then
   echo "installing: ${missing[*]}" >&2
-  $sudo_cmd apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq "${missing[@]}" >/dev/null
+  # Another install may hold the package lock for a while: wait for it rather than fail.
+  $sudo_cmd apt-get -o DPkg::Lock::Timeout=600 update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get -o DPkg::Lock::Timeout=600 install -y -qq "${missing[@]}" >/dev/null
 fi
 
 # pugixml's source, the version of the installed headers, unpacked into build/web-deps/pugixml.

@@ -1,6 +1,6 @@
-// std::from_chars for double and the shortest std::to_chars for float, which the libc++ of Debian's
-// emscripten (3.1.6) lacks: the web build force-includes this header (cmake/web.cmake), so the engine's and
-// the program's number texts compile there unchanged.
+// std::from_chars for double and the shortest std::to_chars for float and double, which the libc++ of
+// Debian's emscripten (3.1.6) lacks: the web build force-includes this header (cmake/web.cmake), so the
+// engine's and the program's number texts compile there unchanged.
 //
 // from_chars reads what the standard's general format reads: an optional '-', then digits with an optional
 // point and exponent, or inf, infinity and nan (any case); no '+', no spaces, no hexadecimal. A value beyond
@@ -83,9 +83,11 @@ inline from_chars_result from_chars(const char* first, const char* last, double&
     return {end, errc{}};
 }
 
-// The shortest text that reads back as the same float, in fixed or scientific notation, whichever is
-// shorter (fixed on a tie), as the standard's shortest form.
-inline to_chars_result to_chars(char* first, char* last, float value) {
+// The shortest text that reads back as the same value (a float or a double), in fixed or scientific
+// notation, whichever is shorter (fixed on a tie), as the standard's shortest form.
+template <typename Real>
+inline to_chars_result shortest_to_chars(char* first, char* last, Real value) {
+    constexpr int kMostDigits = sizeof(Real) == sizeof(float) ? 9 : 17;
     string out;
     if (isnan(value)) {
         out = signbit(value) ? "-nan" : "nan";
@@ -96,9 +98,11 @@ inline to_chars_result to_chars(char* first, char* last, float value) {
     } else {
         char buffer[64];
         int precision = 1;
-        for (; precision < 9; ++precision) {
+        for (; precision < kMostDigits; ++precision) {
             snprintf(buffer, sizeof buffer, "%.*e", precision - 1, static_cast<double>(value));
-            if (strtof(buffer, nullptr) == value) break;
+            const Real back = sizeof(Real) == sizeof(float) ? static_cast<Real>(strtof(buffer, nullptr))
+                                                            : static_cast<Real>(strtod(buffer, nullptr));
+            if (back == value) break;
         }
         snprintf(buffer, sizeof buffer, "%.*e", precision - 1, static_cast<double>(value));
         // buffer: [-]d[.ddd]e[+-]xx
@@ -130,6 +134,14 @@ inline to_chars_result to_chars(char* first, char* last, float value) {
     for (char c : out)
         *first++ = c;
     return {first, errc{}};
+}
+
+inline to_chars_result to_chars(char* first, char* last, float value) {
+    return shortest_to_chars(first, last, value);
+}
+
+inline to_chars_result to_chars(char* first, char* last, double value) {
+    return shortest_to_chars(first, last, value);
 }
 
 }  // namespace std

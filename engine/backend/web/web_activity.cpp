@@ -2,18 +2,20 @@
 
 #include <emscripten.h>
 
-#include "engine/platform/log.h"
-
 namespace eng {
 namespace {
 
+// Opens the page's exit dialog; it answers later, through panipuri_web_quit (web/main.cpp).
 // clang-format off
-EM_JS(int, panipuri_confirm_quit, (), {
-    try {
-        return window.confirm('Quit panipuri?') ? 1 : 0;
-    } catch (e) {
-        return 0;
-    }
+EM_JS(void, panipuri_open_exit_dialog, (), {
+    if (Module.panipuriAskQuit) Module.panipuriAskQuit();
+});
+// clang-format on
+
+// What the phone would have done, for a developer's console: a debug line, never a warning.
+// clang-format off
+EM_JS(void, panipuri_say_debug, (const char* text), {
+    console.debug('activity: ' + UTF8ToString(text));
 });
 // clang-format on
 
@@ -40,15 +42,18 @@ bool WebActivity::has(const std::string& method, const std::string& signature) c
 float WebActivity::call(const std::string& method) {
     // The canvas shows the whole frame stretched over it: the game view is never scaled.
     if (method == "getScaleLevel") return 1.0f;
+    // The dialog is drawn by the page over the game and answers later: the frames go on meanwhile.
     if (method == "extiDialog") {
-        const bool quit = panipuri_confirm_quit() != 0;
-        logAt(kLogInfo, "activity", "exit dialog: %s", quit ? "quitting" : "staying");
-        if (quit) quitRequested_ = true;
+        panipuri_open_exit_dialog();
         return 0;
     }
     auto it = methods_.find(method);
-    if (it != methods_.end()) logAt(kLogInfo, "activity", "%s", it->second.c_str());
+    if (it != methods_.end()) panipuri_say_debug(it->second.c_str());
     return 0;
+}
+
+void WebActivity::requestQuit() {
+    quitRequested_ = true;
 }
 
 bool WebActivity::takeQuitRequest() {
