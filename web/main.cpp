@@ -375,7 +375,7 @@ int main() {
         g.keepStore = false;
         std::string replay = "panipuri --headless --script FILE --seed " + std::to_string(settings.seed) +
                              " --lang " + eng::deviceLanguageCode(settings) + " --probe-url " +
-                             settings.probeUrl;
+                             settings.connectivityProbeUrl;
         g.recorder = std::make_unique<desktop::Recorder>(std::vector<std::string>{
             "The input of a panipuri run in the browser, as it reached the game. Replay it with:",
             "  " + replay});
