@@ -211,3 +211,31 @@ TEST(Drawings, ToolStopsOnWordsThatLeaveTheirFaceOrItsCentre) {
 }
 
 }  // namespace
+
+namespace {
+
+// The exit dialog asks the same question in the window (its pictures, drawn from the manifest's words) and
+// in the browser (the page's table of words): each language's question and answers are the same in both.
+TEST(ExitDialogWords, TheWindowsPicturesAndThePageAskInTheSameWords) {
+    std::ifstream manifest(kSource / "assets" / "manifest.txt");
+    std::vector<assets::PictureSpec> pictures;
+    std::string error;
+    ASSERT_TRUE(assets::parseManifest(manifest, pictures, error)) << error;
+    const std::string page = readAll(kSource / "web" / "words.js");
+    int dialogs = 0;
+    for (const assets::PictureSpec& p : pictures) {
+        if (p.drawing != "exit_dialog") continue;
+        ++dialogs;
+        const auto param = [&p](const std::string& key) {
+            for (const auto& [k, v] : p.params)
+                if (k == key) return v;
+            return std::string();
+        };
+        const std::string words = "  " + param("lang") + ": { quit: '" + param("question") + "', yes: '" +
+                                  param("yes") + "', no: '" + param("no") + "'";
+        EXPECT_NE(page.find(words), std::string::npos) << p.name << ": the page's words differ: " << words;
+    }
+    EXPECT_EQ(dialogs, 11);
+}
+
+}  // namespace
