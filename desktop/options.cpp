@@ -45,6 +45,18 @@ bool existsAsOther(const std::string& path) {
     return std::filesystem::exists(path, ec) && !std::filesystem::is_directory(path, ec);
 }
 
+// Whether a folder holds a picture file of the game's kinds (an asset folder of something else does not).
+bool holdsPictures(const std::string& folder) {
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string extension = it->path().extension().string();
+        for (char& c : extension)
+            c = static_cast<char>(c >= 'A' && c <= 'Z' ? c | 0x20 : c);
+        if ((extension == ".png" || extension == ".jpg") && it->is_regular_file(ec)) return true;
+    }
+    return false;
+}
+
 // --scale-factor F[@T]
 bool parseScaleFactor(const std::string& text, Options& out, std::string& why) {
     const size_t at = text.find('@');
@@ -88,7 +100,9 @@ bool takeValue(const std::string& name, const std::string& value, Options& out, 
     } else if (name == "--seconds") {
         double s = 0;
         if (!parseNumber(value, s) || s < 0)
-            return fail(why, "expects a number of seconds, 0 or more, not \"" + value + "\"");
+            return fail(why, "expects a number of seconds, 0 or more, not " + quoteForMessage(value));
+        if (s > kMostGameSeconds)
+            return fail(why, "at most 86400 seconds (a day of game time), not " + quoteForMessage(value));
         out.seconds = s;
     } else if (name == "--data-dir") {
         if (value.empty()) return fail(why, "expects a folder");
@@ -97,6 +111,8 @@ bool takeValue(const std::string& name, const std::string& value, Options& out, 
     } else if (name == "--assets") {
         if (value.empty()) return fail(why, "expects a folder");
         if (!isDirectory(value)) return fail(why, "no folder \"" + value + "\"");
+        if (!holdsPictures(value))
+            return fail(why, "no pictures (.png or .jpg files) in " + quoteForMessage(value, kQuotedPathCap));
         out.assetsDir = value;
     } else if (name == "--lang") {
         if (value.size() != 2 || !isLetter(value[0]) || !isLetter(value[1]))
@@ -115,6 +131,7 @@ bool takeValue(const std::string& name, const std::string& value, Options& out, 
         out.seed = static_cast<uint32_t>(seed);
     } else if (name == "--trace") {
         if (value.empty()) return fail(why, "expects a file name or -");
+        if (value != "-" && !checkOutputFile(value, false, why)) return false;
         out.trace = value;
     } else if (name == "--screenshot") {
         ScreenshotRequest shot;
@@ -143,8 +160,18 @@ bool takesValue(const std::string& name) {
 bool parseOptions(const std::vector<std::string>& args, Options& out, std::string& error) {
     out = Options{};
     out.assetsDir = defaultAssetsDir();
+    bool optionsEnded = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
+        // "--" ends the options; the program takes no other arguments.
+        if (arg == "--" && !optionsEnded) {
+            optionsEnded = true;
+            continue;
+        }
+        if (optionsEnded) {
+            error = "unexpected argument " + quoteForMessage(arg) + " after \"--\"";
+            return false;
+        }
         if (arg == "-h" || arg == "--help") {
             out.help = true;
             return true;
@@ -153,8 +180,8 @@ bool parseOptions(const std::vector<std::string>& args, Options& out, std::strin
             out.version = true;
             return true;
         }
-        if (arg.rfind("--", 0) != 0 || arg.size() == 2) {
-            error = "unexpected argument \"" + arg + "\"";
+        if (arg.rfind("--", 0) != 0) {
+            error = "unexpected argument " + quoteForMessage(arg);
             return false;
         }
         // "--name value" or "--name=value".
@@ -226,6 +253,8 @@ bool parseScreenshot(const std::string& text, ScreenshotRequest& out, std::strin
     const std::string time = text.substr(0, colon);
     if (!parseNumber(time, t) || t < 0)
         return fail(why, "expects a time of 0 or more before ':', not " + quoteForMessage(time));
+    if (t > kMostGameSeconds)
+        return fail(why, "the time " + quoteForMessage(time) + " is beyond a day of game time (86400 s)");
     std::string file = text.substr(colon + 1);
     if (!checkOutputFile(file, true, why)) return false;
     out.t = t;
@@ -304,7 +333,7 @@ std::string usage() {
         "  --script FILE         play the events of FILE (see below)\n"
         "  --autoplay            play the whole game by itself, with the built-in script, on a fresh data\n"
         "                        folder of its own, from the first launch to the last stage and home\n"
-        "  --seconds N           stop after N seconds of game time\n"
+        "  --seconds N           stop after N seconds of game time (at most 86400, a day)\n"
         "  --screenshot T:FILE   write a PNG of the frame at game time T (the first frame ending at or "
         "after\n"
         "                        T) to FILE, a .png in a folder that exists; may be given many times\n"
@@ -336,6 +365,7 @@ std::string usage() {
         "  --verbose             log debug lines to stderr\n"
         "  --version             show the program's version\n"
         "  -h, --help            show this text\n"
+        "  --                    ends the options (nothing may follow: the program takes no arguments)\n"
         "\n"
         "Script: one event a line, '#' starts a comment, times in seconds of game time from launch and\n"
         "in order, points in design coordinates (1024 x 768, origin bottom left):\n"
@@ -347,7 +377,8 @@ std::string usage() {
         "  at T background | at T foreground\n"
         "  at T screenshot FILE          as --screenshot T:FILE\n"
         "  at T quit                     end the run at T\n"
-        "An event at T is delivered at the first frame that starts at or after T.\n"
+        "An event at T is delivered at the first frame that starts at or after T (at 0, the first\n"
+        "frame). Times, a drag's end and screenshot times are at most 86400 (a day of game time).\n"
         "\n"
         "A headless run ends at the script's quit, when the game ends itself, after --seconds, or else 2 s\n"
         "after the script's last event (a drag's last event is its end). With neither a script nor\n"

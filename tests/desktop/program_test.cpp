@@ -256,7 +256,17 @@ TEST_F(Program, RefusesBadCommandLinesBeforeTouchingAnything) {
         {{"--headless", "--script", (dir / "missing.script").string()}, "cannot read the script", 2},
         {{"--headless", "--script", dir.string()}, "is not a regular file", 2},
         {{"--headless", "--script", (dir / "a-fifo").string()}, "is not a regular file", 2},
-        {{"--headless", "--trace", (dir / "no" / "t.jsonl").string()}, "cannot write the trace", 1},
+        {{"--headless", "--trace", (dir / "no" / "t.jsonl").string()}, "--trace: no folder", 2},
+        {{"--headless", "--trace", dir.string()}, "--trace: \"" + dir.string() + "\" is a folder", 2},
+        {{"--headless", "--seconds", "86400.5"}, "--seconds: at most 86400 seconds (a day of game time)", 2},
+        {{"--headless", "--seconds=1e308"}, "--seconds: at most 86400 seconds", 2},
+        {{"--headless", "--screenshot=1e308:x.png"},
+         "--screenshot: the time \"1e308\" is beyond a day of game time (86400 s)",
+         2},
+        {{"--headless", "--", "--seconds", "1"}, "unexpected argument \"--seconds\" after \"--\"", 2},
+        {{"--headless", "--", "--"}, "unexpected argument \"--\" after \"--\"", 2},
+        {{"--headless", "--", "--help"}, "unexpected argument \"--help\" after \"--\"", 2},
+        {{"--headless", "--assets", dir.string()}, "--assets: no pictures (.png or .jpg files) in", 2},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"--data-dir", dataDir.string()};
@@ -297,6 +307,13 @@ TEST_F(Program, RefusesBadScriptLinesNamingTheLine) {
         {"at 2 screenshot no/shot.png\n", "line 1: screenshot: no folder \"no\" for \"no/shot.png\""},
         {"at 2 screenshot shot.png\nat 3 quit\nat 4 screenshot late.png\n",
          "line 3: screenshot: the run ends at 3 s, before it"},
+        // Every time and length within a day of game time.
+        {"at 86400.01 tap 1 1\n", "line 1: the time 86400.01 is beyond a day of game time (86400 s)"},
+        {"at 1e308 quit\n", "line 1: the time 1e308 is beyond a day of game time"},
+        {"at 0 drag 1 1 2 2 10000000\n",
+         "line 1: the drag of 10000000 s ends beyond a day of game time (86400 s)"},
+        {"at 86000 drag 1 1 2 2 401\n", "line 1: the drag of 401 s ends beyond a day of game time"},
+        {"at 1e5 screenshot x.png\n", "line 1: the time 1e5 is beyond a day of game time"},
     };
     for (const Case& c : cases) {
         const fs::path script = writeScript("bad.script", c.text);
@@ -357,6 +374,46 @@ TEST_F(Program, DeliversEventsAtTheirFramesAndEndsTwoSecondsAfterTheLast) {
     EXPECT_NEAR(std::stod(s.at("time")), frameAt(5.5), 0.0005);
     EXPECT_EQ(s.at("frames"), std::to_string(framesTo(5.5)));
     EXPECT_EQ(s.at("ended"), "false");
+}
+
+// Where a script's touches land: an event at 0 belongs to the first frame (t 0), and a drag of no length
+// is a down, one move at its end a frame later, and the up with it.
+TEST_F(Program, TouchesLandInTheirFrames) {
+    struct Input {
+        const char* kind;
+        int frame;  // from the frame of the line's time
+        double x, y;
+    };
+    struct Case {
+        const char* line;
+        double at;
+        std::vector<Input> input;
+    };
+    const Case cases[] = {
+        {"at 0 tap 100 200\n", 0, {{"down", 0, 100, 200}, {"up", 1, 100, 200}}},
+        {"at 0 down 100 200\n", 0, {{"down", 0, 100, 200}}},
+        {"at 1 drag 10 20 30 40 0\n", 1, {{"down", 0, 10, 20}, {"move", 1, 30, 40}, {"up", 1, 30, 40}}},
+        {"at 0 drag 10 20 10 20 0\n", 0, {{"down", 0, 10, 20}, {"move", 1, 10, 20}, {"up", 1, 10, 20}}},
+        {"at 1 drag 10 20 30 40 0.04\n",
+         1,
+         {{"down", 0, 10, 20}, {"move", 1, 20, 30}, {"move", 2, 30, 40}, {"up", 2, 30, 40}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const fs::path script = writeScript("touch.script", c.line);
+        const fs::path trace = dir / "trace.jsonl";
+        const Outcome r = play({"--script", script.string(), "--trace", trace.string()});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::vector<Event> input = only(events(readFile(trace)), "input");
+        ASSERT_EQ(input.size(), c.input.size());
+        for (size_t i = 0; i < input.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(input[i].at("kind"), c.input[i].kind);
+            EXPECT_NEAR(t(input[i]), frameAt(c.at) + c.input[i].frame * kFrame, 0.0005);
+            EXPECT_NEAR(std::stod(input[i].at("x")), c.input[i].x, 0.001);
+            EXPECT_NEAR(std::stod(input[i].at("y")), c.input[i].y, 0.001);
+        }
+    }
 }
 
 TEST_F(Program, EndsAtQuitOrAfterSeconds) {
