@@ -63,11 +63,12 @@ bool parseScaleFactor(const std::string& text, Options& out, std::string& why) {
     const std::string factor = text.substr(0, at);
     double f = 0, t = 0;
     if (!parseNumber(factor, f) || f <= 0) {
-        why = "expects a factor above 0, optionally followed by @TIME (\"0.85@2\"), not \"" + text + "\"";
+        why = "expects a factor above 0, optionally followed by @TIME (\"0.85@2\"), not " +
+              quoteForMessage(text);
         return false;
     }
     if (at != std::string::npos && (!parseNumber(text.substr(at + 1), t) || t < 0)) {
-        why = "expects a time of 0 or more after '@', not \"" + text.substr(at + 1) + "\"";
+        why = "expects a time of 0 or more after '@', not " + quoteForMessage(text.substr(at + 1));
         return false;
     }
     out.scaleFactor = f;
@@ -106,28 +107,29 @@ bool takeValue(const std::string& name, const std::string& value, Options& out, 
         out.seconds = s;
     } else if (name == "--data-dir") {
         if (value.empty()) return fail(why, "expects a folder");
-        if (existsAsOther(value)) return fail(why, "\"" + value + "\" is not a folder");
+        if (existsAsOther(value))
+            return fail(why, quoteForMessage(value, kQuotedPathCap) + " is not a folder");
         out.dataDir = value;
     } else if (name == "--assets") {
         if (value.empty()) return fail(why, "expects a folder");
-        if (!isDirectory(value)) return fail(why, "no folder \"" + value + "\"");
+        if (!isDirectory(value)) return fail(why, "no folder " + quoteForMessage(value, kQuotedPathCap));
         if (!holdsPictures(value))
             return fail(why, "no pictures (.png or .jpg files) in " + quoteForMessage(value, kQuotedPathCap));
         out.assetsDir = value;
     } else if (name == "--lang") {
         if (value.size() != 2 || !isLetter(value[0]) || !isLetter(value[1]))
-            return fail(why, "expects a two-letter language code (\"en\"), not \"" + value + "\"");
+            return fail(why, "expects a two-letter language code (\"en\"), not " + quoteForMessage(value));
         out.lang = {static_cast<char>(value[0] | 0x20), static_cast<char>(value[1] | 0x20)};
     } else if (name == "--probe-url") {
         if (value.rfind("http://", 0) != 0 && value.rfind("https://", 0) != 0)
-            return fail(why, "expects an http:// or https:// address, not \"" + value + "\"");
+            return fail(why, "expects an http:// or https:// address, not " + quoteForMessage(value));
         out.probeUrl = value;
     } else if (name == "--scale-factor") {
         return parseScaleFactor(value, out, why);
     } else if (name == "--seed") {
         uint64_t seed = 0;
         if (!parseUnsigned(value, UINT32_MAX, seed))
-            return fail(why, "expects a whole number from 0 to 4294967295, not \"" + value + "\"");
+            return fail(why, "expects a whole number from 0 to 4294967295, not " + quoteForMessage(value));
         out.seed = static_cast<uint32_t>(seed);
     } else if (name == "--trace") {
         if (value.empty()) return fail(why, "expects a file name or -");
@@ -217,7 +219,7 @@ bool parseOptions(const std::vector<std::string>& args, Options& out, std::strin
             if (name == "--trace-once") out.traceOnce = true;
             continue;
         }
-        error = "unknown option \"" + name + "\"";
+        error = "unknown option " + quoteForMessage(name);
         return false;
     }
     if (out.autoplay && !out.script.empty()) {

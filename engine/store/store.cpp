@@ -120,7 +120,8 @@ struct ReadResult {
 };
 
 // Reads at most the cap of a regular file. A FIFO is opened without waiting for a writer and refused.
-// `failAfter` (when `failWith` is not 0) makes the read fail as a disk would, after that many bytes.
+// `failWith` (when not 0) makes the read fail as a disk would, after `failAfter` bytes or at the end of the
+// file if that comes first.
 ReadResult readCapped(const std::string& path, std::string& out, int failWith, size_t failAfter) {
     ReadResult r;
     out.clear();
@@ -156,6 +157,10 @@ ReadResult readCapped(const std::string& path, std::string& out, int failWith, s
             r.failed = true;
             r.err = errno;
             break;
+        }
+        if (n == 0 && failWith != 0) {
+            r.failed = true;
+            r.err = failWith;
         }
         if (n == 0) break;
         got += static_cast<size_t>(n);

@@ -47,7 +47,8 @@ public:
     const std::string& filePath() const { return path_; }
     const std::map<std::string, int>& values() const { return values_; }
     void clear();
-    // For tests: the next open's read fails with `err` (EIO, say) after `afterBytes` bytes.
+    // For tests: the next open's read fails with `err` (EIO, say) after `afterBytes` bytes, or at the end
+    // of the file if that comes first.
     void failNextRead(int err, size_t afterBytes = 0) {
         failReadWith_ = err;
         failReadAfter_ = afterBytes;

@@ -211,6 +211,10 @@ TEST_F(Program, RefusesBadCommandLinesBeforeTouchingAnything) {
     };
     const Case cases[] = {
         {{"--headless", "--speed", "2"}, "unknown option \"--speed\"", 2},
+        {{"--headless", "--sp\need"}, "unknown option \"--sp\\x0aeed\"\nTry", 2},  // one line
+        {{"--headless", "--lang", "e\nn"},
+         "--lang: expects a two-letter language code (\"en\"), not \"e\\x0an\"\n",
+         2},
         {{"--headless", "extra"}, "unexpected argument \"extra\"", 2},
         {{"--headless", "--seconds"}, "--seconds: missing value", 2},
         {{"--headless", "--script", "--seconds", "3"}, "--script: missing value", 2},
