@@ -420,6 +420,45 @@ TEST_F(Program, TouchesLandInTheirFrames) {
     }
 }
 
+// The soak tells the truth: it fails when it played fewer game hours than asked, and a run that hangs is a
+// failure with its seed.
+TEST_F(Program, TheSoakFailsWhenItFallsShortOrARunHangs) {
+    struct Case {
+        std::string options;
+        int status;
+        std::vector<std::string> said;
+        size_t runs;
+    };
+    const Case cases[] = {
+        {"--hours 0.005 --run-seconds 10 --jobs 2",
+         0,
+         {"game hours played: 0.01 of 0.005 asked", "failures: 0"},
+         2},
+        {"--hours 1 --run-seconds 10 --jobs 2 --max-runs 1",
+         1,
+         {"runs: 1 (seeds 1 to 1)", "failures: 0", "FAILED: 0.00 game hours played, fewer than the 1 asked"},
+         1},
+        {"--hours 0.1 --run-seconds 600 --jobs 1 --max-runs 1 --timeout 0.01",
+         1,
+         {"failures: 1", "seed 1: a hang (still running at the timeout)", "reproduce: "},
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        const fs::path keep = dir / "soak";
+        const std::string command = std::string("bash ") + PANIPURI_SOURCE_DIR + "/tools/soak.sh --program " +
+                                    PANIPURI_PROGRAM + " --keep " + keep.string() + " " + c.options + " >" +
+                                    (dir / "soak.out").string() + " 2>&1";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        const std::string out = readFile(dir / "soak.out");
+        EXPECT_EQ(WEXITSTATUS(status), c.status) << out;
+        for (const std::string& line : c.said)
+            EXPECT_NE(out.find(line), std::string::npos) << out;
+        EXPECT_EQ(lines(readFile(keep / "results.txt")).size(), c.runs);
+    }
+}
+
 TEST_F(Program, EndsAtQuitOrAfterSeconds) {
     const fs::path script = writeScript("quit.script",
                                         "at 1 tap 100 100\n"
