@@ -199,13 +199,14 @@ test('pointer events play from the Main screen through the Shopping stage, and t
 test('a kept store that is cut short or garbled keeps its well-formed entries', async () => {
   const { context, page, errors } = await openGame('?clock=manual&lang=en');
   await page.evaluate(() => localStorage.setItem('panipuri.store',
-    'panipuri-store 1\nlvl=1\npanipuri_level=3\nnot a line\nset_language=x\ntemp=1\nchack_lock_level=2'));
+    'panipuri-store 1\nlvl=1\npanipuri_level=3\nnot a line\nset_language=x\ntemp=1\nchack_lock_level=2\nrate='));
   await page.reload();
   await page.waitForFunction(() => window.panipuri && window.panipuri.ready());
   const store = (await page.evaluate(() => panipuri.summary())).store;
   assert.equal(store.panipuri_level, 3);
   assert.equal(store.set_language, undefined, 'a garbled value is not read');
-  assert.equal(store.chack_lock_level, undefined, 'an incomplete last line is not read');
+  assert.equal(store.chack_lock_level, 2);
+  assert.equal(store.rate, undefined, 'a last line cut short is not read');
   assert.deepEqual(errors, []);
   await context.close();
 });
