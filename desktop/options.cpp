@@ -46,17 +46,30 @@ bool existsAsOther(const std::string& path) {
     return std::filesystem::exists(path, ec) && !std::filesystem::is_directory(path, ec);
 }
 
+// Whether a folder holds a picture file of the game's kinds (an asset folder of something else does not).
+bool holdsPictures(const std::string& folder) {
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string extension = it->path().extension().string();
+        for (char& c : extension)
+            c = static_cast<char>(c >= 'A' && c <= 'Z' ? c | 0x20 : c);
+        if ((extension == ".png" || extension == ".jpg") && it->is_regular_file(ec)) return true;
+    }
+    return false;
+}
+
 // --scale-factor F[@T]
 bool parseScaleFactor(const std::string& text, Options& out, std::string& why) {
     const size_t at = text.find('@');
     const std::string factor = text.substr(0, at);
     double f = 0, t = 0;
     if (!parseNumber(factor, f) || f <= 0) {
-        why = "expects a factor above 0, optionally followed by @TIME (\"0.85@2\"), not \"" + text + "\"";
+        why = "expects a factor above 0, optionally followed by @TIME (\"0.85@2\"), not " +
+              quoteForMessage(text);
         return false;
     }
     if (at != std::string::npos && (!parseNumber(text.substr(at + 1), t) || t < 0)) {
-        why = "expects a time of 0 or more after '@', not \"" + text.substr(at + 1) + "\"";
+        why = "expects a time of 0 or more after '@', not " + quoteForMessage(text.substr(at + 1));
         return false;
     }
     out.scaleFactor = f;
@@ -89,33 +102,39 @@ bool takeValue(const std::string& name, const std::string& value, Options& out, 
     } else if (name == "--seconds") {
         double s = 0;
         if (!parseNumber(value, s) || s < 0)
-            return fail(why, "expects a number of seconds, 0 or more, not \"" + value + "\"");
+            return fail(why, "expects a number of seconds, 0 or more, not " + quoteForMessage(value));
+        if (s > kMostGameSeconds)
+            return fail(why, "at most 86400 seconds (a day of game time), not " + quoteForMessage(value));
         out.seconds = s;
     } else if (name == "--data-dir") {
         if (value.empty()) return fail(why, "expects a folder");
-        if (existsAsOther(value)) return fail(why, "\"" + value + "\" is not a folder");
+        if (existsAsOther(value))
+            return fail(why, quoteForMessage(value, kQuotedPathCap) + " is not a folder");
         out.dataDir = value;
     } else if (name == "--assets") {
         if (value.empty()) return fail(why, "expects a folder");
-        if (!isDirectory(value)) return fail(why, "no folder \"" + value + "\"");
+        if (!isDirectory(value)) return fail(why, "no folder " + quoteForMessage(value, kQuotedPathCap));
+        if (!holdsPictures(value))
+            return fail(why, "no pictures (.png or .jpg files) in " + quoteForMessage(value, kQuotedPathCap));
         out.assetsDir = value;
     } else if (name == "--lang") {
         if (value.size() != 2 || !isLetter(value[0]) || !isLetter(value[1]))
-            return fail(why, "expects a two-letter language code (\"en\"), not \"" + value + "\"");
+            return fail(why, "expects a two-letter language code (\"en\"), not " + quoteForMessage(value));
         out.lang = {static_cast<char>(value[0] | 0x20), static_cast<char>(value[1] | 0x20)};
     } else if (name == "--probe-url") {
         if (value.rfind("http://", 0) != 0 && value.rfind("https://", 0) != 0)
-            return fail(why, "expects an http:// or https:// address, not \"" + value + "\"");
+            return fail(why, "expects an http:// or https:// address, not " + quoteForMessage(value));
         out.probeUrl = value;
     } else if (name == "--scale-factor") {
         return parseScaleFactor(value, out, why);
     } else if (name == "--seed") {
         uint64_t seed = 0;
         if (!parseUnsigned(value, UINT32_MAX, seed))
-            return fail(why, "expects a whole number from 0 to 4294967295, not \"" + value + "\"");
+            return fail(why, "expects a whole number from 0 to 4294967295, not " + quoteForMessage(value));
         out.seed = static_cast<uint32_t>(seed);
     } else if (name == "--trace") {
         if (value.empty()) return fail(why, "expects a file name or -");
+        if (value != "-" && !checkOutputFile(value, false, why)) return false;
         out.trace = value;
     } else if (name == "--screenshot") {
         ScreenshotRequest shot;
@@ -144,8 +163,18 @@ bool takesValue(const std::string& name) {
 bool parseOptions(const std::vector<std::string>& args, Options& out, std::string& error) {
     out = Options{};
     out.assetsDir = defaultAssetsDir();
+    bool optionsEnded = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
+        // "--" ends the options; the program takes no other arguments.
+        if (arg == "--" && !optionsEnded) {
+            optionsEnded = true;
+            continue;
+        }
+        if (optionsEnded) {
+            error = "unexpected argument " + quoteForMessage(arg) + " after \"--\"";
+            return false;
+        }
         if (arg == "-h" || arg == "--help") {
             out.help = true;
             return true;
@@ -154,8 +183,8 @@ bool parseOptions(const std::vector<std::string>& args, Options& out, std::strin
             out.version = true;
             return true;
         }
-        if (arg.rfind("--", 0) != 0 || arg.size() == 2) {
-            error = "unexpected argument \"" + arg + "\"";
+        if (arg.rfind("--", 0) != 0) {
+            error = "unexpected argument " + quoteForMessage(arg);
             return false;
         }
         // "--name value" or "--name=value".
@@ -192,7 +221,7 @@ bool parseOptions(const std::vector<std::string>& args, Options& out, std::strin
             if (name == "--keep-aspect") out.keepAspect = true;
             continue;
         }
-        error = "unknown option \"" + name + "\"";
+        error = "unknown option " + quoteForMessage(name);
         return false;
     }
     if (out.autoplay && !out.script.empty()) {
@@ -228,6 +257,8 @@ bool parseScreenshot(const std::string& text, ScreenshotRequest& out, std::strin
     const std::string time = text.substr(0, colon);
     if (!parseNumber(time, t) || t < 0)
         return fail(why, "expects a time of 0 or more before ':', not " + quoteForMessage(time));
+    if (t > kMostGameSeconds)
+        return fail(why, "the time " + quoteForMessage(time) + " is beyond a day of game time (86400 s)");
     std::string file = text.substr(colon + 1);
     if (!checkOutputFile(file, true, why)) return false;
     out.t = t;
@@ -307,7 +338,7 @@ std::string usage() {
         "  --script FILE         play the events of FILE (see below)\n"
         "  --autoplay            play the whole game by itself, with the built-in script, on a fresh data\n"
         "                        folder of its own, from the first launch to the last stage and home\n"
-        "  --seconds N           stop after N seconds of game time\n"
+        "  --seconds N           stop after N seconds of game time (at most 86400, a day)\n"
         "  --screenshot T:FILE   write a PNG of the frame at game time T (the first frame ending at or "
         "after\n"
         "                        T) to FILE, a .png in a folder that exists; may be given many times\n"
@@ -342,6 +373,7 @@ std::string usage() {
         "  --verbose             log debug lines to stderr\n"
         "  --version             show the program's version\n"
         "  -h, --help            show this text\n"
+        "  --                    ends the options (nothing may follow: the program takes no arguments)\n"
         "\n"
         "Script: one event a line, '#' starts a comment, times in seconds of game time from launch and\n"
         "in order, points in design coordinates (1024 x 768, origin bottom left):\n"
@@ -353,7 +385,8 @@ std::string usage() {
         "  at T background | at T foreground\n"
         "  at T screenshot FILE          as --screenshot T:FILE\n"
         "  at T quit                     end the run at T\n"
-        "An event at T is delivered at the first frame that starts at or after T.\n"
+        "An event at T is delivered at the first frame that starts at or after T (at 0, the first\n"
+        "frame). Times, a drag's end and screenshot times are at most 86400 (a day of game time).\n"
         "\n"
         "A headless run ends at the script's quit, when the game ends itself, after --seconds, or else 2 s\n"
         "after the script's last event (a drag's last event is its end). With neither a script nor\n"

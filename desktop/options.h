@@ -13,6 +13,10 @@ namespace desktop {
 // A headless run with neither a script nor --seconds plays this long.
 inline constexpr double kDefaultSeconds = 30;
 
+// Times and lengths of a run, in game seconds, go no further than a day: a script's times and a drag's
+// end, --seconds and the screenshots' times.
+inline constexpr double kMostGameSeconds = 24 * 3600;
+
 // Exit status of a refused command line or script.
 inline constexpr int kExitUsage = 2;
 

@@ -77,6 +77,10 @@ bool parseLine(const std::vector<std::string>& words, double previous, ScriptEve
         why = "the time " + escapeForMessage(words[1]) + " is negative";
         return false;
     }
+    if (e.t > kMostGameSeconds) {
+        why = "the time " + escapeForMessage(words[1]) + " is beyond a day of game time (86400 s)";
+        return false;
+    }
     if (e.t < previous) {
         why = "the time " + escapeForMessage(words[1]) + " is before the previous event's";
         return false;
@@ -137,6 +141,11 @@ bool parseLine(const std::vector<std::string>& words, double previous, ScriptEve
         e.duration = v[4];
         if (e.duration < 0) {
             why = "the drag's duration " + escapeForMessage(words[7]) + " is negative";
+            return false;
+        }
+        // A drag is a move a frame: one longer than the run could be is a mistake.
+        if (e.t + e.duration > kMostGameSeconds) {
+            why = "the drag of " + escapeForMessage(words[7]) + " s ends beyond a day of game time (86400 s)";
             return false;
         }
     }

@@ -24,7 +24,7 @@ namespace eng {
 namespace {
 constexpr double kTimeEpsilon = 1e-9;
 
-enum Kind { kDown, kMove, kUp, kCancel, kCancelAtLast, kKey, kBackground, kForeground };
+enum Kind { kDown, kMove, kUp, kCancel, kCancelAtLast, kKey, kBackground, kForeground, kDrag };
 
 std::string makeTempDataDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "panipuri-XXXXXX").string();
@@ -97,8 +97,7 @@ void Driver::queue(Queued q) {
     queue_.push_back(q);
 }
 
-// The input due in the frame now running; a touch travels the window's path: design point -> window pixel ->
-// design point through the drawing view.
+// The input due in the frame now running, in the order it was queued.
 void Driver::deliver() {
     const uint64_t frame = engine_->director().frames();
     size_t kept = 0;
@@ -108,28 +107,44 @@ void Driver::deliver() {
             queue_[kept++] = q;
             continue;
         }
-        Director& director = engine_->director();
-        if (q.kind == kKey) {
+        if (q.kind == kDrag) {
+            // Its down in its first frame, then a move a frame, the last one at its end with its up.
+            for (; q.done <= q.moves && q.frame + q.done <= frame; ++q.done) {
+                if (q.done == 0) {
+                    deliverTouch(kDown, q.point);
+                    continue;
+                }
+                const double f = static_cast<double>(q.done) / static_cast<double>(q.moves);
+                deliverTouch(kMove,
+                             {q.point.x + (q.to.x - q.point.x) * f, q.point.y + (q.to.y - q.point.y) * f});
+                if (q.done == q.moves) deliverTouch(kUp, q.to);
+            }
+            if (q.done <= q.moves) queue_[kept++] = q;
+        } else if (q.kind == kKey) {
             deliverKey(*engine_, q.code);
         } else if (q.kind == kBackground) {
             background();
         } else if (q.kind == kForeground) {
             foreground();
         } else {
-            if (q.kind == kCancelAtLast) q.point = touchLast_;
-            const Point pixel =
-                director.view() ? director.view()->toPixels(q.point) : Point(q.point.x, 768 - q.point.y);
-            const TouchPhase phase = q.kind == kDown   ? TouchPhase::Began
-                                     : q.kind == kMove ? TouchPhase::Moved
-                                     : q.kind == kUp   ? TouchPhase::Ended
-                                                       : TouchPhase::Cancelled;
-            Point design;
-            deliverTouch(*engine_, phase, pixel, &design);
-            if (q.kind == kDown && !director.paused()) touchStart_ = design;
-            if ((q.kind == kDown || q.kind == kMove) && !director.paused()) touchLast_ = design;
+            deliverTouch(q.kind, q.kind == kCancelAtLast ? touchLast_ : q.point);
         }
     }
     queue_.resize(kept);
+}
+
+// A touch travels the window's path: design point -> window pixel -> design point through the drawing view.
+void Driver::deliverTouch(int kind, Point point) {
+    Director& director = engine_->director();
+    const Point pixel = director.view() ? director.view()->toPixels(point) : Point(point.x, 768 - point.y);
+    const TouchPhase phase = kind == kDown   ? TouchPhase::Began
+                             : kind == kMove ? TouchPhase::Moved
+                             : kind == kUp   ? TouchPhase::Ended
+                                             : TouchPhase::Cancelled;
+    Point design;
+    eng::deliverTouch(*engine_, phase, pixel, &design);
+    if (kind == kDown && !director.paused()) touchStart_ = design;
+    if ((kind == kDown || kind == kMove) && !director.paused()) touchLast_ = design;
 }
 
 uint64_t Driver::nextFrame() const {
@@ -161,15 +176,14 @@ void Driver::tap(double x, double y) {
 }
 
 void Driver::drag(double x1, double y1, double x2, double y2, double seconds) {
-    const uint64_t start = nextFrame();
-    const double interval = engine_->director().frameInterval();
-    const int n = std::max(1, static_cast<int>(std::lround(seconds / interval)));
-    queue({start, kDown, {x1, y1}, 0});
-    for (int i = 1; i <= n; ++i) {
-        const double f = static_cast<double>(i) / n;
-        queue({start + i, kMove, {x1 + (x2 - x1) * f, y1 + (y2 - y1) * f}, 0});
-    }
-    queue({start + n, kUp, {x2, y2}, 0});
+    const double frames = std::round(seconds / engine_->director().frameInterval());
+    // At least one move; a length no run reaches (or not a number) is held at a year of frames.
+    constexpr double kMostFrames = 60.0 * 3600 * 24 * 365;
+    const uint64_t moves = frames >= 1 ? static_cast<uint64_t>(std::min(frames, kMostFrames)) : 1;
+    Queued q{nextFrame(), kDrag, {x1, y1}, 0};
+    q.to = {x2, y2};
+    q.moves = moves;
+    queue(q);
 }
 
 void Driver::background() {

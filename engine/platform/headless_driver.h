@@ -80,11 +80,17 @@ public:
 
 private:
     struct Queued {
-        uint64_t frame;  // the frame in whose step 1 it is delivered
-        int kind;        // down, move, up, cancel (at the start or the last position), key, app switch
-        Point point;
+        uint64_t frame;  // the frame in whose step 1 it is delivered (a drag's: its down)
+        int kind;        // down, move, up, cancel (at the start or the last position), key, app switch, drag
+        Point point;     // a drag's start
         int code;
+        // A drag: its end, how many frames its moves take, and how many of its events are delivered.
+        // Its moves are made as their frames come, not queued ahead.
+        Point to{};
+        uint64_t moves = 0;
+        uint64_t done = 0;
     };
+    void deliverTouch(int kind, Point point);
     void queue(Queued q);
     void deliver();
     uint64_t nextFrame() const;

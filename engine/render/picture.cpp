@@ -131,8 +131,13 @@ void Pictures::resolve(Picture& picture, bool log) const {
     picture.path = findFile(picture.name);
     picture.size = Size();
     picture.found = false;
+    struct stat st;
     if (picture.path.empty()) {
         if (log) logAt(kLogWarn, "assets", "missing picture \"%s\"", picture.name.c_str());
+    } else if (::stat(picture.path.c_str(), &st) == 0 && st.st_size > kMostPictureFileBytes) {
+        if (log)
+            logAt(kLogWarn, "assets", "picture \"%s\" is too large a file: %lld bytes (at most %lld)",
+                  picture.name.c_str(), static_cast<long long>(st.st_size), kMostPictureFileBytes);
     } else if (readPictureSize(picture.path, picture.size)) {
         if (pictureSizeAllowed(picture.size.width, picture.size.height)) {
             picture.found = true;
@@ -173,6 +178,15 @@ __attribute__((format(printf, 2, 3))) void reportFailure(std::string* kept, cons
         logAtV(kLogWarn, "render", fmt, args);
     }
     va_end(args);
+}
+
+// A file that grew past the limit since it was looked up is not read either.
+bool fileSizeAllowed(const Picture& picture, std::string* failure) {
+    struct stat st;
+    if (::stat(picture.path.c_str(), &st) != 0 || st.st_size <= kMostPictureFileBytes) return true;
+    reportFailure(failure, "picture \"%s\" is too large a file to decode: %lld bytes (at most %lld)",
+                  picture.name.c_str(), static_cast<long long>(st.st_size), kMostPictureFileBytes);
+    return false;
 }
 
 // The picture's pixels as RGBA8 in a buffer made by malloc, or null (with the line saying why reported).
@@ -489,6 +503,7 @@ struct IntoBuffer {
 
 bool decodePicture(const Picture& picture, DecodedPicture& out) {
     out = DecodedPicture{};
+    if (!fileSizeAllowed(picture, nullptr)) return false;
 #ifndef PANIPURI_WEB
     IntoBuffer rows{out};
     if (const RowRead read = readJpeg(picture, rows, nullptr); read != RowRead::OtherKind)
@@ -506,6 +521,7 @@ bool decodePicture(const Picture& picture, DecodedPicture& out) {
 
 bool decodePicture(const Picture& picture, PictureRows& out, std::string* failure) {
     out = PictureRows{};
+    if (!fileSizeAllowed(picture, failure)) return false;
 #ifndef PANIPURI_WEB
     RowRead read = readRgbaPng(picture, out, failure);
     if (read == RowRead::OtherKind) {

@@ -47,6 +47,10 @@ inline bool pictureSizeAllowed(double width, double height) {
     return width <= kMaxPictureSide && height <= kMaxPictureSide;
 }
 
+// The largest picture file the engine reads: the game's largest is a few hundred kilobytes, and anything
+// past this is refused before it is read, with a log line, as unreadable (size 0).
+inline constexpr long long kMostPictureFileBytes = 64LL << 20;
+
 // Reads a PNG or JPEG header; answers false for anything else.
 bool readPictureSize(const std::string& path, Size& size);
 

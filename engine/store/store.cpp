@@ -1,5 +1,6 @@
 #include "engine/store/store.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -7,6 +8,7 @@
 #include <cstring>
 #include <string_view>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -28,6 +30,12 @@ constexpr size_t kMaxFileBytes = 1 << 20;
 constexpr size_t kMaxKeyLength = 256;
 // Ignored lines are described one by one up to this many, then only counted.
 constexpr int kMaxReportedLines = 5;
+// How long a flush waits for the folder's lock before it takes another game to be saving there.
+constexpr int kLockTries = 20;
+constexpr useconds_t kLockRetryMicroseconds = 5000;
+// A garbled store is kept as panipuri.store.bad, or where that name is taken by something that is not a
+// file, as the first free one of panipuri.store.bad.1 to .bad.99.
+constexpr int kMostBadCopies = 99;
 
 bool validKey(std::string_view key) {
     if (key.empty() || key.size() > kMaxKeyLength) return false;
@@ -112,12 +120,15 @@ struct ReadResult {
 };
 
 // Reads at most the cap of a regular file. A FIFO is opened without waiting for a writer and refused.
-ReadResult readCapped(const std::string& path, std::string& out) {
+// `failWith` (when not 0) makes the read fail as a disk would, after `failAfter` bytes or at the end of the
+// file if that comes first.
+ReadResult readCapped(const std::string& path, std::string& out, int failWith, size_t failAfter) {
     ReadResult r;
     out.clear();
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        r.missing = errno == ENOENT;
+        // A folder on the way that is a file is as good as missing: nothing is there to lose.
+        r.missing = errno == ENOENT || errno == ENOTDIR;
         r.failed = !r.missing;
         r.err = errno;
         return r;
@@ -131,12 +142,25 @@ ReadResult readCapped(const std::string& path, std::string& out) {
     out.resize(kMaxFileBytes + 1);
     size_t got = 0;
     while (got < out.size()) {
-        ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+        size_t want = out.size() - got;
+        if (failWith != 0) {
+            if (got >= failAfter) {
+                r.failed = true;
+                r.err = failWith;
+                break;
+            }
+            want = std::min(want, failAfter - got);
+        }
+        ssize_t n = ::read(fd, out.data() + got, want);
         if (n < 0) {
             if (errno == EINTR) continue;
             r.failed = true;
             r.err = errno;
             break;
+        }
+        if (n == 0 && failWith != 0) {
+            r.failed = true;
+            r.err = failWith;
         }
         if (n == 0) break;
         got += static_cast<size_t>(n);
@@ -173,19 +197,57 @@ std::string followLinks(const std::string& path) {
     return p;
 }
 
-// The format number of a "panipuri-store N" line; 0 when the line is not one.
-int headerVersion(std::string_view line) {
-    constexpr std::string_view kPrefix = "panipuri-store ";
-    if (line.substr(0, kPrefix.size()) != kPrefix) return 0;
-    int version = 0;
-    return parseValue(line.substr(kPrefix.size()), version) && version > 0 ? version : 0;
+enum class Header { None, Ours, Other };
+
+// A line of the file as a message shows it: at most 64 bytes, every byte that is not printable escaped.
+std::string quoted(std::string_view text) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string out = "\"";
+    for (size_t i = 0; i < std::min<size_t>(text.size(), 64); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c >= 0x7f || c == '"' || c == '\\') {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    out += text.size() > 64 ? "...\"" : "\"";
+    return out;
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    return text;
+}
+
+// What the first line says: our "panipuri-store 1", a store line of some other format (a later one, however
+// it is spelt: "panipuri-store 2 (compressed)", "Panipuri-Store 1.1", behind a byte-order mark), or nothing
+// of the kind. `line` loses its byte-order mark.
+Header headerOf(std::string_view& line) {
+    constexpr std::string_view kMark = "\xef\xbb\xbf";
+    if (line.substr(0, kMark.size()) == kMark) line.remove_prefix(kMark.size());
+    constexpr std::string_view kName = "panipuri-store";
+    const std::string_view text = trimmed(line);
+    if (text.size() < kName.size()) return Header::None;
+    for (size_t i = 0; i < kName.size(); ++i) {
+        const char c = text[i];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c | 0x20) : c) != kName[i]) return Header::None;
+    }
+    return text.substr(kName.size()) == " 1" ? Header::Ours : Header::Other;
 }
 
 // Writes a whole file under a fresh temporary name beside `target`, syncs it and renames it over `target`.
 // On failure `step` names what failed and errno tells why.
+constexpr std::string_view kTemporarySuffix = ".tmp-XXXXXX";
+
 bool replaceFile(const std::string& target, const std::string& data, const char*& step,
                  struct stat* written) {
-    std::string tmp = target + ".tmp-XXXXXX";
+    std::string tmp = target + std::string(kTemporarySuffix);
     step = "create a temporary file beside";
     int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
     if (fd < 0) return false;
@@ -211,6 +273,42 @@ bool replaceFile(const std::string& target, const std::string& data, const char*
     if (!ok) ::unlink(tmp.c_str());
     errno = err;
     return ok;
+}
+
+// Whether `name` is what a flush writes under for a moment and renames or removes: a temporary of the
+// file `base` names, or of a kept copy of a garbled store (panipuri.store.bad, .bad.1, ...).
+bool isLeftover(std::string_view name, std::string_view base) {
+    const auto temporaryOf = [&](std::string_view of) {
+        return name.size() == of.size() + kTemporarySuffix.size() && name.substr(0, of.size()) == of &&
+               name.substr(of.size(), 5) == kTemporarySuffix.substr(0, 5);
+    };
+    if (temporaryOf(base)) return true;
+    constexpr std::string_view kBad = kStoreBadFileName;
+    if (name.substr(0, kBad.size()) != kBad) return false;
+    if (name.size() > 4 && name.substr(name.size() - 4) == ".new") return true;
+    const size_t tmp = name.rfind(".tmp-");
+    return tmp != std::string_view::npos && temporaryOf(name.substr(0, tmp));
+}
+
+std::string baseName(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Removes the regular files in `folder` that a flush left behind; answers how many went.
+int removeLeftovers(const std::string& folder, const std::string& base) {
+    DIR* d = ::opendir(folder.c_str());
+    if (!d) return 0;
+    int removed = 0;
+    while (const dirent* entry = ::readdir(d)) {
+        const std::string_view name = entry->d_name;
+        if (!isLeftover(name, base)) continue;
+        const std::string path = folder + "/" + std::string(name);
+        struct stat st;
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.c_str()) == 0) ++removed;
+    }
+    ::closedir(d);
+    return removed;
 }
 
 }  // namespace
@@ -270,7 +368,14 @@ bool Store::takeLock() {
     const std::string lockPath = dir_ + "/" + kStoreLockFileName;
     int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) return true;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    // A game that starts on the folder holds the lock for a moment while it clears what a stopped game
+    // left: that is no reason to stop saving.
+    int rc = ::flock(fd, LOCK_EX | LOCK_NB);
+    for (int tries = 0; rc != 0 && errno == EWOULDBLOCK && tries < kLockTries; ++tries) {
+        ::usleep(kLockRetryMicroseconds);
+        rc = ::flock(fd, LOCK_EX | LOCK_NB);
+    }
+    if (rc != 0) {
         const int err = errno;
         ::close(fd);
         if (err != EWOULDBLOCK) return true;
@@ -296,9 +401,21 @@ void Store::releaseLock() {
 }
 
 // Keeps the garbled store as panipuri.store.bad (a second name for the same file where the file system
-// allows, else a copy of what was read), replacing an older copy.
+// allows, else a copy of what was read), replacing an older copy; where that name is not a file (a folder,
+// say), under the first numbered name that is free.
 bool Store::keepBadCopy(const std::string& target) {
-    const std::string bad = dir_ + "/" + kStoreBadFileName;
+    const std::string first = dir_ + "/" + kStoreBadFileName;
+    std::string bad = first;
+    struct stat st;
+    for (int n = 1; ::lstat(bad.c_str(), &st) == 0 && !S_ISREG(st.st_mode); ++n) {
+        if (n > kMostBadCopies) {
+            logAt(kLogWarn, kTag, "could not keep the unreadable %s: %s and %d numbered names are taken",
+                  path_.c_str(), first.c_str(), kMostBadCopies);
+            errno = EEXIST;
+            return false;
+        }
+        bad = first + "." + std::to_string(n);
+    }
     const std::string fresh = bad + ".new";
     ::unlink(fresh.c_str());
     bool ok = ::link(target.c_str(), fresh.c_str()) == 0 && ::rename(fresh.c_str(), bad.c_str()) == 0;
@@ -314,6 +431,23 @@ bool Store::keepBadCopy(const std::string& target) {
               std::strerror(errno));
     }
     return ok;
+}
+
+// What a game stopped in the middle of a flush left (its temporaries), removed while no game saves to the
+// folder: a game that saves holds the folder's lock, and only then writes a temporary.
+void Store::removeWhatStoppedGamesLeft() {
+    const std::string lockPath = dir_ + "/" + kStoreLockFileName;
+    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        int removed = removeLeftovers(dir_, kStoreFileName);
+        const std::string target = followLinks(path_);
+        if (target != path_) removed += removeLeftovers(folderOf(target), baseName(target));
+        if (removed > 0)
+            logAt(kLogInfo, kTag, "removed %d temporary %s left by a game stopped while it saved", removed,
+                  removed == 1 ? "file" : "files");
+    }
+    ::close(fd);
 }
 
 bool Store::flush() {
@@ -383,18 +517,24 @@ void Store::open(const std::string& dataDir) {
         logAt(kLogWarn, kTag, "could not create %s: %s", dir_.c_str(), std::strerror(errno));
     }
 
+    removeWhatStoppedGamesLeft();
+
     std::string data;
-    const ReadResult read = readCapped(path_, data);
+    const ReadResult read = readCapped(path_, data, failReadWith_, failReadAfter_);
+    failReadWith_ = 0;
     if (read.notRegular) {
         stopSaving(path_ + " is not a regular file: it is left as it is and this run does not save");
         return;
     }
-    if (!read.missing) loaded_ = identityOf(path_.c_str());
+    // A store that is there but cannot be read (no permission, a loop of links, a failing disk) may hold
+    // the player's progress: nothing of it is trusted and nothing overwrites it.
     if (read.failed) {
-        logAt(kLogWarn, kTag, "could not read %s: %s", path_.c_str(), std::strerror(read.err));
-        if (data.empty()) return;
+        stopSaving("could not read " + path_ + ": " + std::strerror(read.err) +
+                   ": it is left as it is and this run does not save");
+        return;
     }
     if (read.missing) return;
+    loaded_ = identityOf(path_.c_str());
     if (read.truncated) {
         logAt(kLogWarn, kTag, "%s is larger than %zu bytes; the rest is ignored", path_.c_str(),
               kMaxFileBytes);
@@ -411,40 +551,44 @@ void Store::open(const std::string& dataDir) {
     };
     while (!rest.empty()) {
         ++lineNo;
-        size_t nl = rest.find('\n');
-        if (nl == std::string_view::npos) {
-            // A line without its end was cut short; its value may be cut too.
+        const size_t nl = rest.find('\n');
+        // A last line without its end is read when it is whole (an editor that leaves out the final line
+        // end); one that is not, or one the size cap cut, was cut short.
+        const bool unterminated = nl == std::string_view::npos;
+        if (unterminated && read.truncated) {
             ignore("incomplete last line");
             break;
         }
         std::string_view line = rest.substr(0, nl);
-        rest.remove_prefix(nl + 1);
+        rest.remove_prefix(unterminated ? rest.size() : nl + 1);
         // A file that went through a Windows editor ends its lines with "\r\n".
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (lineNo == 1) {
-            const int version = headerVersion(line);
-            if (version > 1) {
-                stopSaving(path_ + " was written by a newer panipuri (\"" + std::string(line) +
-                           "\"): it is left as it is and this run does not save");
+            const Header header = headerOf(line);
+            if (header == Header::Other) {
+                stopSaving(path_ +
+                           " was written by a newer panipuri or is of a format this one does not know (" +
+                           quoted(line) + "): it is left as it is and this run does not save");
             }
-            if (version > 0) {
+            if (header != Header::None) {
                 sawHeader = true;
                 continue;
             }
         }
+        const char* const cut = "incomplete last line";
         size_t eq = line.find('=');
         if (eq == std::string_view::npos) {
-            ignore("not key=value");
+            ignore(unterminated ? cut : "not key=value");
             continue;
         }
         std::string_view key = line.substr(0, eq);
         if (!validKey(key)) {
-            ignore("bad key");
+            ignore(unterminated ? cut : "bad key");
             continue;
         }
         int value = 0;
         if (!parseValue(line.substr(eq + 1), value)) {
-            ignore("bad or out-of-range value");
+            ignore(unterminated ? cut : "bad or out-of-range value");
             continue;
         }
         values_[std::string(key)] = value;  // a repeated key: the last one wins

@@ -3,15 +3,19 @@
 // A flush writes a new file beside the old one (a fresh name each time), syncs it and renames it over the
 // old one, so a crash at any moment leaves either the old or the new contents; a symlinked store is written
 // through to its target. Loading tolerates a missing, empty, truncated or garbled file: every well-formed
-// entry is kept, the rest is logged and ignored, and the first flush keeps the garbled file beside the new
-// one as panipuri.store.bad.
+// entry is kept (a whole last line without its line end too), the rest is logged and ignored, and the first
+// flush keeps the garbled file beside the new one as panipuri.store.bad (or, where that name is not a
+// file, the first free panipuri.store.bad.N). Opening removes the temporaries a game stopped in the middle
+// of a flush left, while no game saves to the folder.
 //
 // Two games on one data folder: the first to flush takes the folder's lock (panipuri.store.lock) and
-// keeps it; another one plays on without saving, so neither undoes the other's progress. A store of a
-// newer format, or a store path that is not a regular file (a FIFO, a folder), is left as it is and the
-// run does not save either. Each of these is said once in the log.
+// keeps it; another one plays on without saving, so neither undoes the other's progress. A store that is
+// there but cannot be read (no permission, a loop of links, a read error), one whose first line names
+// another format (a newer one, however it is spelt), or a store path that is not a regular file (a FIFO, a
+// folder), is left as it is and the run does not save either. Each of these is said once in the log.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <string>
 
@@ -43,6 +47,12 @@ public:
     const std::string& filePath() const { return path_; }
     const std::map<std::string, int>& values() const { return values_; }
     void clear();
+    // For tests: the next open's read fails with `err` (EIO, say) after `afterBytes` bytes, or at the end
+    // of the file if that comes first.
+    void failNextRead(int err, size_t afterBytes = 0) {
+        failReadWith_ = err;
+        failReadAfter_ = afterBytes;
+    }
 
 private:
     // What the file was when it was read: a flush that takes the lock refuses to replace a file that
@@ -58,6 +68,7 @@ private:
     void releaseLock();
     void stopSaving(std::string why);
     bool keepBadCopy(const std::string& target);
+    void removeWhatStoppedGamesLeft();
 
     Engine& engine_;
     std::map<std::string, int> values_;
@@ -69,6 +80,8 @@ private:
     // The file read held lines that were ignored: it is kept beside the first file written.
     bool keepBad_ = false;
     std::string badBytes_;
+    int failReadWith_ = 0;
+    size_t failReadAfter_ = 0;
 };
 
 // The store's file name inside the data folder.

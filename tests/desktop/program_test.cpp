@@ -211,6 +211,10 @@ TEST_F(Program, RefusesBadCommandLinesBeforeTouchingAnything) {
     };
     const Case cases[] = {
         {{"--headless", "--speed", "2"}, "unknown option \"--speed\"", 2},
+        {{"--headless", "--sp\need"}, "unknown option \"--sp\\x0aeed\"\nTry", 2},  // one line
+        {{"--headless", "--lang", "e\nn"},
+         "--lang: expects a two-letter language code (\"en\"), not \"e\\x0an\"\n",
+         2},
         {{"--headless", "extra"}, "unexpected argument \"extra\"", 2},
         {{"--headless", "--seconds"}, "--seconds: missing value", 2},
         {{"--headless", "--script", "--seconds", "3"}, "--script: missing value", 2},
@@ -256,7 +260,17 @@ TEST_F(Program, RefusesBadCommandLinesBeforeTouchingAnything) {
         {{"--headless", "--script", (dir / "missing.script").string()}, "cannot read the script", 2},
         {{"--headless", "--script", dir.string()}, "is not a regular file", 2},
         {{"--headless", "--script", (dir / "a-fifo").string()}, "is not a regular file", 2},
-        {{"--headless", "--trace", (dir / "no" / "t.jsonl").string()}, "cannot write the trace", 1},
+        {{"--headless", "--trace", (dir / "no" / "t.jsonl").string()}, "--trace: no folder", 2},
+        {{"--headless", "--trace", dir.string()}, "--trace: \"" + dir.string() + "\" is a folder", 2},
+        {{"--headless", "--seconds", "86400.5"}, "--seconds: at most 86400 seconds (a day of game time)", 2},
+        {{"--headless", "--seconds=1e308"}, "--seconds: at most 86400 seconds", 2},
+        {{"--headless", "--screenshot=1e308:x.png"},
+         "--screenshot: the time \"1e308\" is beyond a day of game time (86400 s)",
+         2},
+        {{"--headless", "--", "--seconds", "1"}, "unexpected argument \"--seconds\" after \"--\"", 2},
+        {{"--headless", "--", "--"}, "unexpected argument \"--\" after \"--\"", 2},
+        {{"--headless", "--", "--help"}, "unexpected argument \"--help\" after \"--\"", 2},
+        {{"--headless", "--assets", dir.string()}, "--assets: no pictures (.png or .jpg files) in", 2},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"--data-dir", dataDir.string()};
@@ -297,6 +311,13 @@ TEST_F(Program, RefusesBadScriptLinesNamingTheLine) {
         {"at 2 screenshot no/shot.png\n", "line 1: screenshot: no folder \"no\" for \"no/shot.png\""},
         {"at 2 screenshot shot.png\nat 3 quit\nat 4 screenshot late.png\n",
          "line 3: screenshot: the run ends at 3 s, before it"},
+        // Every time and length within a day of game time.
+        {"at 86400.01 tap 1 1\n", "line 1: the time 86400.01 is beyond a day of game time (86400 s)"},
+        {"at 1e308 quit\n", "line 1: the time 1e308 is beyond a day of game time"},
+        {"at 0 drag 1 1 2 2 10000000\n",
+         "line 1: the drag of 10000000 s ends beyond a day of game time (86400 s)"},
+        {"at 86000 drag 1 1 2 2 401\n", "line 1: the drag of 401 s ends beyond a day of game time"},
+        {"at 1e5 screenshot x.png\n", "line 1: the time 1e5 is beyond a day of game time"},
     };
     for (const Case& c : cases) {
         const fs::path script = writeScript("bad.script", c.text);
@@ -357,6 +378,85 @@ TEST_F(Program, DeliversEventsAtTheirFramesAndEndsTwoSecondsAfterTheLast) {
     EXPECT_NEAR(std::stod(s.at("time")), frameAt(5.5), 0.0005);
     EXPECT_EQ(s.at("frames"), std::to_string(framesTo(5.5)));
     EXPECT_EQ(s.at("ended"), "false");
+}
+
+// Where a script's touches land: an event at 0 belongs to the first frame (t 0), and a drag of no length
+// is a down, one move at its end a frame later, and the up with it.
+TEST_F(Program, TouchesLandInTheirFrames) {
+    struct Input {
+        const char* kind;
+        int frame;  // from the frame of the line's time
+        double x, y;
+    };
+    struct Case {
+        const char* line;
+        double at;
+        std::vector<Input> input;
+    };
+    const Case cases[] = {
+        {"at 0 tap 100 200\n", 0, {{"down", 0, 100, 200}, {"up", 1, 100, 200}}},
+        {"at 0 down 100 200\n", 0, {{"down", 0, 100, 200}}},
+        {"at 1 drag 10 20 30 40 0\n", 1, {{"down", 0, 10, 20}, {"move", 1, 30, 40}, {"up", 1, 30, 40}}},
+        {"at 0 drag 10 20 10 20 0\n", 0, {{"down", 0, 10, 20}, {"move", 1, 10, 20}, {"up", 1, 10, 20}}},
+        {"at 1 drag 10 20 30 40 0.04\n",
+         1,
+         {{"down", 0, 10, 20}, {"move", 1, 20, 30}, {"move", 2, 30, 40}, {"up", 2, 30, 40}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const fs::path script = writeScript("touch.script", c.line);
+        const fs::path trace = dir / "trace.jsonl";
+        const Outcome r = play({"--script", script.string(), "--trace", trace.string()});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::vector<Event> input = only(events(readFile(trace)), "input");
+        ASSERT_EQ(input.size(), c.input.size());
+        for (size_t i = 0; i < input.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(input[i].at("kind"), c.input[i].kind);
+            EXPECT_NEAR(t(input[i]), frameAt(c.at) + c.input[i].frame * kFrame, 0.0005);
+            EXPECT_NEAR(std::stod(input[i].at("x")), c.input[i].x, 0.001);
+            EXPECT_NEAR(std::stod(input[i].at("y")), c.input[i].y, 0.001);
+        }
+    }
+}
+
+// The soak tells the truth: it fails when it played fewer game hours than asked, and a run that hangs is a
+// failure with its seed.
+TEST_F(Program, TheSoakFailsWhenItFallsShortOrARunHangs) {
+    struct Case {
+        std::string options;
+        int status;
+        std::vector<std::string> said;
+        size_t runs;
+    };
+    const Case cases[] = {
+        {"--hours 0.005 --run-seconds 10 --jobs 2",
+         0,
+         {"game hours played: 0.01 of 0.005 asked", "failures: 0"},
+         2},
+        {"--hours 1 --run-seconds 10 --jobs 2 --max-runs 1",
+         1,
+         {"runs: 1 (seeds 1 to 1)", "failures: 0", "FAILED: 0.00 game hours played, fewer than the 1 asked"},
+         1},
+        {"--hours 0.1 --run-seconds 600 --jobs 1 --max-runs 1 --timeout 0.01",
+         1,
+         {"failures: 1", "seed 1: a hang (still running at the timeout)", "reproduce: "},
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        const fs::path keep = dir / "soak";
+        const std::string command = std::string("bash ") + PANIPURI_SOURCE_DIR + "/tools/soak.sh --program " +
+                                    PANIPURI_PROGRAM + " --keep " + keep.string() + " " + c.options + " >" +
+                                    (dir / "soak.out").string() + " 2>&1";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        const std::string out = readFile(dir / "soak.out");
+        EXPECT_EQ(WEXITSTATUS(status), c.status) << out;
+        for (const std::string& line : c.said)
+            EXPECT_NE(out.find(line), std::string::npos) << out;
+        EXPECT_EQ(lines(readFile(keep / "results.txt")).size(), c.runs);
+    }
 }
 
 TEST_F(Program, EndsAtQuitOrAfterSeconds) {

@@ -74,6 +74,9 @@ TEST(Recorder, ReplayHeadlessGivesTheRecordedTrace) {
     const double sx = 1024.0 / 1000, sy = 768.0 / 700;  // window points to frame pixels
     auto px = [&](double x, double yFromTop) { return eng::Point(x * sx, yFromTop * sy); };
     std::vector<WindowInput> window = {
+        // A touch in the very first frame (recorded at 0), on the Loading screen.
+        {1, eng::TouchPhase::Began, px(500.5, 300.25)},
+        {2, eng::TouchPhase::Ended, px(500.5, 300.25)},
         // On the Main screen: the title, then a drag that wanders over it.
         {12 * 60 + 3, eng::TouchPhase::Began, px(716.3, 183.7)},
         {12 * 60 + 4, eng::TouchPhase::Ended, px(716.3, 183.7)},

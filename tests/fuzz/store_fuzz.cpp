@@ -1,12 +1,15 @@
 // Feeds arbitrary store files to the loader, and arbitrary keys and values to the store: loading must
 // never crash, keep only keys the file can hold, and a flush followed by a reload must give back exactly
-// what the store held.
+// what the store held. Some files are read with a read error part way: then nothing of them is kept, the
+// store does not save, and the file keeps its bytes.
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include <unistd.h>
@@ -80,11 +83,32 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
                                           't', 'o', 'r', 'e', ' ', '2', '\n', 'a', '=', '1', '\n'};
     LLVMFuzzerTestOneInput(kWriteOfIntMax, sizeof kWriteOfIntMax);
     LLVMFuzzerTestOneInput(kNewerStore, sizeof kNewerStore);
+    static const uint8_t kReadFailsMidFile[] = {1,   9,   'p', 'a', 'n', 'i', 'p',  'u', 'r', 'i', '-', 's',
+                                                't', 'o', 'r', 'e', ' ', '1', '\n', 'a', '=', '1', '\n'};
+    LLVMFuzzerTestOneInput(kReadFailsMidFile, sizeof kReadFailsMidFile);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = dataDir + "/" + eng::kStoreFileName;
+    if (size > 1 && data[0] % 4 == 1) {
+        // The input is a store file whose read fails after as many bytes as the second byte says.
+        const std::string file(reinterpret_cast<const char*>(data + 2), size - 2);
+        {
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out << file;
+        }
+        eng::Store store(engine());
+        store.failNextRead(EIO, data[1]);
+        store.open(dataDir);
+        check(!store.saving(), "a store that could not be read saves");
+        check(store.values().empty(), "values of a store that could not be read were kept");
+        store.setInteger("temp", 1);
+        check(!store.flush(), "a store that could not be read was written");
+        std::ifstream in(path, std::ios::binary);
+        check(std::string(std::istreambuf_iterator<char>(in), {}) == file, "the unread file changed");
+        return 0;
+    }
     if (size > 0 && data[0] % 2 == 0) {
         // The input is a store file.
         {

@@ -450,16 +450,17 @@ test('the screen is kept awake while the game plays, and let sleep once it has e
 test('a kept store that is cut short or garbled keeps its well-formed entries', async () => {
   const { context, page, problems } = await openGame('?clock=manual&lang=en');
   await page.evaluate(() => localStorage.setItem('panipuri.store',
-    'panipuri-store 1\nlvl=1\npanipuri_level=3\nnot a line\nset_language=x\ntemp=1\nchack_lock_level=2'));
+    'panipuri-store 1\nlvl=1\npanipuri_level=3\nnot a line\nset_language=x\ntemp=1\nchack_lock_level=2\nrate='));
   await page.reload();
   await page.waitForFunction(() => window.panipuri && window.panipuri.ready());
   const store = (await page.evaluate(() => panipuri.summary())).store;
   assert.equal(store.panipuri_level, 3);
   assert.equal(store.set_language, undefined, 'a garbled value is not read');
-  assert.equal(store.chack_lock_level, undefined, 'an incomplete last line is not read');
+  assert.equal(store.chack_lock_level, 2, 'a whole last line without its line end is read');
+  assert.equal(store.rate, undefined, 'a last line cut short is not read');
   // Each line left out is a warning of the store's, and nothing else is.
   assert.deepEqual(problems.map((p) => p.replace(/ ignored: .*/, '')),
-                   [4, 5, 7].map((n) => `store: /data/panipuri.store line ${n}`));
+                   [4, 5, 8].map((n) => `store: /data/panipuri.store line ${n}`));
   await context.close();
 });
 

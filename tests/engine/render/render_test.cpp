@@ -1,4 +1,5 @@
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -385,6 +386,35 @@ TEST_F(RenderTest, APictureGrownPastTheLimitIsNotDecoded) {
                   "picture \"red.png\" is too large to decode: 16000 x 16000 (at most 4096 x 4096)"),
               1);
     EXPECT_EQ(driver().countLogged("cannot decode picture \"red.png\""), 0);
+}
+
+// A picture file past 64 MB (a picture with a mass of bytes after it) is refused before it is read: at
+// its look-up, and at its decode when it grew since.
+TEST_F(RenderTest, PictureFilesPastTheFileLimitAreNotRead) {
+    struct Case {
+        long long bytes;
+        bool allowed;
+    };
+    const Case cases[] = {{eng::kMostPictureFileBytes, true}, {eng::kMostPictureFileBytes + 1, false}};
+    for (const Case& c : cases) {
+        const std::string name = std::to_string(c.bytes) + ".png";
+        SCOPED_TRACE(name);
+        writePngHeader(dir_ + "/" + name, 10, 10);
+        ASSERT_EQ(::truncate((dir_ + "/" + name).c_str(), c.bytes), 0);  // sparse: no disk is used
+        const eng::Picture* p = engine().pictures().get(name);
+        EXPECT_EQ(p->found, c.allowed);
+        EXPECT_EQ(p->size.width, c.allowed ? 10 : 0);
+        EXPECT_EQ(driver().countLogged("picture \"" + name + "\" is too large a file: " +
+                                       std::to_string(c.bytes) + " bytes (at most 67108864)"),
+                  c.allowed ? 0 : 1);
+    }
+    sprite("red.png", 500, 400);
+    ASSERT_EQ(::truncate((dir_ + "/red.png").c_str(), eng::kMostPictureFileBytes + 1), 0);
+    render();
+    EXPECT_EQ(lit(), 0);
+    EXPECT_EQ(driver().countLogged("picture \"red.png\" is too large a file to decode: 67108865 bytes (at "
+                                   "most 67108864)"),
+              1);
 }
 
 // The rows the software renderer keeps are the picture's own, row for row, with each distinct row held once:

@@ -83,6 +83,12 @@ TEST(StoreKill, KilledFlushesLeaveOldOrNewContents) {
             ASSERT_FALSE(e.kind == eng::EventKind::Log && e.priority >= eng::kLogWarn)
                 << "kill " << k << ": " << e.text;
         }
+        // Opening cleared what the killed flush left.
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            const std::string name = entry.path().filename().string();
+            ASSERT_TRUE(name == "panipuri.store" || name == "panipuri.store.lock")
+                << "kill " << k << ": " << name;
+        }
         if (!fs::exists(store.filePath())) {
             ASSERT_EQ(last, 0) << "kill " << k << ": the store file disappeared";
             continue;

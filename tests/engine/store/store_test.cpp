@@ -203,7 +203,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadFile{"Missing", std::nullopt, {}, false}, BadFile{"Empty", "", {}, true},
         BadFile{"HeaderOnly", kHead, {}, false}, BadFile{"CutInHeader", "panipuri-st", {}, true},
-        BadFile{"CutMidLine", kHead + "a=1\nb=22\nc=33", {{"a", 1}, {"b", 22}}, true},
+        BadFile{"WholeLastLineWithoutItsEnd",
+                kHead + "a=1\nb=22\nlvl=3",
+                {{"a", 1}, {"b", 22}, {"lvl", 3}},
+                false},
+        BadFile{"HeaderWithoutItsEnd", "panipuri-store 1", {}, false},
+        BadFile{"OurHeaderBehindAByteOrderMark", "\xef\xbb\xbfpanipuri-store 1\na=1\n", {{"a", 1}}, false},
+        BadFile{"CutInKey", kHead + "a=1\nbb", {{"a", 1}}, true},
+        BadFile{"CutInValue", kHead + "a=1\nb=-", {{"a", 1}}, true},
         BadFile{"CutAfterEquals", kHead + "a=1\nb=", {{"a", 1}}, true},
         BadFile{"BinaryGarbage",
                 "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe=\x01\n"s + "good=7\n" + "\0=\0\n\xc3\xa9=1\n\x7f=2\n"s,
@@ -218,7 +225,6 @@ INSTANTIATE_TEST_SUITE_P(
                 true},
         BadFile{"BadKeysAndLines", kHead + "=5\nno equals here\n\nok=1\nx=1=2\n", {{"ok", 1}}, true},
         BadFile{"NoHeaderKeepsEntries", "a=1\nb=2\n", {{"a", 1}, {"b", 2}}, true},
-        BadFile{"UnknownHeader", "panipuri-store x\na=1\n", {{"a", 1}}, true},
         BadFile{"WindowsLineEndings", "panipuri-store 1\r\na=1\r\nb=-2\r\n", {{"a", 1}, {"b", -2}}, false},
         BadFile{"HugeFileIsCapped", hugeFile(), {{"first", 1}, {"filler_key_that_is_long", 123456789}}, true},
         BadFile{"HugeLineWithoutEnd", kHead + "a=1\n" + std::string(2u << 20, 'z'), {{"a", 1}}, true},
@@ -277,6 +283,217 @@ TEST_F(StoreTest, ANewerStoreIsReadButNeverOverwritten) {
     EXPECT_TRUE(logged("newer panipuri"));
     EXPECT_EQ(readFile(dir_ / "panipuri.store"), newer);
     EXPECT_FALSE(fs::exists(dir_ / "panipuri.store.bad"));
+}
+
+// A first line that names a store format other than ours, however it is spelt, is never rewritten.
+class StoreOtherFormatTest : public StoreTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(StoreOtherFormatTest, IsReadButNeverOverwritten) {
+    const std::string file = std::string(GetParam()) + "\npanipuri_level=4\n";
+    writeFile(dir_ / "panipuri.store", file);
+    Store store(engine());
+    store.open(dir_.string());
+    EXPECT_EQ(store.integer("panipuri_level"), 4);
+    EXPECT_FALSE(store.saving());
+    store.setInteger("temp", 1);
+    EXPECT_FALSE(store.flush());
+    EXPECT_FALSE(store.flush());
+    EXPECT_EQ(warnings(), 1);
+    EXPECT_EQ(readFile(dir_ / "panipuri.store"), file);
+    EXPECT_FALSE(fs::exists(dir_ / "panipuri.store.bad"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Headers, StoreOtherFormatTest,
+                         ::testing::Values("panipuri-store 2", "\xef\xbb\xbfpanipuri-store 2",
+                                           "panipuri-store 2 (compressed)", "panipuri-store 1.1",
+                                           "panipuri-store 99999999999", "panipuri-store x",
+                                           "Panipuri-Store 3", "panipuri-store", " panipuri-store 2\r"));
+
+// A store that is there but cannot be read may hold the player's progress: the game plays from first-run
+// values without saving, says so once, and the file keeps its bytes.
+struct ReadFailure {
+    const char* name;
+    int injected;  // an errno the read fails with, 0 for none
+    size_t after;  // bytes read before it fails
+};
+
+class StoreReadFailureTest : public StoreTest, public ::testing::WithParamInterface<ReadFailure> {
+protected:
+    struct Seen {
+        bool saving = true;
+        size_t values = 0;
+        bool flushed = true;
+        int warnings = 0;
+        bool said = false;
+    };
+    Seen openAndFlush(int injected, size_t after) {
+        Seen seen;
+        Store store(engine());
+        store.failNextRead(injected, after);
+        store.open(dir_.string());
+        seen.saving = store.saving();
+        seen.values = store.values().size();
+        store.setInteger("temp", 1);
+        seen.flushed = store.flush() || store.flush();
+        seen.warnings = warnings();
+        seen.said = logged("could not read");
+        return seen;
+    }
+    // The same in a child process that has dropped to the user nobody: root reads any file.
+    std::optional<Seen> openAndFlushAsNobody() {
+        int out[2];
+        if (::pipe(out) != 0) return std::nullopt;
+        const pid_t child = ::fork();
+        if (child < 0) return std::nullopt;
+        if (child == 0) {
+            ::close(out[0]);
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+            const Seen seen = openAndFlush(0, 0);
+            (void)!::write(out[1], &seen, sizeof seen);
+            ::_exit(0);
+        }
+        ::close(out[1]);
+        Seen seen;
+        const ssize_t got = ::read(out[0], &seen, sizeof seen);
+        ::close(out[0]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        if (got != static_cast<ssize_t>(sizeof seen)) return std::nullopt;
+        return seen;
+    }
+};
+
+TEST_P(StoreReadFailureTest, PlaysWithoutSavingAndKeepsTheBytes) {
+    const ReadFailure& c = GetParam();
+    const std::string name = c.name;
+    const fs::path path = dir_ / "panipuri.store";
+    const std::string file = kHead + "temp=1\npanipuri_level=4\nlvl=1\n";
+    std::optional<Seen> seen;
+    if (name == "loop") {
+        fs::create_symlink("loop.b", path);
+        fs::create_symlink("panipuri.store", dir_ / "loop.b");
+        seen = openAndFlush(0, 0);
+    } else if (name == "mode000") {
+        writeFile(path, file);
+        ::chmod(path.c_str(), 0);
+        if (::geteuid() == 0) {
+            // The child needs to reach the folder and the lock as nobody.
+            ::chmod(dir_.c_str(), 0777);
+            ::chown(path.c_str(), 65534, 65534);
+            seen = openAndFlushAsNobody();
+            if (!seen) GTEST_SKIP() << "cannot drop to the user nobody here";
+        } else {
+            seen = openAndFlush(0, 0);
+        }
+        ::chmod(path.c_str(), 0644);
+    } else {
+        writeFile(path, file);
+        seen = openAndFlush(c.injected, c.after);
+    }
+    ASSERT_TRUE(seen);
+    EXPECT_FALSE(seen->saving);
+    EXPECT_EQ(seen->values, 0u);  // nothing of a file read in part is trusted
+    EXPECT_FALSE(seen->flushed);
+    EXPECT_EQ(seen->warnings, 1);
+    EXPECT_TRUE(seen->said);
+    if (name == "loop") {
+        EXPECT_EQ(fs::read_symlink(path), "loop.b");
+        EXPECT_EQ(fs::read_symlink(dir_ / "loop.b"), "panipuri.store");
+    } else {
+        EXPECT_EQ(readFile(path), file);
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "panipuri.store.bad"));
+    EXPECT_EQ(temporaries(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Reads, StoreReadFailureTest,
+                         ::testing::Values(ReadFailure{"mode000", 0, 0}, ReadFailure{"loop", 0, 0},
+                                           ReadFailure{"EioAtOnce", EIO, 0},
+                                           ReadFailure{"EioMidFile", EIO, 20}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A game killed in the middle of a flush leaves its temporary file: the next game to open the folder
+// removes what flushes leave, and nothing else.
+TEST_F(StoreTest, OpeningRemovesTheTemporariesOfStoppedGames) {
+    struct Entry {
+        const char* name;
+        bool folder;
+        bool removed;
+    };
+    const Entry entries[] = {
+        {"panipuri.store.tmp-a1B2c3", false, true}, {"panipuri.store.bad.tmp-Zz9yY8", false, true},
+        {"panipuri.store.bad.new", false, true},    {"panipuri.store.bad.2.tmp-qwerty", false, true},
+        {"panipuri.store.tmp", false, false},       {"panipuri.store.tmp-abc", false, false},
+        {"panipuri.store.tmp-ABCDEF", true, false}, {"other.tmp-ABCDEF", false, false},
+        {"panipuri.store.bad", false, false},       {"panipuri.store.tmp-a1B2c3x", false, false},
+    };
+    for (const Entry& e : entries) {
+        if (e.folder) {
+            fs::create_directory(dir_ / e.name);
+        } else {
+            writeFile(dir_ / e.name, "half a store");
+        }
+    }
+    writeFile(dir_ / "panipuri.store", kHead + "lvl=1\n");
+    Store store(engine());
+    store.open(dir_.string());
+    for (const Entry& e : entries)
+        EXPECT_EQ(fs::exists(dir_ / e.name), !e.removed) << e.name;
+    EXPECT_TRUE(logged("removed 4 temporary files"));
+    EXPECT_EQ(warnings(), 0);
+    EXPECT_EQ(store.integer("lvl"), 1);
+    EXPECT_TRUE(store.saving());
+}
+
+// While another game holds the folder (it may be writing its temporary right now), nothing is removed,
+// and that game's brief hold at another's start does not stop a flush.
+TEST_F(StoreTest, ALiveGamesTemporaryIsLeftAlone) {
+    const fs::path temporary = dir_ / "panipuri.store.tmp-a1B2c3";
+    writeFile(temporary, "being written");
+    Store saver(engine());
+    saver.open(dir_.string());
+    EXPECT_FALSE(fs::exists(temporary));  // no one held the folder
+    writeFile(temporary, "being written");
+    saver.setInteger("lvl", 1);
+    ASSERT_TRUE(saver.flush());  // takes the folder's lock and keeps it
+    Store starter(engine());
+    starter.open(dir_.string());
+    EXPECT_TRUE(fs::exists(temporary));
+    EXPECT_EQ(starter.integer("lvl"), 1);
+}
+
+// A garbled store is kept as panipuri.store.bad; where that name is not a file, under the next free name,
+// and saving goes on.
+TEST_F(StoreTest, ACopyOfAGarbledStoreFindsAFreeName) {
+    struct Case {
+        std::vector<const char*> taken;  // folders in the way
+        const char* copy;
+    };
+    const Case cases[] = {{{}, "panipuri.store.bad"},
+                          {{"panipuri.store.bad"}, "panipuri.store.bad.1"},
+                          {{"panipuri.store.bad", "panipuri.store.bad.1"}, "panipuri.store.bad.2"}};
+    const std::string garbled = kHead + "lvl=2\nnot a line\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.copy);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        engine().record().clear();
+        for (const char* name : c.taken)
+            fs::create_directory(dir_ / name);
+        writeFile(dir_ / "panipuri.store", garbled);
+        Store store(engine());
+        store.open(dir_.string());
+        store.setInteger("temp", 1);
+        ASSERT_TRUE(store.flush());
+        EXPECT_TRUE(store.saving());
+        EXPECT_EQ(readFile(dir_ / c.copy), garbled);
+        EXPECT_EQ(readFile(dir_ / "panipuri.store"), kHead + "lvl=2\ntemp=1\n");
+        store.setInteger("temp", 2);
+        EXPECT_TRUE(store.flush());
+        for (const char* name : c.taken)
+            EXPECT_TRUE(fs::is_directory(dir_ / name));
+        EXPECT_EQ(temporaries(), std::vector<std::string>{});
+    }
 }
 
 TEST_F(StoreTest, ASymlinkedStoreIsWrittenThroughToItsTarget) {
