@@ -379,7 +379,7 @@ TEST_P(StoreReadFailureTest, PlaysWithoutSavingAndKeepsTheBytes) {
         if (::geteuid() == 0) {
             // The child needs to reach the folder and the lock as nobody.
             ::chmod(dir_.c_str(), 0777);
-            ::chown(path.c_str(), 65534, 65534);
+            ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
             seen = openAndFlushAsNobody();
             if (!seen) GTEST_SKIP() << "cannot drop to the user nobody here";
         } else {
