@@ -428,6 +428,7 @@ TEST_F(Program, TheSoakFailsWhenItFallsShortOrARunHangs) {
         int status;
         std::vector<std::string> said;
         size_t runs;
+        bool hangs = false;
     };
     const Case cases[] = {
         {"--hours 0.005 --run-seconds 10 --jobs 2",
@@ -438,16 +439,22 @@ TEST_F(Program, TheSoakFailsWhenItFallsShortOrARunHangs) {
          1,
          {"runs: 1 (seeds 1 to 1)", "failures: 0", "FAILED: 0.00 game hours played, fewer than the 1 asked"},
          1},
-        {"--hours 0.1 --run-seconds 600 --jobs 1 --max-runs 1 --timeout 0.01",
+        // A program that never ends its run (it only waits): the run is a hang, whatever the machine's speed.
+        {"--hours 0.1 --run-seconds 600 --jobs 1 --max-runs 1 --timeout 0.5",
          1,
          {"failures: 1", "seed 1: a hang (still running at the timeout)", "reproduce: "},
-         1},
+         1,
+         true},
     };
+    const fs::path hanging = dir / "hanging_program";
+    std::ofstream(hanging) << "#!/bin/sh\nexec sleep 60\n";
+    fs::permissions(hanging, fs::perms::owner_all);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.options);
         const fs::path keep = dir / "soak";
+        const std::string program = c.hangs ? hanging.string() : std::string(PANIPURI_PROGRAM);
         const std::string command = std::string("bash ") + PANIPURI_SOURCE_DIR + "/tools/soak.sh --program " +
-                                    PANIPURI_PROGRAM + " --keep " + keep.string() + " " + c.options + " >" +
+                                    program + " --keep " + keep.string() + " " + c.options + " >" +
                                     (dir / "soak.out").string() + " 2>&1";
         const int status = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(status));
