@@ -108,8 +108,8 @@ bool Window::open(std::string& error) {
     }
     if (impl_->window->open(&why, 1024, 768, "Pani Puri")) {
         // The icon sits beside the asset folder, in the build as installed.
-        const std::filesystem::path icon =
-            std::filesystem::path(defaultAssetsDir()).parent_path() / "icon" / "org.panipuri.panipuri-256.png";
+        const std::filesystem::path icon = std::filesystem::path(defaultAssetsDir()).parent_path() / "icon" /
+                                           "org.panipuri.panipuri-256.png";
         impl_->window->setIcon(icon.string());
         return true;
     }
@@ -165,6 +165,7 @@ RunEnd Window::run(eng::Driver& driver, const Script& script, double endAt, cons
     for (;;) {
         if (driver.ended()) return RunEnd::DirectorEnded;
         window.pollEvents(pending);
+        if (window.takeLostPicture()) renderer.redrawNext();
         for (const eng::WindowInput& in : pending)
             if (isSwitch(in)) switches.push_back(in.kind);
         pending.erase(std::remove_if(pending.begin(), pending.end(), isSwitch), pending.end());
@@ -205,8 +206,8 @@ RunEnd Window::run(eng::Driver& driver, const Script& script, double endAt, cons
         }
         if (driver.ended()) return RunEnd::DirectorEnded;
         if (steps > 0 || !shown) {
-            renderer.renderFrame();
-            window.show();
+            // A frame the same as the one on the screen is neither drawn nor shown again.
+            if (renderer.renderFrame()) window.show();
             shown = true;
         } else {
             // Nothing due yet: sleep until the next frame rather than spin.

@@ -88,8 +88,8 @@ struct PageGame {
 
     void present() {
         eng::SoftwareRenderer& offscreen = engine().offscreen();
-        offscreen.render();
-        eng::showOnCanvas(offscreen);
+        // The canvas keeps its pixels: a frame the same as the one it shows is not put there again.
+        if (offscreen.render()) eng::showOnCanvas(offscreen);
         shown = true;
     }
 

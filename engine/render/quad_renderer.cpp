@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <utility>
 
 #include "engine/engine.h"
 #include "engine/particles/particle_effect.h"
@@ -42,9 +44,14 @@ void QuadRenderer::matchView() {
 
 // --- frames ----------------------------------------------------------------------------------------------
 
-void QuadRenderer::renderFrame() {
+bool QuadRenderer::renderFrame() {
     matchView();
     walker_.walkFrame(engine_.director(), list_);
+    if (!redraw_ && sameAsShown()) {
+        ++framesKept_;
+        return false;
+    }
+    redraw_ = false;
     ++framesRendered_;
     backend_.beginFrame(width_, height_);
     if (list_.mixed) {
@@ -65,6 +72,33 @@ void QuadRenderer::renderFrame() {
             return true;
         });
     }
+    shownWidth_ = width_;
+    shownHeight_ = height_;
+    shownToPixels_ = toPixels_;
+    std::swap(list_, shown_);
+    return true;
+}
+
+bool QuadRenderer::sameAsShown() const {
+    return width_ == shownWidth_ && height_ == shownHeight_ &&
+           std::memcmp(&toPixels_, &shownToPixels_, sizeof toPixels_) == 0 && sameDrawing(list_, shown_) &&
+           texturesCurrent(list_.items) && texturesCurrent(list_.incoming);
+}
+
+// A picture object keeps its address when its file is looked up again: its texture was made from the file
+// it named then.
+bool QuadRenderer::texturesCurrent(const std::vector<DrawItem>& items) const {
+    const Picture* checked = nullptr;
+    for (const DrawItem& item : items) {
+        const Picture* picture = item.picture;
+        if (!picture || picture == checked) continue;
+        checked = picture;
+        const bool wanted = picture->found && !picture->path.empty();
+        const auto it = textures_.find(picture);
+        if (wanted != (it != textures_.end())) return false;
+        if (wanted && it->second.path != picture->path) return false;
+    }
+    return true;
 }
 
 void QuadRenderer::drawItems(const std::vector<DrawItem>& items) {
@@ -136,8 +170,17 @@ void QuadRenderer::composeTransition(const DrawList& list) {
 // --- drawing ---------------------------------------------------------------------------------------------
 
 TextureId QuadRenderer::textureFor(const Picture* picture) {
-    if (!picture || !picture->found || picture->path.empty()) return kNoTexture;
+    if (!picture) return kNoTexture;
     auto it = textures_.find(picture);
+    if (!picture->found || picture->path.empty()) {
+        // Its file is gone (looked up again and not found): the texture made from it goes too.
+        if (it != textures_.end()) {
+            flush();
+            if (it->second.id != kNoTexture) backend_.deleteTexture(it->second.id);
+            textures_.erase(it);
+        }
+        return kNoTexture;
+    }
     if (it == textures_.end() || it->second.path != picture->path) {
         if (it != textures_.end() && it->second.id != kNoTexture) {
             flush();  // quads waiting may use the texture being replaced

@@ -10,6 +10,10 @@
 //   then lays the parts of the layer the transition uncovers over the frame (at the weight it gives
 //   them); a fade through black draws one scene under a black veil.
 // - The frame has the drawing view's frame size in pixels; the design canvas is stretched over it.
+// - A frame that would draw exactly what the frame drawn last drew (the same draw list, the same pictures'
+//   files, the same frame size) is not drawn: the backend keeps showing the last one, and a still screen
+//   costs its walk alone. What the backend shows may be lost (a window exposed or resized): then the next
+//   frame is drawn whatever it holds (`redrawNext`).
 #pragma once
 
 #include <cstdint>
@@ -35,13 +39,18 @@ public:
     QuadRenderer(const QuadRenderer&) = delete;
     QuadRenderer& operator=(const QuadRenderer&) = delete;
 
-    // Draws the director's frame: its running scene, or the running transition between two scenes.
-    void renderFrame();
+    // Draws the director's frame: its running scene, or the running transition between two scenes;
+    // answers false, drawing nothing, when it is the frame drawn last (nothing new to show).
+    bool renderFrame();
+    // The next frame is drawn even when it is the same as the last (what the backend showed was lost).
+    void redrawNext() { redraw_ = true; }
 
     // The frame's size in pixels (the view's), known after the first frame.
     int width() const { return width_; }
     int height() const { return height_; }
+    // Frames drawn, and frames found the same as the one drawn before them and left undrawn.
     uint64_t framesRendered() const { return framesRendered_; }
+    uint64_t framesKept() const { return framesKept_; }
     // Textures held now.
     size_t cachedTextures() const { return textures_.size(); }
 
@@ -53,6 +62,10 @@ private:
     };
 
     void matchView();
+    // Whether the frame just walked draws what the frame drawn last drew, at the same size.
+    bool sameAsShown() const;
+    // Whether every picture of `items` still has the texture made from its file.
+    bool texturesCurrent(const std::vector<DrawItem>& items) const;
     // The items' quads, in order.
     void drawItems(const std::vector<DrawItem>& items);
     // A black veil over the frame at the given opacity, 0..1.
@@ -72,7 +85,11 @@ private:
     Engine& engine_;
     QuadBackend& backend_;
     Renderer walker_;
-    DrawList list_;                 // the frame's draw list, kept for its room
+    DrawList list_;   // the frame's draw list, kept for its room
+    DrawList shown_;  // the draw list of the frame drawn last
+    int shownWidth_ = 0, shownHeight_ = 0;
+    Transform shownToPixels_;
+    bool redraw_ = false;
     std::vector<CoverRect> cover_;  // a transition's rectangles of the layer, kept for their room
     std::vector<Point> fan_;        // the clock wipe's fan, kept for its room
     int width_ = 1024, height_ = 768;
@@ -83,6 +100,7 @@ private:
     TextureId batchTexture_ = kNoTexture;
     QuadBlend batchBlend_ = QuadBlend::Normal;
     uint64_t framesRendered_ = 0;
+    uint64_t framesKept_ = 0;
     const Node* lastScene_ = nullptr;
 };
 

@@ -67,8 +67,10 @@ public:
     void setBandPool(std::shared_ptr<BandPool> pool);
 
     // Draws the director's frame into the framebuffer: its running scene, or the running transition
-    // between two scenes.
-    void render();
+    // between two scenes. Answers false, leaving the framebuffer as it is, when the frame draws exactly
+    // what the one in it drew (the same quads of the same decoded pictures, the same transition, the same
+    // size): a still screen is walked, not drawn.
+    bool render();
 
     // The framebuffer of the last frame rendered (empty before the first).
     const PixelBuffer& frame() const { return frame_; }
@@ -178,6 +180,8 @@ private:
     static void mixRows(const Frame& frame, const Rows& out, const Rows& in, int y0, int y1);
     // Draws the frame into the framebuffer.
     void drawFrame(const Frame& frame);
+    // Whether two walked frames draw the same pixels.
+    static bool sameFrame(const Frame& a, const Frame& b);
     // The picture's decoded form (decoded once the walk is done, by decodeNewPictures), or null.
     const Image* imageFor(const Picture* picture);
     void decodeNewPictures(Frame& frame);
@@ -204,6 +208,7 @@ private:
     Renderer walker_;
     DrawList list_;                  // the frame's draw list, kept for its room
     WalkedFrame own_;                // the frame render() draws
+    WalkedFrame inFramebuffer_;      // the frame render() drew last, which the framebuffer holds
     Frame* walking_ = nullptr;       // the frame being walked into
     std::vector<Image*> undecoded_;  // pictures met in the walk, not decoded yet
     std::shared_ptr<BandPool> bands_;

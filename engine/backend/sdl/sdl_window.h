@@ -72,6 +72,9 @@ public:
     void endFrame() override;
     // Shows the frame drawn last.
     void show();
+    // Whether what the window shows was lost since the last call (exposed, resized, shown again): the
+    // next frame must be drawn even if it is the same as the last.
+    bool takeLostPicture();
     void close();
     // The window's drawable size in pixels.
     Size pixelSize() const;
@@ -92,6 +95,7 @@ private:
     int layerWidth_ = 0, layerHeight_ = 0;
     bool fingerDown_ = false;
     bool closing_ = false;
+    bool pictureLost_ = true;  // nothing drawn yet
     bool hidden_ = false;      // minimised or hidden
     bool unfocused_ = false;   // lost the focus (and has not had it back)
     bool background_ = false;  // what the game was last told

@@ -28,6 +28,8 @@
 #include "tests/engine/engine_fixture.h"
 
 #if PANIPURI_HAVE_SDL
+#include <SDL.h>
+
 #include "engine/backend/sdl/sdl_audio.h"
 #include "engine/backend/sdl/sdl_window.h"
 #endif
@@ -897,6 +899,7 @@ public:
         frame = {w, h};
         calls.clear();
         layer = false;
+        ++frames;
     }
     void drawIntoLayer(bool on) override { layer = on; }
     void drawQuads(eng::TextureId t, eng::QuadBlend b, const eng::QuadVertex* v, int n) override {
@@ -911,6 +914,7 @@ public:
     std::vector<eng::QuadVertex> last;
     std::pair<int, int> frame;
     bool layer = false;
+    int frames = 0;  // begun
 };
 
 TEST_F(RenderTest, TheQuadRendererBatchesQuadsUploadsPicturesOnceAndLetsThemGo) {
@@ -924,7 +928,8 @@ TEST_F(RenderTest, TheQuadRendererBatchesQuadsUploadsPicturesOnceAndLetsThemGo) 
     eng::ColourLayer* veil = eng::newColourLayer({0, 0, 255, 100}, 50, 50);
     layer()->add(veil);
     renderer.renderFrame();
-    renderer.renderFrame();
+    veil->setPosition(0, 1);  // a frame that differs, so it is drawn
+    ASSERT_TRUE(renderer.renderFrame());
     EXPECT_EQ(gpu.frame, std::make_pair(1024, 768));
     EXPECT_EQ(gpu.sizes, (std::vector<std::pair<int, int>>{{4, 4}}));  // once, for both frames
     ASSERT_EQ(gpu.calls.size(), 2u);
@@ -933,7 +938,7 @@ TEST_F(RenderTest, TheQuadRendererBatchesQuadsUploadsPicturesOnceAndLetsThemGo) 
     ASSERT_EQ(gpu.last.size(), 4u);
     EXPECT_EQ(gpu.last[0].b, 255);
     EXPECT_EQ(gpu.last[0].a, 100);
-    EXPECT_FLOAT_EQ(gpu.last[0].y, 718);  // the layer's top edge: design y 50
+    EXPECT_FLOAT_EQ(gpu.last[0].y, 717);  // the layer's top edge: design y 51
 
     // A new scene that draws none of it: the texture goes.
     eng::Scene* next = eng::newScene();
@@ -943,6 +948,66 @@ TEST_F(RenderTest, TheQuadRendererBatchesQuadsUploadsPicturesOnceAndLetsThemGo) 
     renderer.renderFrame();
     EXPECT_TRUE(gpu.live.empty());
     EXPECT_EQ(renderer.cachedTextures(), 0u);
+}
+
+// A still screen is walked, not drawn: a frame that draws what the frame before it drew is drawn by
+// neither renderer (the window shows what it shows), while any change to what it draws is drawn, and so is
+// the next frame after the backend lost what it showed.
+TEST_F(RenderTest, AFrameTheSameAsTheLastIsNotDrawnAgainAndAnyChangeIs) {
+    const std::string other = dir_ + "/other";
+    std::filesystem::create_directory(other);
+    const std::string saved = dir_;
+    dir_ = other;
+    picture("red.png", 10, 10, [](int, int) { return kGreen; });
+    dir_ = saved;
+    struct Case {
+        const char* what;
+        std::function<void(eng::Engine&, eng::Sprite*)> change;
+        Colour at500x368;  // the sprite's middle once drawn
+    } cases[] = {
+        {"moved by a thousandth of a point",
+         [](eng::Engine&, eng::Sprite* s) { s->setPosition(500.001, 400); }, kRed},
+        {"faded", [](eng::Engine&, eng::Sprite* s) { s->setOpacity(0); }, kBlack},
+        {"its picture's file found elsewhere",
+         [&other](eng::Engine& e, eng::Sprite*) { e.pictures().setFolders({other}); }, kGreen},
+        {"its picture's file gone",
+         [](eng::Engine& e, eng::Sprite*) {
+             e.pictures().setFolders({"/nowhere"});
+             e.pictures().clear();
+         },
+         kBlack},
+        {"a new frame size",
+         [](eng::Engine& e, eng::Sprite*) { e.director().view()->setFrameSize(1000, 768); }, kRed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        layer()->removeChildren();
+        engine().pictures().setFolders({dir_});
+        engine().director().view()->setFrameSize(1024, 768);
+        eng::Sprite* s = sprite("red.png", 500, 400);
+        driver().step();
+        QuadRecorder gpu;
+        eng::QuadRenderer quads(engine(), gpu);
+        SoftwareRenderer cpu(engine());
+        EXPECT_TRUE(quads.renderFrame());
+        EXPECT_TRUE(cpu.render());
+        driver().step(3);  // the clock goes on; what is drawn does not change
+        EXPECT_FALSE(quads.renderFrame());
+        EXPECT_FALSE(cpu.render());
+        EXPECT_EQ(gpu.frames, 1);
+        EXPECT_EQ(quads.framesKept(), 1u);
+        c.change(engine(), s);
+        driver().step();
+        EXPECT_TRUE(quads.renderFrame());
+        EXPECT_TRUE(cpu.render());
+        EXPECT_TRUE(near(cpu.pixel(cpu.width() * 500 / 1024, 368), c.at500x368, 8))
+            << str(cpu.pixel(cpu.width() * 500 / 1024, 368));
+        EXPECT_EQ(gpu.frames, 2);
+        EXPECT_FALSE(quads.renderFrame());
+        quads.redrawNext();  // the window was exposed
+        EXPECT_TRUE(quads.renderFrame());
+        EXPECT_EQ(gpu.frames, 3);
+    }
 }
 
 // Opacity reaches what is drawn, in both renderers: an image button's pictures fade with the button, a
@@ -1109,6 +1174,7 @@ TEST_F(RenderTest, TheWindowShowsTheFrameStretchedOverIt) {
         if (window.pixelSize() != eng::Size(512, 384)) return "not 512 x 384";
         std::vector<eng::WindowInput> input;
         if (!window.pollEvents(input)) return "closing at once";
+        if (!window.takeLostPicture()) return "a new window needs no frame";
         eng::PixelBuffer shown;
         {
             eng::QuadRenderer gpu(engine(), window);
@@ -1127,6 +1193,18 @@ TEST_F(RenderTest, TheWindowShowsTheFrameStretchedOverIt) {
             const Colour c{px[0], px[1], px[2], 255};
             if (!near(c, p.colour, 8))
                 return "at " + std::to_string(p.x) + "," + std::to_string(p.y) + ": " + str(c);
+        }
+        // Shown, the window has lost nothing; uncovered or resized, it must be drawn again.
+        window.pollEvents(input);
+        window.takeLostPicture();
+        for (const Uint8 event : {SDL_WINDOWEVENT_EXPOSED, SDL_WINDOWEVENT_SIZE_CHANGED}) {
+            if (window.takeLostPicture()) return "lost with nothing done";
+            SDL_Event e{};
+            e.type = SDL_WINDOWEVENT;
+            e.window.event = event;
+            SDL_PushEvent(&e);
+            window.pollEvents(input);
+            if (!window.takeLostPicture()) return "not drawn again after event " + std::to_string(event);
         }
         window.close();
         return window.isOpen() ? "still open" : "";
