@@ -12,6 +12,7 @@
 #include "engine/engine.h"
 #include "engine/platform/fixed_step.h"
 #include "engine/platform/headless_driver.h"
+#include "engine/render/band_pool.h"
 #include "engine/render/quad_renderer.h"
 #include "engine/scene/director.h"
 #ifdef PANIPURI_HAVE_SDL
@@ -38,6 +39,8 @@ void logFromModule(int priority, const char* tag, const char* text) {
     eng::logAt(priority, tag, "%s", text);
 }
 const eng::SdlModuleHost kModuleHost{&logFromModule};
+// Threads beside the frame's that decode a new scene's pictures.
+constexpr int kPictureThreads = 3;
 
 // The SDL module is opened by its name, from the program's library path (its RPATH: the build folder, or
 // the installed program's library folder); it is opened for the first window and stays open.
@@ -145,6 +148,8 @@ RunEnd Window::run(eng::Driver& driver, const Script& script, double endAt, cons
     window.attach(engine);
     // The frame is drawn on the GPU: the quad renderer hands the window its quads.
     eng::QuadRenderer renderer(engine, window.drawing());
+    // A new scene's pictures are decoded side by side, off the frame's thread.
+    renderer.setBandPool(std::make_shared<eng::BandPool>(eng::BandPool::threadsForMachine(kPictureThreads)));
     eng::FixedStep clock(director.frameInterval(), 5);
     ScriptPlayer player(script);
     std::vector<eng::WindowInput> pending;

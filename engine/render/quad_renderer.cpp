@@ -8,6 +8,7 @@
 #include "engine/engine.h"
 #include "engine/particles/particle_effect.h"
 #include "engine/platform/log.h"
+#include "engine/render/band_pool.h"
 #include "engine/render/frame_geometry.h"
 #include "engine/render/picture.h"
 #include "engine/scene/layer.h"
@@ -52,6 +53,7 @@ bool QuadRenderer::renderFrame() {
         return false;
     }
     redraw_ = false;
+    makeNewTextures();
     ++framesRendered_;
     backend_.beginFrame(width_, height_);
     if (list_.mixed) {
@@ -167,6 +169,50 @@ void QuadRenderer::composeTransition(const DrawList& list) {
     }
 }
 
+// --- pictures --------------------------------------------------------------------------------------------
+
+void QuadRenderer::noteNewPictures(const std::vector<DrawItem>& items) {
+    const Picture* checked = nullptr;
+    for (const DrawItem& item : items) {
+        const Picture* picture = item.picture;
+        if (!picture || picture == checked || !picture->found || picture->path.empty()) continue;
+        checked = picture;
+        const auto it = textures_.find(picture);
+        if (it != textures_.end() && it->second.path == picture->path) continue;
+        if (std::any_of(new_.begin(), new_.end(),
+                        [picture](const NewPicture& n) { return n.picture == picture; }))
+            continue;
+        new_.emplace_back().picture = picture;
+    }
+}
+
+void QuadRenderer::makeNewTextures() {
+    noteNewPictures(list_.items);
+    noteNewPictures(list_.incoming);
+    if (new_.empty()) return;
+    forEachBand(bands_.get(), static_cast<int>(new_.size()), [this](int i) {
+        NewPicture& n = new_[static_cast<size_t>(i)];
+        n.ok = decodePicture(*n.picture, n.pixels, &n.failure);
+    });
+    for (NewPicture& n : new_) {
+        if (!n.failure.empty()) logAt(kLogWarn, "render", "%s", n.failure.c_str());
+        keepTexture(n.picture, n.ok ? &n.pixels : nullptr);
+    }
+    new_.clear();
+}
+
+void QuadRenderer::keepTexture(const Picture* picture, const DecodedPicture* pixels) {
+    auto it = textures_.find(picture);
+    if (it != textures_.end() && it->second.id != kNoTexture) {
+        flush();  // quads waiting may use the texture being replaced
+        backend_.deleteTexture(it->second.id);
+    }
+    Texture texture;
+    texture.path = picture->path;
+    if (pixels) texture.id = backend_.newTexture(pixels->width, pixels->height, pixels->rgba.data());
+    textures_.insert_or_assign(picture, std::move(texture));
+}
+
 // --- drawing ---------------------------------------------------------------------------------------------
 
 TextureId QuadRenderer::textureFor(const Picture* picture) {
@@ -182,16 +228,11 @@ TextureId QuadRenderer::textureFor(const Picture* picture) {
         return kNoTexture;
     }
     if (it == textures_.end() || it->second.path != picture->path) {
-        if (it != textures_.end() && it->second.id != kNoTexture) {
-            flush();  // quads waiting may use the texture being replaced
-            backend_.deleteTexture(it->second.id);
-        }
-        Texture texture;
-        texture.path = picture->path;
+        // Not met in the walk (makeNewTextures makes the walked frame's): decoded here.
         DecodedPicture decoded;
-        if (decodePicture(*picture, decoded))
-            texture.id = backend_.newTexture(decoded.width, decoded.height, decoded.rgba.data());
-        it = textures_.insert_or_assign(picture, std::move(texture)).first;
+        const bool ok = decodePicture(*picture, decoded);
+        keepTexture(picture, ok ? &decoded : nullptr);
+        it = textures_.find(picture);
     }
     it->second.drawnInFrame = framesRendered_;
     return it->second.id;

@@ -5,7 +5,9 @@
 //   sprite, colour layer and particle is one quad under its world transform, in drawing order; quads that
 //   share a texture and a blending are handed over together.
 // - Pictures are decoded and uploaded once, on first use, and kept until a scene change whose first frame
-//   does not draw them (their textures are deleted then).
+//   does not draw them (their textures are deleted then). The pictures a frame meets for the first time
+//   (a new scene's) are decoded side by side on the band pool's threads, then uploaded before the frame
+//   is drawn.
 // - A transition draws the outgoing scene into the frame and the incoming one into the backend's layer,
 //   then lays the parts of the layer the transition uncovers over the frame (at the weight it gives
 //   them); a fade through black draws one scene under a black veil.
@@ -17,18 +19,21 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "engine/render/draw_list.h"
 #include "engine/render/frame_geometry.h"
+#include "engine/render/picture.h"
 #include "engine/render/quad_backend.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/director.h"
 
 namespace eng {
 
+class BandPool;
 class Engine;
 
 class QuadRenderer {
@@ -38,6 +43,9 @@ public:
     ~QuadRenderer();
     QuadRenderer(const QuadRenderer&) = delete;
     QuadRenderer& operator=(const QuadRenderer&) = delete;
+
+    // Decodes new pictures on a band pool's threads from now on (none: on the caller's thread alone).
+    void setBandPool(std::shared_ptr<BandPool> pool) { bands_ = std::move(pool); }
 
     // Draws the director's frame: its running scene, or the running transition between two scenes;
     // answers false, drawing nothing, when it is the frame drawn last (nothing new to show).
@@ -62,6 +70,10 @@ private:
     };
 
     void matchView();
+    // Makes the textures of the pictures the frame just walked meets for the first time (or whose file
+    // changed): decoded on the band pool, uploaded here in the order met.
+    void makeNewTextures();
+    void noteNewPictures(const std::vector<DrawItem>& items);
     // Whether the frame just walked draws what the frame drawn last drew, at the same size.
     bool sameAsShown() const;
     // Whether every picture of `items` still has the texture made from its file.
@@ -75,6 +87,8 @@ private:
     void composeTransition(const DrawList& list);
     // The layer's pixels [x0, x1) x [y0, y1) laid over the frame at weight `alpha`.
     void layerRect(double x0, double y0, double x1, double y1, uint8_t alpha);
+    // A new texture of the picture's decoded pixels (none when it could not be decoded).
+    void keepTexture(const Picture* picture, const DecodedPicture* pixels);
     TextureId textureFor(const Picture* picture);
     // The quad [0, w] x [0, h] under `world` (design points, y up), textured top row at h.
     void addQuad(const Transform& world, double w, double h, TextureId texture, QuadBlend blend,
@@ -96,6 +110,14 @@ private:
     Size design_{1024, 768};
     Transform toPixels_;  // design points to frame pixels
     std::unordered_map<const Picture*, Texture> textures_;
+    struct NewPicture {
+        const Picture* picture = nullptr;
+        DecodedPicture pixels;
+        std::string failure;  // why it could not be decoded, until this thread logs it
+        bool ok = false;
+    };
+    std::vector<NewPicture> new_;  // the pictures being decoded for the frame
+    std::shared_ptr<BandPool> bands_;
     std::vector<QuadVertex> batch_;  // quads waiting for the backend, all of one texture and blending
     TextureId batchTexture_ = kNoTexture;
     QuadBlend batchBlend_ = QuadBlend::Normal;

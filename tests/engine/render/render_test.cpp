@@ -950,6 +950,44 @@ TEST_F(RenderTest, TheQuadRendererBatchesQuadsUploadsPicturesOnceAndLetsThemGo) 
     EXPECT_EQ(renderer.cachedTextures(), 0u);
 }
 
+// The quad renderer decodes the pictures a frame meets first side by side on the band pool: their failures
+// are logged on the game thread in the order met, once each, and the textures and quads are those of a
+// renderer that decodes them alone.
+TEST_F(RenderTest, TheQuadRendererDecodesNewPicturesSideBySideAsAlone) {
+    writeFilteredPng(dir_ + "/cut.png", 40, 30, 4, {1}, 300, false);
+    writeFilteredPng(dir_ + "/garbled.png", 40, 30, 4, {1}, SIZE_MAX, true);
+    picture("wide.png", 30, 10, [](int x, int) { return x < 15 ? kRed : kBlue; });
+    sprite("red.png", 200, 200)->setScale(20);
+    sprite("garbled.png", 400, 200)->setScale(5);
+    sprite("wide.png", 600, 200)->setScale(4);
+    sprite("cut.png", 800, 200)->setScale(5);
+    sprite("quad.png", 800, 600)->setScale(30);
+    driver().step();
+    QuadRecorder alone, side;
+    eng::QuadRenderer one(engine(), alone);
+    eng::QuadRenderer pooled(engine(), side);
+    pooled.setBandPool(std::make_shared<eng::BandPool>(3));
+    for (eng::QuadRenderer* r : {&one, &pooled}) {
+        const size_t logged = driver().logLines().size();
+        r->renderFrame();
+        std::vector<std::string> failures;
+        for (size_t i = logged; i < driver().logLines().size(); ++i)
+            if (driver().logLines()[i].find("decode picture") != std::string::npos)
+                failures.push_back(driver().logLines()[i]);
+        ASSERT_EQ(failures.size(), 2u);
+        EXPECT_NE(failures[0].find("\"garbled.png\""), std::string::npos) << failures[0];
+        EXPECT_NE(failures[1].find("\"cut.png\""), std::string::npos) << failures[1];
+    }
+    EXPECT_EQ(side.sizes, (std::vector<std::pair<int, int>>{{10, 10}, {30, 10}, {4, 4}}));
+    EXPECT_EQ(side.sizes, alone.sizes);
+    ASSERT_EQ(side.calls.size(), 3u);
+    ASSERT_EQ(side.calls.size(), alone.calls.size());
+    for (size_t i = 0; i < side.calls.size(); ++i)
+        EXPECT_EQ(side.calls[i].texture, alone.calls[i].texture);
+    ASSERT_EQ(side.last.size(), alone.last.size());
+    EXPECT_EQ(std::memcmp(side.last.data(), alone.last.data(), side.last.size() * sizeof side.last[0]), 0);
+}
+
 // A still screen is walked, not drawn: a frame that draws what the frame before it drew is drawn by
 // neither renderer (the window shows what it shows), while any change to what it draws is drawn, and so is
 // the next frame after the backend lost what it showed.
