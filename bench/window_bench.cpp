@@ -3,6 +3,9 @@
 // display (Xvfb will do):
 //
 //   window_bench game|raw [frames]            500 sprites of 32 x 32 pixels, moving and growing
+//   window_bench still|still-redrawn [seconds]   a screen that nothing moves, paced at 60 frames a second:
+//                                             "<mode> <% of a core the process takes>", with a frame the
+//                                             same as the last left undrawn, or drawn every time
 //   window_bench autoplay-game|autoplay-raw [seconds]
 //                                             the game's own frames: the autoplay's first `seconds` (60
 //                                             by default), with its scene changes
@@ -19,12 +22,14 @@
 #include <time.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "desktop/autoplay.h"
@@ -33,6 +38,7 @@
 #include "engine/actions/action.h"
 #include "engine/backend/sdl/sdl_window.h"
 #include "engine/engine.h"
+#include "engine/platform/fixed_step.h"
 #include "engine/platform/headless_driver.h"
 #include "engine/render/band_pool.h"
 #include "engine/render/quad_renderer.h"
@@ -425,10 +431,92 @@ int runAutoplayRaw(int frames) {
     return 0;
 }
 
+// --- a still screen ------------------------------------------------------------------------------------
+
+// The process's CPU (every thread: the GPU driver's too) in seconds.
+double processSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec * 1e-9;
+}
+
+// A screen of the game's pictures that nothing moves, in the window paced as the program paces it (a frame
+// stepped every 1/60 s, sleeping in between): the share of a core the process takes over `seconds`, with
+// a frame the same as the last left undrawn, or (`redrawn`) drawn and shown every time as before.
+int runStill(double seconds, bool redrawn) {
+    eng::Engine engine;
+    engine.pictures().setFolders({desktop::defaultAssetsDir()});
+    eng::Director& director = engine.director();
+    eng::Scene* scene = eng::newScene();
+    const struct {
+        const char* picture;
+        double x, y;
+    } placed[] = {{"Main_screen_bg.jpg", 512, 384},
+                  {"main_screen_character_1.png", 246, 350},
+                  {"plat.png", 589, 189},
+                  {"Main_scren_Play_1.png", 860, 115},
+                  {"Multi_Button.png", 50, 710}};
+    for (const auto& p : placed) {
+        eng::Sprite* s = eng::newSprite(p.picture);
+        s->setPosition(p.x, p.y);
+        scene->add(s);
+    }
+    director.startWith(scene);
+    eng::SdlWindow window;
+    std::string error;
+    if (!window.open(&error, 1024, 768, "window bench")) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    window.attach(engine);
+    eng::QuadRenderer renderer(engine, window);
+    eng::FixedStep clock(director.frameInterval(), 5);
+    std::vector<eng::WindowInput> input;
+    using Clock = std::chrono::steady_clock;
+    auto last = Clock::now();
+    const auto begin = last;
+    double cpuFrom = 0;
+    Clock::time_point wallFrom;
+    bool measuring = false;
+    for (;;) {
+        window.pollEvents(input);
+        input.clear();
+        if (window.takeLostPicture()) renderer.redrawNext();
+        const auto now = Clock::now();
+        const double since = std::chrono::duration<double>(now - begin).count();
+        if (!measuring && since >= 1) {  // past the first frames
+            measuring = true;
+            cpuFrom = processSeconds();
+            wallFrom = now;
+        }
+        if (since >= 1 + seconds) break;
+        const int steps = clock.advance(std::chrono::duration<double>(now - last).count());
+        last = now;
+        for (int i = 0; i < steps; ++i)
+            director.stepFrame();
+        if (steps > 0) {
+            if (redrawn) renderer.redrawNext();
+            if (renderer.renderFrame()) window.show();
+        } else {
+            std::this_thread::sleep_for(std::chrono::duration<double>(std::max(0.001, clock.untilNext())));
+        }
+    }
+    const double cpu = processSeconds() - cpuFrom;
+    const double wall = std::chrono::duration<double>(Clock::now() - wallFrom).count();
+    std::printf("%s %.2f\n", redrawn ? "still-redrawn" : "still", cpu / wall * 100);
+    std::fprintf(stderr, "%s: %llu frames drawn, %llu the same as the last, %% of a core over %.0f s\n",
+                 redrawn ? "still-redrawn" : "still",
+                 static_cast<unsigned long long>(renderer.framesRendered()),
+                 static_cast<unsigned long long>(renderer.framesKept()), wall);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "still" || mode == "still-redrawn")
+        return runStill(argc > 2 ? std::atof(argv[2]) : 10, mode == "still-redrawn");
     if (mode == "autoplay-game" || mode == "autoplay-raw") {
         const double seconds = argc > 2 ? std::atof(argv[2]) : 60;
         const int frames = static_cast<int>(seconds * 60);
