@@ -187,7 +187,8 @@ bool SoftwareRenderer::savePng(const std::string& path) const {
 
 bool SoftwareRenderer::render() {
     walkFrame(*own_.held_);
-    if (sameFrame(*own_.held_, *inFramebuffer_.held_)) return false;
+    if (!redraw_ && sameFrame(*own_.held_, *inFramebuffer_.held_)) return false;
+    redraw_ = false;
     drawFrame(*own_.held_);
     std::swap(own_.held_, inFramebuffer_.held_);
     own_.letGo();  // the frame before: its pictures need not stay alive

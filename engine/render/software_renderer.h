@@ -71,6 +71,9 @@ public:
     // what the one in it drew (the same quads of the same decoded pictures, the same transition, the same
     // size): a still screen is walked, not drawn.
     bool render();
+    // The next render() draws even when the frame is the same as the last (what showed it was lost, or a
+    // benchmark measures the drawing).
+    void redrawNext() { redraw_ = true; }
 
     // The framebuffer of the last frame rendered (empty before the first).
     const PixelBuffer& frame() const { return frame_; }
@@ -214,6 +217,7 @@ private:
     std::shared_ptr<BandPool> bands_;
     uint64_t framesRendered_ = 0;
     const Node* lastScene_ = nullptr;  // the running scene of the last frame made
+    bool redraw_ = false;
 };
 
 }  // namespace eng

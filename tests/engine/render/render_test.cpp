@@ -1042,8 +1042,11 @@ TEST_F(RenderTest, AFrameTheSameAsTheLastIsNotDrawnAgainAndAnyChangeIs) {
             << str(cpu.pixel(cpu.width() * 500 / 1024, 368));
         EXPECT_EQ(gpu.frames, 2);
         EXPECT_FALSE(quads.renderFrame());
+        EXPECT_FALSE(cpu.render());
         quads.redrawNext();  // the window was exposed
+        cpu.redrawNext();
         EXPECT_TRUE(quads.renderFrame());
+        EXPECT_TRUE(cpu.render());
         EXPECT_EQ(gpu.frames, 3);
     }
 }
