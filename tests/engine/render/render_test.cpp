@@ -776,6 +776,49 @@ TEST_F(RenderTest, AScreenshotDrawnInStripsIsTheFrameDrawnWhole) {
     same("another frame size");
 }
 
+// Screenshots handed over one after another, faster than they are written (the next drawn while the last
+// is), are each their own frame, in files written in order; a file that cannot be opened between two
+// leaves the strips the next one keeps as they were.
+TEST_F(RenderTest, ScreenshotsHandedOverOneAfterAnotherAreEachTheirOwnFrame) {
+    busyScene(layer());
+    eng::Sprite* still = sprite("green.png", 900, 100);
+    still->setScale(10);
+    driver().step(10);
+    engine().offscreen().setBandPool(std::make_shared<eng::BandPool>(3));
+    eng::ScreenshotWriter writer;
+    const std::function<void()> changes[] = {
+        [] {},
+        [] {},  // the same frame again
+        [this] { driver().step(5); },
+        [still] { still->setPosition(900, 40); },
+        [&] {
+            EXPECT_FALSE(writer.write(engine(), dir_ + "/nowhere/shot.png"));
+            still->setPicture("red.png");
+        },
+        [this] { engine().director().view()->setFrameSize(512, 300); },
+        [] {},
+    };
+    std::vector<eng::PixelBuffer> frames;
+    for (const auto& change : changes) {
+        change();
+        ASSERT_TRUE(writer.write(engine(), dir_ + "/shot" + std::to_string(frames.size()) + ".png"));
+        render();
+        frames.push_back(renderer_->frame());
+    }
+    ASSERT_EQ(writer.finish(), 0);
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const std::string path = dir_ + "/shot" + std::to_string(i) + ".png";
+        int w = 0, h = 0, n = 0;
+        unsigned char* data = stbi_load(path.c_str(), &w, &h, &n, 4);
+        ASSERT_NE(data, nullptr) << i;
+        const std::vector<uint8_t> written(data, data + static_cast<size_t>(w) * h * 4);
+        stbi_image_free(data);
+        EXPECT_EQ(w, frames[i].width) << i;
+        EXPECT_EQ(h, frames[i].height) << i;
+        EXPECT_TRUE(written == frames[i].pixels) << i;
+    }
+}
+
 // Pictures met for the first time are decoded side by side on the pool's threads: those that cannot be are
 // logged in the order the tree meets them, once each, on the game thread; a sprite of one draws nothing and
 // a particle effect with one draws squares of its colour, as when drawn alone.
