@@ -1245,6 +1245,9 @@ TEST(FixedStepTest, SpendsRealTimeInWholeFramesAndDropsALongStall) {
 // Needs a display (a virtual one will do: Xvfb). It runs in a child process, which leaves without the leak
 // check: the system's display libraries keep a few allocations of their own until the process ends.
 TEST_F(RenderTest, TheWindowShowsTheFrameStretchedOverIt) {
+    // The child runs afresh (fork and exec): a plain fork copies the engine's HTTP worker's locks as they
+    // were, and may find the allocator's held.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY";
     // A red rectangle over the top-left quarter of the design canvas.
     eng::ColourLayer* red = eng::newColourLayer(kRed, 512, 384);
@@ -1325,6 +1328,9 @@ public:
 };
 
 TEST_P(WindowParityTest, TheWindowDrawsWhatTheSoftwareRendererDraws) {
+    // The child runs afresh (fork and exec): a plain fork copies the engine's HTTP worker's locks as they
+    // were, and may find the allocator's held.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY";
     GetParam().build(*this);
     driver().step();
@@ -1422,6 +1428,9 @@ std::string writeSound(const std::string& dir) {
 
 // Both in child processes: SDL's audio state is the process's.
 TEST_F(RenderTest, TheMixerPlaysLoadsOncePausesAndResumes) {
+    // The child runs afresh (fork and exec): a plain fork copies the engine's HTTP worker's locks as they
+    // were, and may find the allocator's held.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const std::string sound = writeSound(dir_);
     ASSERT_FALSE(sound.empty());
     auto check = [&]() -> std::string {
@@ -1451,6 +1460,9 @@ TEST_F(RenderTest, TheMixerPlaysLoadsOncePausesAndResumes) {
 }
 
 TEST_F(RenderTest, WithoutAnAudioDeviceTheMixerSaysSoOnceAndPlaysNothing) {
+    // The child runs afresh (fork and exec): a plain fork copies the engine's HTTP worker's locks as they
+    // were, and may find the allocator's held.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const std::string sound = writeSound(dir_);
     auto check = [&]() -> std::string {
         ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
