@@ -129,6 +129,7 @@ void BM_UpdateAndQuadList(benchmark::State& state) {
     measure(state, [&](eng::Engine& engine) {
         if (!renderer) renderer = std::make_unique<eng::QuadRenderer>(engine, counter);
         engine.director().stepFrame();
+        renderer->redrawNext();  // drawn even where the sprites' flipbooks hold a frame still
         renderer->renderFrame();
     });
     renderer.reset();
@@ -140,6 +141,7 @@ BENCHMARK(BM_UpdateAndQuadList)->Name("BM_UpdateAndQuadListGrowth")->Apply(growt
 void BM_UpdateAndSoftwareDraw(benchmark::State& state) {
     measure(state, [](eng::Engine& engine) {
         engine.director().stepFrame();
+        engine.offscreen().redrawNext();
         engine.offscreen().render();
     });
 }
@@ -152,6 +154,7 @@ void BM_UpdateAndSoftwareDrawInBands(benchmark::State& state) {
     measure(state, [&pool](eng::Engine& engine) {
         if (pool) engine.offscreen().setBandPool(std::move(pool));
         engine.director().stepFrame();
+        engine.offscreen().redrawNext();
         engine.offscreen().render();
     });
 }

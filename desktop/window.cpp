@@ -14,6 +14,7 @@
 #include "engine/platform/headless_driver.h"
 #include "engine/platform/language.h"
 #include "engine/platform/settings.h"
+#include "engine/render/band_pool.h"
 #include "engine/render/quad_renderer.h"
 #include "engine/scene/director.h"
 #include "engine/store/store.h"
@@ -61,6 +62,8 @@ void logFromModule(int priority, const char* tag, const char* text) {
     eng::logAt(priority, tag, "%s", text);
 }
 const eng::SdlModuleHost kModuleHost{&logFromModule};
+// Threads beside the frame's that decode a new scene's pictures.
+constexpr int kPictureThreads = 3;
 
 // The SDL module is opened by its name, from the program's library path (its RPATH: the build folder, or
 // the installed program's library folder); it is opened for the first window and stays open.
@@ -137,8 +140,8 @@ bool Window::open(std::string& error, bool keepAspect) {
     impl_->window->setKeepAspect(keepAspect);
     if (impl_->window->open(&why, 1024, 768, "Pani Puri")) {
         // The icon sits beside the asset folder, in the build as installed.
-        const std::filesystem::path icon =
-            std::filesystem::path(defaultAssetsDir()).parent_path() / "icon" / "org.panipuri.panipuri-256.png";
+        const std::filesystem::path icon = std::filesystem::path(defaultAssetsDir()).parent_path() / "icon" /
+                                           "org.panipuri.panipuri-256.png";
         impl_->window->setIcon(icon.string());
         return true;
     }
@@ -174,6 +177,8 @@ RunEnd Window::run(eng::Driver& driver, const Script& script, double endAt, cons
     window.attach(engine);
     // The frame is drawn on the GPU: the quad renderer hands the window its quads.
     eng::QuadRenderer renderer(engine, window.drawing());
+    // A new scene's pictures are decoded side by side, off the frame's thread.
+    renderer.setBandPool(std::make_shared<eng::BandPool>(eng::BandPool::threadsForMachine(kPictureThreads)));
     eng::FixedStep clock(director.frameInterval(), 5);
     ScriptPlayer player(script);
     std::vector<eng::WindowInput> pending;
@@ -207,6 +212,7 @@ RunEnd Window::run(eng::Driver& driver, const Script& script, double endAt, cons
     for (;;) {
         if (driver.ended()) return RunEnd::DirectorEnded;
         window.pollEvents(pending);
+        if (window.takeLostPicture()) renderer.redrawNext();
         for (const eng::WindowInput& in : pending)
             if (isSwitch(in)) switches.push_back(in.kind);
         pending.erase(std::remove_if(pending.begin(), pending.end(), isSwitch), pending.end());
@@ -250,8 +256,8 @@ RunEnd Window::run(eng::Driver& driver, const Script& script, double endAt, cons
         }
         if (driver.ended()) return RunEnd::DirectorEnded;
         if (steps > 0 || !shown) {
-            renderer.renderFrame();
-            window.show();
+            // A frame the same as the one on the screen is neither drawn nor shown again.
+            if (renderer.renderFrame()) window.show();
             shown = true;
         } else {
             // Nothing due yet: sleep until the next frame rather than spin.

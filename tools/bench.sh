@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The game's performance figures on this machine (README, "Performance"): builds the release preset and
-# prints the frame benchmarks, the window against raw SDL, the headless autoplay's speed, start-up, shared
-# libraries loaded and peak memory. The window figures need a display: DISPLAY, or Xvfb on :97 started
-# (and stopped) here when it is installed.
+# prints the frame benchmarks, the window against raw SDL (500 sprites, and the autoplay's own frames), a
+# still screen's CPU, the headless autoplay's speed, start-up, shared libraries loaded and peak memory. The
+# window figures need a display: DISPLAY, or Xvfb on :97 started (and stopped) here when it is installed.
 #
 #   tools/bench.sh            everything
 #   tools/bench.sh frames     the frame benchmarks alone
@@ -67,7 +67,7 @@ echo "shared libraries the program links: $(ldd "$game" | grep -c "=>")"
 echo "shared libraries loaded over a one-frame run: $libs (with a request sent: $sent)"
 echo "symbols the game library exports: $(nm -D --defined-only $bin/libpanipuri_game.so | wc -l)"
 
-echo "== window: main-thread CPU a frame, 500 sprites, against raw SDL =="
+echo "== window: main-thread CPU a frame against raw SDL drawing the same quads =="
 xvfb=
 if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
     Xvfb :97 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
@@ -78,7 +78,17 @@ fi
 if [ -n "${DISPLAY:-}" ]; then
     raw=$($bin/bench/window_bench raw 600 | awk '{print $2}')
     ours=$($bin/bench/window_bench game 600 | awk '{print $2}')
-    awk -v r="$raw" -v g="$ours" 'BEGIN { printf "raw SDL %.0f us, game %.0f us: %.2fx\n", r, g, g / r }'
+    awk -v r="$raw" -v g="$ours" 'BEGIN { printf "500 sprites: raw SDL %.0f us, game %.0f us: %.2fx\n", r, g, g / r }'
+    # The autoplay's first 60 s (five scenes): the game as the program plays it against its recorded quads
+    # drawn by SDL alone, every picture uploaded first. Fields: p50, p99, mean (us), the slowest 1 % (ms).
+    raw=$($bin/bench/window_bench autoplay-raw 60 2>/dev/null)
+    ours=$($bin/bench/window_bench autoplay-game 60 2>/dev/null)
+    echo "$raw $ours" | awk '{ printf "autoplay, 60 s: p50 %.0f / %.0f us: %.2fx; p99 %.0f / %.0f us: %.2fx; mean %.0f / %.0f us: %.2fx; slowest 1%% %.0f / %.0f ms (raw SDL / game)\n",
+        $3, $12, $12 / $3, $5, $14, $14 / $5, $7, $16, $16 / $7, $9, $18 }'
+    echo "== still screen: share of a core the window's process takes (every thread), 10 s =="
+    redrawn=$($bin/bench/window_bench still-redrawn 10 2>/dev/null | awk '{print $2}')
+    still=$($bin/bench/window_bench still 10 2>/dev/null | awk '{print $2}')
+    awk -v r="$redrawn" -v s="$still" 'BEGIN { printf "drawn every frame %.1f %%, a frame the same as the last left undrawn %.2f %%: %.3fx\n", r, s, s / r }'
 else
     echo "no display: skipped"
 fi

@@ -163,8 +163,8 @@ struct PageGame {
             quads->renderFrame();
         } else {
             eng::SoftwareRenderer& offscreen = engine().offscreen();
-            offscreen.render();
-            eng::showOnCanvas(offscreen);
+            // The canvas keeps its pixels: a frame the same as the one it shows is not put there again.
+            if (offscreen.render()) eng::showOnCanvas(offscreen);
         }
         shown = true;
         tellLanguage();

@@ -7,6 +7,9 @@
 //   onto it. Items are in drawing order, ancestors' opacities already applied.
 // - A transition that mixes two scenes has the outgoing scene's items in `items` and the incoming one's in
 //   `incoming`, mixed by `kind` at `progress`; a fade through black has one scene under a black `veil`.
+// - Two lists that are the same (`sameDrawing`) draw the same pixels at one frame size, so a still screen
+//   need not be drawn again: what a picture's file holds is the renderer's to check (the list names the
+//   picture object, whose file may be looked up again).
 #pragma once
 
 #include <vector>
@@ -42,5 +45,11 @@ struct DrawList {
     // A frame of one scene as it is (no transition), which a later one can be compared with.
     bool plain() const { return !mixed && veil == 0; }
 };
+
+// Whether two items draw the same, bit for bit: quad, picture object, tint and blending.
+bool sameDrawing(const DrawItem& a, const DrawItem& b);
+// Whether two lists draw the same frame: the same running scene, the same items in the same order, the
+// same transition at the same progress.
+bool sameDrawing(const DrawList& a, const DrawList& b);
 
 }  // namespace eng

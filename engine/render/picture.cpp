@@ -501,16 +501,16 @@ struct IntoBuffer {
 }  // namespace
 #endif
 
-bool decodePicture(const Picture& picture, DecodedPicture& out) {
+bool decodePicture(const Picture& picture, DecodedPicture& out, std::string* failure) {
     out = DecodedPicture{};
     if (!fileSizeAllowed(picture, nullptr)) return false;
 #ifndef PANIPURI_WEB
     IntoBuffer rows{out};
-    if (const RowRead read = readJpeg(picture, rows, nullptr); read != RowRead::OtherKind)
+    if (const RowRead read = readJpeg(picture, rows, failure); read != RowRead::OtherKind)
         return settle(read, out);
 #endif
     int w = 0, h = 0;
-    uint8_t* data = loadRgba(picture, w, h, nullptr);
+    uint8_t* data = loadRgba(picture, w, h, failure);
     if (!data) return false;
     out.width = w;
     out.height = h;

@@ -66,8 +66,9 @@ struct DecodedPicture {
 };
 
 // Decodes a picture's PNG or JPEG file; answers false (and leaves `out` empty), with a log line saying why,
-// when it cannot or when the file holds more pixels than a picture may have.
-bool decodePicture(const Picture& picture, DecodedPicture& out);
+// when it cannot or when the file holds more pixels than a picture may have. With `failure`, the line is
+// left there instead of logged (for a decode off the game thread).
+bool decodePicture(const Picture& picture, DecodedPicture& out, std::string* failure = nullptr);
 
 // A decoded picture as the software renderer keeps it between frames: RGBA8 rows, top row first, each
 // distinct row stored once. The game's pictures repeat rows a lot (the transparent rows around a drawing, a

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <utility>
 
 #include "engine/engine.h"
 #include "engine/particles/particle_effect.h"
 #include "engine/platform/log.h"
+#include "engine/render/band_pool.h"
 #include "engine/render/frame_geometry.h"
 #include "engine/render/picture.h"
 #include "engine/scene/layer.h"
@@ -42,9 +45,15 @@ void QuadRenderer::matchView() {
 
 // --- frames ----------------------------------------------------------------------------------------------
 
-void QuadRenderer::renderFrame() {
+bool QuadRenderer::renderFrame() {
     matchView();
     walker_.walkFrame(engine_.director(), list_);
+    if (!redraw_ && sameAsShown()) {
+        ++framesKept_;
+        return false;
+    }
+    redraw_ = false;
+    makeNewTextures();
     ++framesRendered_;
     backend_.beginFrame(width_, height_);
     if (list_.mixed) {
@@ -65,6 +74,33 @@ void QuadRenderer::renderFrame() {
             return true;
         });
     }
+    shownWidth_ = width_;
+    shownHeight_ = height_;
+    shownToPixels_ = toPixels_;
+    std::swap(list_, shown_);
+    return true;
+}
+
+bool QuadRenderer::sameAsShown() const {
+    return width_ == shownWidth_ && height_ == shownHeight_ &&
+           std::memcmp(&toPixels_, &shownToPixels_, sizeof toPixels_) == 0 && sameDrawing(list_, shown_) &&
+           texturesCurrent(list_.items) && texturesCurrent(list_.incoming);
+}
+
+// A picture object keeps its address when its file is looked up again: its texture was made from the file
+// it named then.
+bool QuadRenderer::texturesCurrent(const std::vector<DrawItem>& items) const {
+    const Picture* checked = nullptr;
+    for (const DrawItem& item : items) {
+        const Picture* picture = item.picture;
+        if (!picture || picture == checked) continue;
+        checked = picture;
+        const bool wanted = picture->found && !picture->path.empty();
+        const auto it = textures_.find(picture);
+        if (wanted != (it != textures_.end())) return false;
+        if (wanted && it->second.path != picture->path) return false;
+    }
+    return true;
 }
 
 void QuadRenderer::drawItems(const std::vector<DrawItem>& items) {
@@ -133,22 +169,70 @@ void QuadRenderer::composeTransition(const DrawList& list) {
     }
 }
 
+// --- pictures --------------------------------------------------------------------------------------------
+
+void QuadRenderer::noteNewPictures(const std::vector<DrawItem>& items) {
+    const Picture* checked = nullptr;
+    for (const DrawItem& item : items) {
+        const Picture* picture = item.picture;
+        if (!picture || picture == checked || !picture->found || picture->path.empty()) continue;
+        checked = picture;
+        const auto it = textures_.find(picture);
+        if (it != textures_.end() && it->second.path == picture->path) continue;
+        if (std::any_of(new_.begin(), new_.end(),
+                        [picture](const NewPicture& n) { return n.picture == picture; }))
+            continue;
+        new_.emplace_back().picture = picture;
+    }
+}
+
+void QuadRenderer::makeNewTextures() {
+    noteNewPictures(list_.items);
+    noteNewPictures(list_.incoming);
+    if (new_.empty()) return;
+    forEachBand(bands_.get(), static_cast<int>(new_.size()), [this](int i) {
+        NewPicture& n = new_[static_cast<size_t>(i)];
+        n.ok = decodePicture(*n.picture, n.pixels, &n.failure);
+    });
+    for (NewPicture& n : new_) {
+        if (!n.failure.empty()) logAt(kLogWarn, "render", "%s", n.failure.c_str());
+        keepTexture(n.picture, n.ok ? &n.pixels : nullptr);
+    }
+    new_.clear();
+}
+
+void QuadRenderer::keepTexture(const Picture* picture, const DecodedPicture* pixels) {
+    auto it = textures_.find(picture);
+    if (it != textures_.end() && it->second.id != kNoTexture) {
+        flush();  // quads waiting may use the texture being replaced
+        backend_.deleteTexture(it->second.id);
+    }
+    Texture texture;
+    texture.path = picture->path;
+    if (pixels) texture.id = backend_.newTexture(pixels->width, pixels->height, pixels->rgba.data());
+    textures_.insert_or_assign(picture, std::move(texture));
+}
+
 // --- drawing ---------------------------------------------------------------------------------------------
 
 TextureId QuadRenderer::textureFor(const Picture* picture) {
-    if (!picture || !picture->found || picture->path.empty()) return kNoTexture;
+    if (!picture) return kNoTexture;
     auto it = textures_.find(picture);
-    if (it == textures_.end() || it->second.path != picture->path) {
-        if (it != textures_.end() && it->second.id != kNoTexture) {
-            flush();  // quads waiting may use the texture being replaced
-            backend_.deleteTexture(it->second.id);
+    if (!picture->found || picture->path.empty()) {
+        // Its file is gone (looked up again and not found): the texture made from it goes too.
+        if (it != textures_.end()) {
+            flush();
+            if (it->second.id != kNoTexture) backend_.deleteTexture(it->second.id);
+            textures_.erase(it);
         }
-        Texture texture;
-        texture.path = picture->path;
+        return kNoTexture;
+    }
+    if (it == textures_.end() || it->second.path != picture->path) {
+        // Not met in the walk (makeNewTextures makes the walked frame's): decoded here.
         DecodedPicture decoded;
-        if (decodePicture(*picture, decoded))
-            texture.id = backend_.newTexture(decoded.width, decoded.height, decoded.rgba.data());
-        it = textures_.insert_or_assign(picture, std::move(texture)).first;
+        const bool ok = decodePicture(*picture, decoded);
+        keepTexture(picture, ok ? &decoded : nullptr);
+        it = textures_.find(picture);
     }
     it->second.drawnInFrame = framesRendered_;
     return it->second.id;

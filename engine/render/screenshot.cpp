@@ -230,6 +230,22 @@ bool PngStrips::keep(int strip) {
     return true;
 }
 
+bool PngStrips::takeOver(PngStrips& from) {
+    Strips& s = *strips_;
+    Strips& f = *from.strips_;
+    begin(f.width, f.height, f.channels == 3);
+    bool ok = true;
+    for (size_t i = 0; i < s.deflated.size(); ++i) {
+        if (i < f.current.size() && f.current[i]) {
+            std::swap(s.deflated[i], f.deflated[i]);
+            s.current[i] = 1;
+        } else {
+            ok = keep(static_cast<int>(i)) && ok;
+        }
+    }
+    return ok;
+}
+
 bool PngStrips::write(std::FILE* file) const {
     const Strips& s = *strips_;
     if (!file || s.deflated.empty()) return false;
@@ -356,7 +372,13 @@ struct ScreenshotWriter::Job {
     SoftwareRenderer::WalkedFrame frame;
     std::FILE* file = nullptr;
     std::string path;
+    uint64_t number = 0;      // in the order handed over
+    std::vector<char> keeps;  // strip i draws what it drew in the last file
+    PngStrips strips;         // the strips drawn for this file
 };
+
+// Two: the next file's strips are drawn while the last one's are.
+constexpr int kScreenshotWorkers = 2;
 
 ScreenshotWriter::ScreenshotWriter() = default;
 
@@ -367,7 +389,8 @@ ScreenshotWriter::~ScreenshotWriter() {
         stopping_ = true;
     }
     changed_.notify_all();
-    if (worker_.joinable()) worker_.join();
+    for (std::thread& worker : workers_)
+        worker.join();
 }
 
 // The frame is walked (its pictures decoded, and any failure logged) before the file is opened, so the log
@@ -376,8 +399,11 @@ bool ScreenshotWriter::write(Engine& engine, const std::string& path) {
     std::unique_ptr<Job> job;
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [this] { return !waiting_; });
-        job = std::move(spare_);
+        changed_.wait(lock, [this] { return waiting_.empty(); });
+        if (!spares_.empty()) {
+            job = std::move(spares_.back());
+            spares_.pop_back();
+        }
     }
     if (!job) job = std::make_unique<Job>();
     engine.offscreen().walk(job->frame);
@@ -386,14 +412,26 @@ bool ScreenshotWriter::write(Engine& engine, const std::string& path) {
         logAt(kLogError, "render", "cannot write the screenshot \"%s\"", path.c_str());
         job->frame.letGo();
         std::lock_guard<std::mutex> lock(mutex_);
-        spare_ = std::move(job);
+        spares_.push_back(std::move(job));
         return false;
     }
     job->path = path;
+    // Which strips (and the row above each, which filters its first row) draw what they drew in the last
+    // file handed over: those keep its bytes.
+    const int height = job->frame.height();
+    const int strips = (height + PngStrips::kRows - 1) / PngStrips::kRows;
+    job->keeps.assign(static_cast<size_t>(strips), 0);
+    for (int i = 0; i < strips; ++i) {
+        const int y0 = i * PngStrips::kRows, y1 = std::min(height, y0 + PngStrips::kRows);
+        job->keeps[static_cast<size_t>(i)] = lastFrame_.drawsTheSame(job->frame, std::max(0, y0 - 1), y1);
+    }
+    lastFrame_.hold(job->frame);
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        waiting_ = std::move(job);
-        if (!worker_.joinable()) worker_ = std::thread([this] { work(); });
+        job->number = handedOver_++;
+        waiting_.push_back(std::move(job));
+        while (workers_.size() < kScreenshotWorkers)
+            workers_.emplace_back([this] { work(); });
     }
     changed_.notify_all();
     return true;
@@ -401,13 +439,13 @@ bool ScreenshotWriter::write(Engine& engine, const std::string& path) {
 
 namespace {
 
-// A strip whose rows (and the row above, which filters its first one) draw what they drew in the last file
-// has the same bytes: the last file's are kept.
+// Strips that draw what they drew in the last file keep its bytes (when the file is written); the others
+// are drawn and deflated into this file's strips.
 class KeptStrips : public SoftwareRenderer::StripSink {
 public:
-    KeptStrips(PngStrips& strips, const SoftwareRenderer::QuadRecord& last) : strips_(strips), last_(last) {}
-    bool keep(int strip, const SoftwareRenderer::WalkedFrame& frame, int y0, int y1) override {
-        return last_.drawsTheSame(frame, std::max(0, y0 - 1), y1) && strips_.keep(strip);
+    KeptStrips(PngStrips& strips, const std::vector<char>& keeps) : strips_(strips), keeps_(keeps) {}
+    bool keep(int strip, const SoftwareRenderer::WalkedFrame&, int, int) override {
+        return keeps_[static_cast<size_t>(strip)] != 0;
     }
     void take(int strip, const uint8_t* above, const uint8_t* rows, size_t stride) override {
         strips_.take(strip, above, rows, stride);
@@ -415,7 +453,7 @@ public:
 
 private:
     PngStrips& strips_;
-    const SoftwareRenderer::QuadRecord& last_;
+    const std::vector<char>& keeps_;
 };
 
 }  // namespace
@@ -423,33 +461,38 @@ private:
 void ScreenshotWriter::work() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [this] { return stopping_ || waiting_; });
-        if (!waiting_) return;
-        std::unique_ptr<Job> job = std::move(waiting_);
-        busy_ = true;
+        changed_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
+        if (waiting_.empty()) return;
+        std::unique_ptr<Job> job = std::move(waiting_.front());
+        waiting_.pop_front();
+        ++drawing_;
         lock.unlock();
-        changed_.notify_all();  // the game may hand over the next frame while this one is written
+        changed_.notify_all();  // the game may hand over the next frame while this one is drawn
         const SoftwareRenderer::WalkedFrame& frame = job->frame;
-        strips_.begin(frame.width(), frame.height(), true);  // every frame the renderer draws is opaque
-        KeptStrips sink(strips_, lastFrame_);
+        job->strips.begin(frame.width(), frame.height(), true);  // every frame the renderer draws is opaque
+        KeptStrips sink(job->strips, job->keeps);
         SoftwareRenderer::drawStrips(frame, sink);
-        lastFrame_.hold(frame);
         job->frame.letGo();
-        bool ok = strips_.write(job->file);
+        // The files are written in the order they were handed over: a kept strip is the last file's.
+        lock.lock();
+        changed_.wait(lock, [this, &job] { return written_ == job->number; });
+        lock.unlock();
+        bool ok = strips_.takeOver(job->strips) && strips_.write(job->file);
         ok = std::fclose(job->file) == 0 && ok;
         job->file = nullptr;
         if (!ok) std::fprintf(stderr, "render: cannot write the screenshot \"%s\"\n", job->path.c_str());
         lock.lock();
         if (!ok) ++failed_;
-        busy_ = false;
-        spare_ = std::move(job);
+        ++written_;
+        --drawing_;
+        spares_.push_back(std::move(job));
         changed_.notify_all();
     }
 }
 
 int ScreenshotWriter::finish() {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return !waiting_ && !busy_; });
+    changed_.wait(lock, [this] { return waiting_.empty() && drawing_ == 0; });
     return failed_;
 }
 #endif

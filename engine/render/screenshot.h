@@ -4,10 +4,12 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/render/software_renderer.h"
 
@@ -52,6 +54,9 @@ public:
     void take(int strip, const uint8_t* above, const uint8_t* rows, size_t stride);
     // Keeps strip i of the last image (of this size and kind): answers false when there is none.
     bool keep(int strip);
+    // Starts the image `from` holds the strips of: those it took are taken over (its own strips are then
+    // what this object's were), the others kept from the last image. Answers false when one is neither.
+    bool takeOver(PngStrips& from);
     // Writes the image to the file: false when a strip is missing or could not be deflated, or the file
     // cannot be written.
     bool write(std::FILE* file) const;
@@ -64,9 +69,11 @@ private:
 
 // Writes the director's frame to PNG files. The frame is walked on the game thread, in the frame it is
 // asked for (a file that cannot be opened is logged then), and drawn strip by strip straight into the
-// file's strips on a thread of the writer's own, on the offscreen renderer's band pool, while the game goes
-// on: no framebuffer is held, and at most one frame waits beside the one being written. From one file to
-// the next, the strips that draw what they drew in the last one keep their bytes.
+// file's strips on two threads of the writer's own, on the offscreen renderer's band pool, while the game
+// goes on: no framebuffer is held; the next file's strips are drawn and deflated while the last one's are,
+// and at most one frame waits beside those two. Files are written in the order they were asked for. From
+// one file to the next, the strips that draw what they drew in the last one keep their bytes (which those
+// are is told on the game thread, as each frame is handed over).
 class ScreenshotWriter {
 public:
     ScreenshotWriter();
@@ -89,16 +96,19 @@ private:
 
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::unique_ptr<Job> waiting_;  // handed over, not started
-    std::unique_ptr<Job> spare_;    // written, kept for the next one
-    bool busy_ = false;             // the worker writes one
+    std::deque<std::unique_ptr<Job>> waiting_;  // handed over, not started
+    std::vector<std::unique_ptr<Job>> spares_;  // written, kept for the next ones
+    int drawing_ = 0;                           // jobs the workers have started and not yet written
+    uint64_t handedOver_ = 0;                   // the jobs handed over so far
+    uint64_t written_ = 0;                      // and written: the next to write is job number written_
     bool stopping_ = false;
     int failed_ = 0;
-    std::thread worker_;
-    // The worker's own: the last file's strips, and what its frame drew, so that the strips that draw the
-    // same in the next file keep their bytes.
-    PngStrips strips_;
+    std::vector<std::thread> workers_;
+    // The game thread's: what the last frame handed over drew, to tell which strips of the next draw the
+    // same.
     SoftwareRenderer::QuadRecord lastFrame_;
+    // The last file's strips, used by the worker whose turn it is to write.
+    PngStrips strips_;
 #endif
 };
 

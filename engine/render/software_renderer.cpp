@@ -185,9 +185,14 @@ bool SoftwareRenderer::savePng(const std::string& path) const {
 
 // --- frames ----------------------------------------------------------------------------------------------
 
-void SoftwareRenderer::render() {
+bool SoftwareRenderer::render() {
     walkFrame(*own_.held_);
+    if (!redraw_ && sameFrame(*own_.held_, *inFramebuffer_.held_)) return false;
+    redraw_ = false;
     drawFrame(*own_.held_);
+    std::swap(own_.held_, inFramebuffer_.held_);
+    own_.letGo();  // the frame before: its pictures need not stay alive
+    return true;
 }
 
 void SoftwareRenderer::walk(WalkedFrame& frame) {
@@ -297,7 +302,20 @@ bool sameOverRows(const std::vector<Quad>& a, const std::vector<Quad>& b, int y0
     }
 }
 
+template <class Quad>
+bool sameQuads(const std::vector<Quad>& a, const std::vector<Quad>& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](const Quad& x, const Quad& y) { return sameQuad(x, y); });
+}
+
 }  // namespace
+
+bool SoftwareRenderer::sameFrame(const Frame& a, const Frame& b) {
+    const auto bits = [](double x, double y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+    return a.width == b.width && a.height == b.height && a.mixed == b.mixed && a.kind == b.kind &&
+           bits(a.progress, b.progress) && bits(a.veil, b.veil) && sameQuads(a.quads, b.quads) &&
+           sameQuads(a.incoming, b.incoming);
+}
 
 void SoftwareRenderer::QuadRecord::hold(const WalkedFrame& walked) {
     const Frame& frame = *walked.held_;

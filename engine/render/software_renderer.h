@@ -67,8 +67,13 @@ public:
     void setBandPool(std::shared_ptr<BandPool> pool);
 
     // Draws the director's frame into the framebuffer: its running scene, or the running transition
-    // between two scenes.
-    void render();
+    // between two scenes. Answers false, leaving the framebuffer as it is, when the frame draws exactly
+    // what the one in it drew (the same quads of the same decoded pictures, the same transition, the same
+    // size): a still screen is walked, not drawn.
+    bool render();
+    // The next render() draws even when the frame is the same as the last (what showed it was lost, or a
+    // benchmark measures the drawing).
+    void redrawNext() { redraw_ = true; }
 
     // The framebuffer of the last frame rendered (empty before the first).
     const PixelBuffer& frame() const { return frame_; }
@@ -178,6 +183,8 @@ private:
     static void mixRows(const Frame& frame, const Rows& out, const Rows& in, int y0, int y1);
     // Draws the frame into the framebuffer.
     void drawFrame(const Frame& frame);
+    // Whether two walked frames draw the same pixels.
+    static bool sameFrame(const Frame& a, const Frame& b);
     // The picture's decoded form (decoded once the walk is done, by decodeNewPictures), or null.
     const Image* imageFor(const Picture* picture);
     void decodeNewPictures(Frame& frame);
@@ -204,11 +211,13 @@ private:
     Renderer walker_;
     DrawList list_;                  // the frame's draw list, kept for its room
     WalkedFrame own_;                // the frame render() draws
+    WalkedFrame inFramebuffer_;      // the frame render() drew last, which the framebuffer holds
     Frame* walking_ = nullptr;       // the frame being walked into
     std::vector<Image*> undecoded_;  // pictures met in the walk, not decoded yet
     std::shared_ptr<BandPool> bands_;
     uint64_t framesRendered_ = 0;
     const Node* lastScene_ = nullptr;  // the running scene of the last frame made
+    bool redraw_ = false;
 };
 
 }  // namespace eng

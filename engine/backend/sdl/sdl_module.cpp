@@ -27,6 +27,7 @@ public:
     bool pollEvents(std::vector<WindowInput>& out) override { return window_.pollEvents(out); }
     QuadBackend& drawing() override { return window_; }
     void show() override { window_.show(); }
+    bool takeLostPicture() override { return window_.takeLostPicture(); }
     void close() override { window_.close(); }
     std::unique_ptr<AudioBackend> newAudio() override { return std::make_unique<SdlAudioBackend>(); }
 

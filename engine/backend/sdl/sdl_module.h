@@ -45,6 +45,8 @@ public:
     // What the quad renderer draws the frame with, then `show` shows it.
     virtual QuadBackend& drawing() = 0;
     virtual void show() = 0;
+    // As SdlWindow::takeLostPicture: the next frame must be drawn again.
+    virtual bool takeLostPicture() = 0;
     virtual void close() = 0;
     // The audio device's backend (SdlAudioBackend).
     virtual std::unique_ptr<AudioBackend> newAudio() = 0;

@@ -96,6 +96,7 @@ SdlWindow::~SdlWindow() {
 
 bool SdlWindow::open(std::string* error, int width, int height, const std::string& title) {
     if (window_) return true;
+    pictureLost_ = true;
     auto fail = [&](const char* what) {
         if (error) *error = std::string(what) + ": " + SDL_GetError();
         close();
@@ -265,11 +266,16 @@ bool SdlWindow::openDialog(const std::string& pngFile) {
     }
     stbi_image_free(rgba);
     dialogPressed_ = 0;
+    // Drawn over the game: the next frame is shown, even one the same as the last.
+    if (dialog_) pictureLost_ = true;
     return dialog_ != nullptr;
 }
 
 void SdlWindow::closeDialog() {
-    if (dialog_) SDL_DestroyTexture(dialog_);
+    if (dialog_) {
+        SDL_DestroyTexture(dialog_);
+        pictureLost_ = true;
+    }
     dialog_ = nullptr;
     dialogPressed_ = 0;
 }
@@ -326,6 +332,34 @@ int SdlWindow::dialogButtonAt(Point windowPoint) const {
     return 0;
 }
 
+namespace {
+
+// Events after which what the window shows must be drawn again: it was uncovered, resized, shown again,
+// or the renderer lost its targets.
+bool losesPicture(const SDL_Event& e) {
+    if (e.type == SDL_RENDER_TARGETS_RESET || e.type == SDL_RENDER_DEVICE_RESET) return true;
+    if (e.type != SDL_WINDOWEVENT) return false;
+    switch (e.window.event) {
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+bool SdlWindow::takeLostPicture() {
+    const bool lost = pictureLost_;
+    pictureLost_ = false;
+    return lost;
+}
+
 bool SdlWindow::pollEvents(std::vector<WindowInput>& out) {
     if (!window_) return false;
     checkFullscreen();
@@ -340,6 +374,7 @@ bool SdlWindow::pollEvents(std::vector<WindowInput>& out) {
     };
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
+        pictureLost_ = pictureLost_ || losesPicture(e);
         switch (e.type) {
             case SDL_QUIT:
                 if (!closing_) out.push_back({WindowInputKind::Quit, {}, 0});

@@ -101,6 +101,9 @@ public:
     void endFrame() override;
     // Shows the frame drawn last.
     void show();
+    // Whether what the window shows was lost since the last call (exposed, resized, shown again): the
+    // next frame must be drawn even if it is the same as the last.
+    bool takeLostPicture();
     void close();
     // The window's drawable size in pixels, and its size in window coordinates (the mouse's).
     Size pixelSize() const;
@@ -141,6 +144,7 @@ private:
     bool borderlessFullscreen_ = false;
     int restoreX_ = 0, restoreY_ = 0, restoreWidth_ = 0, restoreHeight_ = 0;
     bool closing_ = false;
+    bool pictureLost_ = true;  // nothing drawn yet
     bool hidden_ = false;      // minimised or hidden
     bool unfocused_ = false;   // lost the focus (and has not had it back)
     bool background_ = false;  // what the game was last told

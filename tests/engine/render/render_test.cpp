@@ -29,6 +29,8 @@
 #include "tests/engine/engine_fixture.h"
 
 #if PANIPURI_HAVE_SDL
+#include <SDL.h>
+
 #include "engine/backend/sdl/sdl_audio.h"
 #include "engine/backend/sdl/sdl_window.h"
 #endif
@@ -804,6 +806,49 @@ TEST_F(RenderTest, AScreenshotDrawnInStripsIsTheFrameDrawnWhole) {
     same("another frame size");
 }
 
+// Screenshots handed over one after another, faster than they are written (the next drawn while the last
+// is), are each their own frame, in files written in order; a file that cannot be opened between two
+// leaves the strips the next one keeps as they were.
+TEST_F(RenderTest, ScreenshotsHandedOverOneAfterAnotherAreEachTheirOwnFrame) {
+    busyScene(layer());
+    eng::Sprite* still = sprite("green.png", 900, 100);
+    still->setScale(10);
+    driver().step(10);
+    engine().offscreen().setBandPool(std::make_shared<eng::BandPool>(3));
+    eng::ScreenshotWriter writer;
+    const std::function<void()> changes[] = {
+        [] {},
+        [] {},  // the same frame again
+        [this] { driver().step(5); },
+        [still] { still->setPosition(900, 40); },
+        [&] {
+            EXPECT_FALSE(writer.write(engine(), dir_ + "/nowhere/shot.png"));
+            still->setPicture("red.png");
+        },
+        [this] { engine().director().view()->setFrameSize(512, 300); },
+        [] {},
+    };
+    std::vector<eng::PixelBuffer> frames;
+    for (const auto& change : changes) {
+        change();
+        ASSERT_TRUE(writer.write(engine(), dir_ + "/shot" + std::to_string(frames.size()) + ".png"));
+        render();
+        frames.push_back(renderer_->frame());
+    }
+    ASSERT_EQ(writer.finish(), 0);
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const std::string path = dir_ + "/shot" + std::to_string(i) + ".png";
+        int w = 0, h = 0, n = 0;
+        unsigned char* data = stbi_load(path.c_str(), &w, &h, &n, 4);
+        ASSERT_NE(data, nullptr) << i;
+        const std::vector<uint8_t> written(data, data + static_cast<size_t>(w) * h * 4);
+        stbi_image_free(data);
+        EXPECT_EQ(w, frames[i].width) << i;
+        EXPECT_EQ(h, frames[i].height) << i;
+        EXPECT_TRUE(written == frames[i].pixels) << i;
+    }
+}
+
 // Pictures met for the first time are decoded side by side on the pool's threads: those that cannot be are
 // logged in the order the tree meets them, once each, on the game thread; a sprite of one draws nothing and
 // a particle effect with one draws squares of its colour, as when drawn alone.
@@ -927,6 +972,7 @@ public:
         frame = {w, h};
         calls.clear();
         layer = false;
+        ++frames;
     }
     void drawIntoLayer(bool on) override { layer = on; }
     void drawQuads(eng::TextureId t, eng::QuadBlend b, const eng::QuadVertex* v, int n) override {
@@ -941,6 +987,7 @@ public:
     std::vector<eng::QuadVertex> last;
     std::pair<int, int> frame;
     bool layer = false;
+    int frames = 0;  // begun
 };
 
 TEST_F(RenderTest, TheQuadRendererBatchesQuadsUploadsPicturesOnceAndLetsThemGo) {
@@ -954,7 +1001,8 @@ TEST_F(RenderTest, TheQuadRendererBatchesQuadsUploadsPicturesOnceAndLetsThemGo) 
     eng::ColourLayer* veil = eng::newColourLayer({0, 0, 255, 100}, 50, 50);
     layer()->add(veil);
     renderer.renderFrame();
-    renderer.renderFrame();
+    veil->setPosition(0, 1);  // a frame that differs, so it is drawn
+    ASSERT_TRUE(renderer.renderFrame());
     EXPECT_EQ(gpu.frame, std::make_pair(1024, 768));
     EXPECT_EQ(gpu.sizes, (std::vector<std::pair<int, int>>{{4, 4}}));  // once, for both frames
     ASSERT_EQ(gpu.calls.size(), 2u);
@@ -963,7 +1011,7 @@ TEST_F(RenderTest, TheQuadRendererBatchesQuadsUploadsPicturesOnceAndLetsThemGo) 
     ASSERT_EQ(gpu.last.size(), 4u);
     EXPECT_EQ(gpu.last[0].b, 255);
     EXPECT_EQ(gpu.last[0].a, 100);
-    EXPECT_FLOAT_EQ(gpu.last[0].y, 718);  // the layer's top edge: design y 50
+    EXPECT_FLOAT_EQ(gpu.last[0].y, 717);  // the layer's top edge: design y 51
 
     // A new scene that draws none of it: the texture goes.
     eng::Scene* next = eng::newScene();
@@ -973,6 +1021,107 @@ TEST_F(RenderTest, TheQuadRendererBatchesQuadsUploadsPicturesOnceAndLetsThemGo) 
     renderer.renderFrame();
     EXPECT_TRUE(gpu.live.empty());
     EXPECT_EQ(renderer.cachedTextures(), 0u);
+}
+
+// The quad renderer decodes the pictures a frame meets first side by side on the band pool: their failures
+// are logged on the game thread in the order met, once each, and the textures and quads are those of a
+// renderer that decodes them alone.
+TEST_F(RenderTest, TheQuadRendererDecodesNewPicturesSideBySideAsAlone) {
+    writeFilteredPng(dir_ + "/cut.png", 40, 30, 4, {1}, 300, false);
+    writeFilteredPng(dir_ + "/garbled.png", 40, 30, 4, {1}, SIZE_MAX, true);
+    picture("wide.png", 30, 10, [](int x, int) { return x < 15 ? kRed : kBlue; });
+    sprite("red.png", 200, 200)->setScale(20);
+    sprite("garbled.png", 400, 200)->setScale(5);
+    sprite("wide.png", 600, 200)->setScale(4);
+    sprite("cut.png", 800, 200)->setScale(5);
+    sprite("quad.png", 800, 600)->setScale(30);
+    driver().step();
+    QuadRecorder alone, side;
+    eng::QuadRenderer one(engine(), alone);
+    eng::QuadRenderer pooled(engine(), side);
+    pooled.setBandPool(std::make_shared<eng::BandPool>(3));
+    for (eng::QuadRenderer* r : {&one, &pooled}) {
+        const size_t logged = driver().logLines().size();
+        r->renderFrame();
+        std::vector<std::string> failures;
+        for (size_t i = logged; i < driver().logLines().size(); ++i)
+            if (driver().logLines()[i].find("decode picture") != std::string::npos)
+                failures.push_back(driver().logLines()[i]);
+        ASSERT_EQ(failures.size(), 2u);
+        EXPECT_NE(failures[0].find("\"garbled.png\""), std::string::npos) << failures[0];
+        EXPECT_NE(failures[1].find("\"cut.png\""), std::string::npos) << failures[1];
+    }
+    EXPECT_EQ(side.sizes, (std::vector<std::pair<int, int>>{{10, 10}, {30, 10}, {4, 4}}));
+    EXPECT_EQ(side.sizes, alone.sizes);
+    ASSERT_EQ(side.calls.size(), 3u);
+    ASSERT_EQ(side.calls.size(), alone.calls.size());
+    for (size_t i = 0; i < side.calls.size(); ++i)
+        EXPECT_EQ(side.calls[i].texture, alone.calls[i].texture);
+    ASSERT_EQ(side.last.size(), alone.last.size());
+    EXPECT_EQ(std::memcmp(side.last.data(), alone.last.data(), side.last.size() * sizeof side.last[0]), 0);
+}
+
+// A still screen is walked, not drawn: a frame that draws what the frame before it drew is drawn by
+// neither renderer (the window shows what it shows), while any change to what it draws is drawn, and so is
+// the next frame after the backend lost what it showed.
+TEST_F(RenderTest, AFrameTheSameAsTheLastIsNotDrawnAgainAndAnyChangeIs) {
+    const std::string other = dir_ + "/other";
+    std::filesystem::create_directory(other);
+    const std::string saved = dir_;
+    dir_ = other;
+    picture("red.png", 10, 10, [](int, int) { return kGreen; });
+    dir_ = saved;
+    struct Case {
+        const char* what;
+        std::function<void(eng::Engine&, eng::Sprite*)> change;
+        Colour at500x368;  // the sprite's middle once drawn
+    } cases[] = {
+        {"moved by a thousandth of a point",
+         [](eng::Engine&, eng::Sprite* s) { s->setPosition(500.001, 400); }, kRed},
+        {"faded", [](eng::Engine&, eng::Sprite* s) { s->setOpacity(0); }, kBlack},
+        {"its picture's file found elsewhere",
+         [&other](eng::Engine& e, eng::Sprite*) { e.pictures().setFolders({other}); }, kGreen},
+        {"its picture's file gone",
+         [](eng::Engine& e, eng::Sprite*) {
+             e.pictures().setFolders({"/nowhere"});
+             e.pictures().clear();
+         },
+         kBlack},
+        {"a new frame size",
+         [](eng::Engine& e, eng::Sprite*) { e.director().view()->setFrameSize(1000, 768); }, kRed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        layer()->removeChildren();
+        engine().pictures().setFolders({dir_});
+        engine().director().view()->setFrameSize(1024, 768);
+        eng::Sprite* s = sprite("red.png", 500, 400);
+        driver().step();
+        QuadRecorder gpu;
+        eng::QuadRenderer quads(engine(), gpu);
+        SoftwareRenderer cpu(engine());
+        EXPECT_TRUE(quads.renderFrame());
+        EXPECT_TRUE(cpu.render());
+        driver().step(3);  // the clock goes on; what is drawn does not change
+        EXPECT_FALSE(quads.renderFrame());
+        EXPECT_FALSE(cpu.render());
+        EXPECT_EQ(gpu.frames, 1);
+        EXPECT_EQ(quads.framesKept(), 1u);
+        c.change(engine(), s);
+        driver().step();
+        EXPECT_TRUE(quads.renderFrame());
+        EXPECT_TRUE(cpu.render());
+        EXPECT_TRUE(near(cpu.pixel(cpu.width() * 500 / 1024, 368), c.at500x368, 8))
+            << str(cpu.pixel(cpu.width() * 500 / 1024, 368));
+        EXPECT_EQ(gpu.frames, 2);
+        EXPECT_FALSE(quads.renderFrame());
+        EXPECT_FALSE(cpu.render());
+        quads.redrawNext();  // the window was exposed
+        cpu.redrawNext();
+        EXPECT_TRUE(quads.renderFrame());
+        EXPECT_TRUE(cpu.render());
+        EXPECT_EQ(gpu.frames, 3);
+    }
 }
 
 // Opacity reaches what is drawn, in both renderers: an image button's pictures fade with the button, a
@@ -1126,6 +1275,9 @@ TEST(FixedStepTest, SpendsRealTimeInWholeFramesAndDropsALongStall) {
 // Needs a display (a virtual one will do: Xvfb). It runs in a child process, which leaves without the leak
 // check: the system's display libraries keep a few allocations of their own until the process ends.
 TEST_F(RenderTest, TheWindowShowsTheFrameStretchedOverIt) {
+    // The child runs afresh (fork and exec): a plain fork copies the engine's HTTP worker's locks as they
+    // were, and may find the allocator's held.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY";
     // A red rectangle over the top-left quarter of the design canvas.
     eng::ColourLayer* red = eng::newColourLayer(kRed, 512, 384);
@@ -1139,6 +1291,7 @@ TEST_F(RenderTest, TheWindowShowsTheFrameStretchedOverIt) {
         if (window.pixelSize() != eng::Size(512, 384)) return "not 512 x 384";
         std::vector<eng::WindowInput> input;
         if (!window.pollEvents(input)) return "closing at once";
+        if (!window.takeLostPicture()) return "a new window needs no frame";
         eng::PixelBuffer shown;
         {
             eng::QuadRenderer gpu(engine(), window);
@@ -1158,6 +1311,28 @@ TEST_F(RenderTest, TheWindowShowsTheFrameStretchedOverIt) {
             if (!near(c, p.colour, 8))
                 return "at " + std::to_string(p.x) + "," + std::to_string(p.y) + ": " + str(c);
         }
+        // Shown, the window has lost nothing; uncovered or resized, it must be drawn again.
+        window.pollEvents(input);
+        window.takeLostPicture();
+        for (const Uint8 event : {SDL_WINDOWEVENT_EXPOSED, SDL_WINDOWEVENT_SIZE_CHANGED}) {
+            if (window.takeLostPicture()) return "lost with nothing done";
+            SDL_Event e{};
+            e.type = SDL_WINDOWEVENT;
+            e.window.event = event;
+            SDL_PushEvent(&e);
+            window.pollEvents(input);
+            if (!window.takeLostPicture()) return "not drawn again after event " + std::to_string(event);
+        }
+        // The exit dialog, drawn over the game: opened or answered, the window must be drawn again.
+        if (!window.openDialog(std::string(PANIPURI_ASSETS_DIR) + "/exit_dialog_en.png")) return "no dialog";
+        if (!window.takeLostPicture()) return "not drawn again when the dialog opened";
+        SDL_Event escape{};
+        escape.type = SDL_KEYUP;
+        escape.key.keysym.sym = SDLK_ESCAPE;
+        SDL_PushEvent(&escape);
+        window.pollEvents(input);
+        if (window.dialogOpen()) return "Escape left the dialog open";
+        if (!window.takeLostPicture()) return "not drawn again when the dialog closed";
         window.close();
         return window.isOpen() ? "still open" : "";
     };
@@ -1193,6 +1368,9 @@ public:
 };
 
 TEST_P(WindowParityTest, TheWindowDrawsWhatTheSoftwareRendererDraws) {
+    // The child runs afresh (fork and exec): a plain fork copies the engine's HTTP worker's locks as they
+    // were, and may find the allocator's held.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY";
     GetParam().build(*this);
     driver().step();
@@ -1290,6 +1468,9 @@ std::string writeSound(const std::string& dir) {
 
 // Both in child processes: SDL's audio state is the process's.
 TEST_F(RenderTest, TheMixerPlaysLoadsOncePausesAndResumes) {
+    // The child runs afresh (fork and exec): a plain fork copies the engine's HTTP worker's locks as they
+    // were, and may find the allocator's held.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const std::string sound = writeSound(dir_);
     ASSERT_FALSE(sound.empty());
     auto check = [&]() -> std::string {
@@ -1319,6 +1500,9 @@ TEST_F(RenderTest, TheMixerPlaysLoadsOncePausesAndResumes) {
 }
 
 TEST_F(RenderTest, WithoutAnAudioDeviceTheMixerSaysSoOnceAndPlaysNothing) {
+    // The child runs afresh (fork and exec): a plain fork copies the engine's HTTP worker's locks as they
+    // were, and may find the allocator's held.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const std::string sound = writeSound(dir_);
     auto check = [&]() -> std::string {
         ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
