@@ -13,4 +13,5 @@ cmake --build --preset default
 cmake --preset web >/dev/null
 cmake --build --preset web
 cd tests/web
-node --test --test-concurrency=1 browser.test.mjs
+# One file: its tests run one after the other (node --test runs a file's tests in order).
+node --test browser.test.mjs

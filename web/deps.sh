@@ -57,5 +57,6 @@ fi
 
 # playwright-core, project-local, at the version the tests were written against.
 if ((browser)) && [[ ! -d tests/web/node_modules/playwright-core ]]; then
-  (cd tests/web && npm install --no-audit --no-fund --silent >/dev/null)
+  # npm says why it failed (no network, an untrusted certificate) on the error output.
+  (cd tests/web && npm install --no-audit --no-fund --loglevel=error >/dev/null)
 fi
