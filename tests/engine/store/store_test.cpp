@@ -325,6 +325,7 @@ protected:
         bool flushed = true;
         int warnings = 0;
         bool said = false;
+        char warningTexts[600] = {};  // what they said, for a failure's message
     };
     Seen openAndFlush(int injected, size_t after) {
         Seen seen;
@@ -337,6 +338,10 @@ protected:
         seen.flushed = store.flush() || store.flush();
         seen.warnings = warnings();
         seen.said = logged("could not read");
+        std::string texts;
+        for (const auto& e : engine().record().events())
+            if (e.kind == EventKind::Log && e.priority >= eng::kLogWarn) texts += e.text + "\n";
+        texts.copy(seen.warningTexts, sizeof seen.warningTexts - 1);
         return seen;
     }
     // The same in a child process that has dropped to the user nobody: root reads any file.
@@ -394,7 +399,7 @@ TEST_P(StoreReadFailureTest, PlaysWithoutSavingAndKeepsTheBytes) {
     EXPECT_FALSE(seen->saving);
     EXPECT_EQ(seen->values, 0u);  // nothing of a file read in part is trusted
     EXPECT_FALSE(seen->flushed);
-    EXPECT_EQ(seen->warnings, 1);
+    EXPECT_EQ(seen->warnings, 1) << seen->warningTexts;
     EXPECT_TRUE(seen->said);
     if (name == "loop") {
         EXPECT_EQ(fs::read_symlink(path), "loop.b");
