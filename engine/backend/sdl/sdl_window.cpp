@@ -181,14 +181,19 @@ bool SdlWindow::serverSize(int& width, int& height) const {
     return true;
 }
 
+// Back from the borderless window of the screen's size to the window as it was.
+void SdlWindow::leaveBorderless() {
+    borderlessFullscreen_ = false;
+    SDL_SetWindowBordered(window_, SDL_TRUE);
+    SDL_SetWindowSize(window_, restoreWidth_, restoreHeight_);
+    SDL_SetWindowPosition(window_, restoreX_, restoreY_);
+}
+
 void SdlWindow::toggleFullscreen() {
     if (!window_) return;
     checkFullscreenUntil_ = 0;
     if (borderlessFullscreen_) {
-        borderlessFullscreen_ = false;
-        SDL_SetWindowBordered(window_, SDL_TRUE);
-        SDL_SetWindowSize(window_, restoreWidth_, restoreHeight_);
-        SDL_SetWindowPosition(window_, restoreX_, restoreY_);
+        leaveBorderless();
         return;
     }
     if (fullscreen()) {
@@ -218,10 +223,7 @@ void SdlWindow::checkFullscreen() {
     if (!SDL_TICKS_PASSED(SDL_GetTicks(), checkFullscreenUntil_)) return;
     checkFullscreenUntil_ = 0;
     if (borderlessFullscreen_) {
-        borderlessFullscreen_ = false;
-        SDL_SetWindowBordered(window_, SDL_TRUE);
-        SDL_SetWindowSize(window_, restoreWidth_, restoreHeight_);
-        SDL_SetWindowPosition(window_, restoreX_, restoreY_);
+        leaveBorderless();
         logAt(kLogInfo, "window", "full screen is not available here: the window stays as it was");
         return;
     }

@@ -119,6 +119,7 @@ private:
     PictureArea dialogArea() const;
     int dialogButtonAt(Point windowPoint) const;
     void closeDialog();
+    void leaveBorderless();
     void drawDialog();
     // The X window's size as the display server has it (false when it cannot be asked).
     bool serverSize(int& width, int& height) const;

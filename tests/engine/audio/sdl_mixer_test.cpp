@@ -15,6 +15,7 @@
 #include "engine/backend/sdl/sdl_audio.h"
 #include "engine/engine.h"
 #include "engine/platform/event_record.h"
+#include "tests/support/child_check.h"
 
 namespace fs = std::filesystem;
 
@@ -65,13 +66,7 @@ TEST(SdlMixer, PlaysEveryGameSoundStopsALoopAndStreamsTheTune) {
             if (e.kind == eng::EventKind::Log) return "logged: " + e.text;
         return "";
     };
-    EXPECT_EXIT(
-        {
-            const std::string problem = check();
-            std::fprintf(stderr, "%s\n", problem.c_str());
-            std::_Exit(problem.empty() ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
+    testsupport::expectPassesInAChild(check);
 }
 
 }  // namespace

@@ -35,6 +35,7 @@
 #include "engine/backend/sdl/sdl_window.h"
 #endif
 
+#include "tests/support/child_check.h"
 #include "tests/support/stb_image_reader.h"
 
 namespace {
@@ -1277,7 +1278,6 @@ TEST(FixedStepTest, SpendsRealTimeInWholeFramesAndDropsALongStall) {
 TEST_F(RenderTest, TheWindowShowsTheFrameStretchedOverIt) {
     // The child runs afresh (fork and exec): a plain fork copies the engine's HTTP worker's locks as they
     // were, and may find the allocator's held.
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY";
     // A red rectangle over the top-left quarter of the design canvas.
     eng::ColourLayer* red = eng::newColourLayer(kRed, 512, 384);
@@ -1336,13 +1336,7 @@ TEST_F(RenderTest, TheWindowShowsTheFrameStretchedOverIt) {
         window.close();
         return window.isOpen() ? "still open" : "";
     };
-    EXPECT_EXIT(
-        {
-            const std::string problem = check();
-            std::fprintf(stderr, "%s\n", problem.c_str());
-            std::_Exit(problem.empty() ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
+    testsupport::expectPassesInAChild(check);
 }
 
 // The window's GPU path and the software renderer draw the same frames: each scene below is drawn by both,
@@ -1370,7 +1364,6 @@ public:
 TEST_P(WindowParityTest, TheWindowDrawsWhatTheSoftwareRendererDraws) {
     // The child runs afresh (fork and exec): a plain fork copies the engine's HTTP worker's locks as they
     // were, and may find the allocator's held.
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY";
     GetParam().build(*this);
     driver().step();
@@ -1413,13 +1406,7 @@ TEST_P(WindowParityTest, TheWindowDrawsWhatTheSoftwareRendererDraws) {
         if (off * 200 > total) return "too many pixels differ";
         return "";
     };
-    EXPECT_EXIT(
-        {
-            const std::string problem = check();
-            std::fprintf(stderr, "%s\n", problem.c_str());
-            std::_Exit(problem.empty() ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
+    testsupport::expectPassesInAChild(check);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -1470,7 +1457,6 @@ std::string writeSound(const std::string& dir) {
 TEST_F(RenderTest, TheMixerPlaysLoadsOncePausesAndResumes) {
     // The child runs afresh (fork and exec): a plain fork copies the engine's HTTP worker's locks as they
     // were, and may find the allocator's held.
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const std::string sound = writeSound(dir_);
     ASSERT_FALSE(sound.empty());
     auto check = [&]() -> std::string {
@@ -1490,19 +1476,12 @@ TEST_F(RenderTest, TheMixerPlaysLoadsOncePausesAndResumes) {
         audio.setMusicVolume(0.5f);
         return "";
     };
-    EXPECT_EXIT(
-        {
-            const std::string problem = check();
-            std::fprintf(stderr, "%s\n", problem.c_str());
-            std::_Exit(problem.empty() ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
+    testsupport::expectPassesInAChild(check);
 }
 
 TEST_F(RenderTest, WithoutAnAudioDeviceTheMixerSaysSoOnceAndPlaysNothing) {
     // The child runs afresh (fork and exec): a plain fork copies the engine's HTTP worker's locks as they
     // were, and may find the allocator's held.
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const std::string sound = writeSound(dir_);
     auto check = [&]() -> std::string {
         ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
@@ -1516,13 +1495,7 @@ TEST_F(RenderTest, WithoutAnAudioDeviceTheMixerSaysSoOnceAndPlaysNothing) {
             said += line.find("no audio device") == 0;
         return said == 1 ? "" : "said " + std::to_string(said) + " times";
     };
-    EXPECT_EXIT(
-        {
-            const std::string problem = check();
-            std::fprintf(stderr, "%s\n", problem.c_str());
-            std::_Exit(problem.empty() ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
+    testsupport::expectPassesInAChild(check);
 }
 #endif
 
