@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 
 #include <unistd.h>
 
 #include "engine/platform/decimal_text.h"
+#include "engine/platform/float_chars.h"
 #include "engine/platform/log.h"
 
 namespace desktop {

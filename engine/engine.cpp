@@ -3,13 +3,13 @@
 #include <cassert>
 
 #include "engine/actions/action.h"
+#include "engine/assets/picture_codec.h"
 #include "engine/audio/audio.h"
 #include "engine/input/input_router.h"
 #include "engine/net/http.h"
 #include "engine/particles/particle_effect.h"
 #include "engine/platform/event_record.h"
 #include "engine/platform/random.h"
-#include "engine/render/picture.h"
 #include "engine/render/software_renderer.h"
 #include "engine/scene/counted.h"
 #include "engine/scene/director.h"
@@ -23,22 +23,26 @@ thread_local Engine* runningEngine = nullptr;
 constexpr uint32_t kEffectStream = 0x70617274;
 }  // namespace
 
-Engine::Engine(Settings settings) : settings_(std::move(settings)), previous_(runningEngine) {
+Engine::Engine(Settings settings, PlatformDrivers drivers)
+    : settings_(std::move(settings)), previous_(runningEngine) {
     // Services are built with this engine running, so that whatever they make belongs to it.
     runningEngine = this;
     record_ = std::make_unique<EventRecord>();
     random_ = std::make_unique<Random>(settings_.seed);
     effectRandom_ = std::make_unique<Random>(settings_.seed, kEffectStream);
-    store_ = std::make_unique<Store>(*this);
+    store_ = std::make_unique<Store>(*this, std::move(drivers.storeKeeping));
     audio_ = std::make_unique<Audio>(*this);
+    pictureCodec_ = std::move(drivers.pictures);
+    assert(pictureCodec_ && "an engine needs a picture codec");
     pictures_ = std::make_unique<Pictures>();
     particles_ = std::make_unique<ParticleLibrary>(*this);
     timers_ = std::make_unique<Timers>();
     actions_ = std::make_unique<ActionRunner>();
     input_ = std::make_unique<InputRouter>(*this);
     nursery_ = std::make_unique<Nursery>();
-    http_ = std::make_unique<Http>(*this);
+    http_ = std::make_unique<Http>(*this, std::move(drivers.http));
     director_ = std::make_unique<Director>(*this);
+    if (drivers.audio) audio_->setBackend(std::move(drivers.audio));
 }
 
 Engine::~Engine() {
@@ -55,6 +59,7 @@ Engine::~Engine() {
     timers_.reset();
     particles_.reset();
     pictures_.reset();
+    pictureCodec_.reset();
     audio_.reset();
     store_.reset();
     random_.reset();

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "engine/platform/settings.h"
+#include "engine/platform_drivers.h"
 
 namespace eng {
 
@@ -31,9 +32,11 @@ class Timers;
 
 class Engine {
 public:
-    // Takes the settings as they are; the store stays closed and the application absent until the
-    // headless driver (or the program) boots the game.
-    explicit Engine(Settings settings = {});
+    // Takes the settings as they are, and the platform's drivers (the desktop's unless the program hands
+    // others); the store stays closed and the application absent until the headless driver (or the
+    // program) boots the game. The picture codec must be given; without a transport every request fails,
+    // without a keeping the store's file alone keeps it, without a sound backend the game is silent.
+    explicit Engine(Settings settings = {}, PlatformDrivers drivers = desktopDrivers());
     ~Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
@@ -54,6 +57,8 @@ public:
     ActionRunner& actions() const { return *actions_; }
     InputRouter& input() const { return *input_; }
     Pictures& pictures() const { return *pictures_; }
+    // What decodes the picture files and writes PNGs.
+    const PictureCodec& pictureCodec() const { return *pictureCodec_; }
     ParticleLibrary& particles() const { return *particles_; }
     Audio& audio() const { return *audio_; }
     Http& http() const { return *http_; }
@@ -92,6 +97,7 @@ private:
     std::unique_ptr<Random> effectRandom_;
     std::unique_ptr<Store> store_;
     std::unique_ptr<Audio> audio_;
+    std::unique_ptr<PictureCodec> pictureCodec_;
     std::unique_ptr<Pictures> pictures_;
     std::unique_ptr<ParticleLibrary> particles_;
     std::unique_ptr<Timers> timers_;

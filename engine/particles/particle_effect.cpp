@@ -8,9 +8,9 @@
 #include <fstream>
 #include <numbers>
 
+#include "engine/assets/pictures.h"
 #include "engine/platform/log.h"
 #include "engine/platform/random.h"
-#include "engine/render/picture.h"
 
 namespace eng {
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "engine/assets/pictures.h"
 #include "engine/audio/audio.h"
 #include "engine/engine.h"
 #include "engine/input/input_delivery.h"
@@ -14,7 +15,6 @@
 #include "engine/platform/application.h"
 #include "engine/platform/build_folder.h"
 #include "engine/platform/library_hook.h"
-#include "engine/render/picture.h"
 #include "engine/scene/director.h"
 #include "engine/scene/layer.h"
 #include "engine/scene/view.h"

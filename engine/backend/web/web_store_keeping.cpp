@@ -88,4 +88,14 @@ bool keepStoreFile(const std::string& path) {
     return true;
 }
 
+void LocalStorageKeeping::beforeOpen(const std::string& path) {
+    if (restored_) return;
+    restored_ = true;
+    restoreKeptStore(path);
+}
+
+void LocalStorageKeeping::afterFlush(const std::string& path) {
+    if (keep_) keepStoreFile(path);
+}
+
 }  // namespace eng

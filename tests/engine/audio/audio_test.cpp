@@ -9,9 +9,9 @@
 #include <limits>
 #include <vector>
 
+#include "engine/assets/pictures.h"
 #include "engine/platform/event_record.h"
 #include "engine/platform/log.h"
-#include "engine/render/picture.h"
 
 namespace fs = std::filesystem;
 using eng::Audio;

@@ -12,12 +12,13 @@
 #include <jpeglib.h>
 #include <zlib.h>
 
+#include "engine/assets/desktop_picture_codec.h"
+#include "engine/assets/picture_header.h"
 #include "engine/input/input_delivery.h"
 #include "engine/particles/particle_effect.h"
 #include "engine/platform/event_record.h"
 #include "engine/platform/fixed_step.h"
 #include "engine/render/band_pool.h"
-#include "engine/render/picture.h"
 #include "engine/render/quad_renderer.h"
 #include "engine/render/screenshot.h"
 #include "engine/render/software_renderer.h"
@@ -61,13 +62,16 @@ std::string str(Colour c) {
     return text;
 }
 
+// The desktop's picture codec, which the engine of these tests decodes with.
+const eng::DesktopPictureCodec codec;
+
 // Decodes a picture both ways, whole and into the rows the software renderer keeps: the rows must be
 // the whole picture's, row for row, at its size. `rows` holds them for further checks.
 ::testing::AssertionResult rowsMatchTheFullDecode(const eng::Picture* p, int w, int h,
                                                   eng::PictureRows& rows) {
     eng::DecodedPicture full;
-    if (!eng::decodePicture(*p, full)) return ::testing::AssertionFailure() << "no full decode";
-    if (!eng::decodePicture(*p, rows)) return ::testing::AssertionFailure() << "no rows";
+    if (!codec.decode(*p, full)) return ::testing::AssertionFailure() << "no full decode";
+    if (!codec.decode(*p, rows)) return ::testing::AssertionFailure() << "no rows";
     if (rows.width() != w || rows.height() != h)
         return ::testing::AssertionFailure() << "rows of " << rows.width() << " x " << rows.height();
     for (int y = 0; y < h; ++y)
@@ -457,7 +461,7 @@ TEST_F(RenderTest, PictureRowsMatchTheFullDecodeAndHoldEachDistinctRowOnce) {
         EXPECT_EQ(rows.pixelBytes(), c.distinct * c.w * 4);
     }
     eng::PictureRows rows;
-    EXPECT_FALSE(eng::decodePicture(*engine().pictures().get("absent.png"), rows));
+    EXPECT_FALSE(codec.decode(*engine().pictures().get("absent.png"), rows));
     EXPECT_TRUE(rows.empty());
 }
 
@@ -561,7 +565,7 @@ TEST_F(RenderTest, ABrokenPngDecodesToNothing) {
         SCOPED_TRACE(c.name);
         writeFilteredPng(dir_ + "/" + c.name, 40, 30, 4, c.filters, c.keep, c.garble);
         eng::PictureRows rows;
-        EXPECT_FALSE(eng::decodePicture(*engine().pictures().get(c.name), rows));
+        EXPECT_FALSE(codec.decode(*engine().pictures().get(c.name), rows));
         EXPECT_TRUE(rows.empty());
     }
 }
@@ -638,11 +642,11 @@ TEST_F(RenderTest, JpegsAreReadRowByRowInTheirColours) {
         writeJpeg(dir_ + "/" + b.name, 64, 40, false, bands, b.keep);
         eng::PictureRows rows;
         std::string why;
-        EXPECT_FALSE(eng::decodePicture(*engine().pictures().get(b.name), rows, &why));
+        EXPECT_FALSE(codec.decode(*engine().pictures().get(b.name), rows, &why));
         EXPECT_TRUE(rows.empty());
         EXPECT_EQ(why, std::string("cannot decode picture \"") + b.name + "\"");
         eng::DecodedPicture full;
-        EXPECT_FALSE(eng::decodePicture(*engine().pictures().get(b.name), full));
+        EXPECT_FALSE(codec.decode(*engine().pictures().get(b.name), full));
         EXPECT_TRUE(full.rgba.empty());
     }
 }
@@ -1324,7 +1328,10 @@ TEST_F(RenderTest, TheWindowShowsTheFrameStretchedOverIt) {
             if (!window.takeLostPicture()) return "not drawn again after event " + std::to_string(event);
         }
         // The exit dialog, drawn over the game: opened or answered, the window must be drawn again.
-        if (!window.openDialog(std::string(PANIPURI_ASSETS_DIR) + "/exit_dialog_en.png")) return "no dialog";
+        eng::Picture dialog;
+        dialog.name = dialog.path = std::string(PANIPURI_ASSETS_DIR) + "/exit_dialog_en.png";
+        eng::DecodedPicture pixels;
+        if (!engine().pictureCodec().decode(dialog, pixels) || !window.openDialog(pixels)) return "no dialog";
         if (!window.takeLostPicture()) return "not drawn again when the dialog opened";
         SDL_Event escape{};
         escape.type = SDL_KEYUP;

@@ -3,9 +3,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/assets/picture_header.h"
+#include "engine/assets/pictures.h"
 #include "engine/engine.h"
 #include "engine/platform/log.h"
-#include "engine/render/picture.h"
 #include "engine/scene/sprite.h"
 #include "tests/engine/engine_fixture.h"
 

@@ -1,6 +1,6 @@
-// std::from_chars for double and the shortest std::to_chars for float and double, which the libc++ of
-// Debian's emscripten (3.1.6) lacks: the web build force-includes this header (cmake/web.cmake), so the
-// engine's and the program's number texts compile there unchanged.
+// std::from_chars for double and the shortest std::to_chars for float and double, for a C++ library that has
+// neither (libc++ before 14, as Debian's emscripten 3.1.6 brings: the web build). Included, in place of
+// <charconv>, by whatever reads or writes a floating-point number with them; elsewhere it is <charconv>.
 //
 // from_chars reads what the standard's general format reads: an optional '-', then digits with an optional
 // point and exponent, or inf, infinity and nan (any case); no '+', no spaces, no hexadecimal. A value beyond
@@ -15,7 +15,7 @@
 #include <string>
 #include <system_error>
 
-#if defined(__EMSCRIPTEN__) && defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 17000
+#if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 14000
 
 namespace std {
 
