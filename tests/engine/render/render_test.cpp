@@ -546,6 +546,143 @@ TEST_F(RenderTest, PngsOfEveryRowFilterDecodeToTheirPixels) {
     }
 }
 
+// A w x h PNG of any colour type (0 grey, 2 RGB, 3 palette, 4 grey and alpha, 6 RGBA) and bit depth, its
+// samples made up, its rows filtered by every filter in turn, Adam7-interlaced when asked, with a tRNS chunk
+// when asked (a palette's alphas, or a grey or RGB key that the first pixel has).
+void writePngOfKind(const std::string& path, uint32_t w, uint32_t h, int colour, int depth, bool interlaced,
+                    bool transparency) {
+    const int channels = colour == 2 ? 3 : colour == 4 ? 2 : colour == 6 ? 4 : 1;
+    const int bits = channels * depth;
+    const size_t pixelBytes = std::max(1, bits / 8);
+    const auto sampleAt = [&](uint32_t x, uint32_t y, int k) {
+        const uint32_t v = (x * 7919u + y * 104729u + static_cast<uint32_t>(k) * 31u + x * y) * 2654435761u;
+        return (v >> 11) & ((1u << depth) - 1);
+    };
+    std::vector<uint8_t> raw;
+    // One image's rows (the whole picture, or a pass of every dx-th pixel from x0 of every dy-th row from
+    // y0).
+    const auto addImage = [&](uint32_t x0, uint32_t y0, uint32_t dx, uint32_t dy) {
+        const uint32_t pw = w > x0 ? (w - x0 + dx - 1) / dx : 0, ph = h > y0 ? (h - y0 + dy - 1) / dy : 0;
+        if (pw == 0 || ph == 0) return;
+        const size_t stride = (static_cast<size_t>(pw) * bits + 7) / 8;
+        std::vector<uint8_t> above(stride, 0), row(stride);
+        for (uint32_t r = 0; r < ph; ++r) {
+            std::fill(row.begin(), row.end(), 0);
+            for (uint32_t i = 0; i < pw; ++i)
+                for (int k = 0; k < channels; ++k) {
+                    const uint32_t v = sampleAt(x0 + i * dx, y0 + r * dy, k);
+                    const size_t bit = (static_cast<size_t>(i) * channels + k) * depth;
+                    if (depth == 16) {
+                        row[bit / 8] = static_cast<uint8_t>(v >> 8);
+                        row[bit / 8 + 1] = static_cast<uint8_t>(v);
+                    } else {
+                        row[bit / 8] |= static_cast<uint8_t>(v << (8 - depth - bit % 8));
+                    }
+                }
+            const int filter = static_cast<int>(r % 5);
+            raw.push_back(static_cast<uint8_t>(filter));
+            for (size_t i = 0; i < stride; ++i) {
+                const int a = i >= pixelBytes ? row[i - pixelBytes] : 0, b = above[i],
+                          c = i >= pixelBytes ? above[i - pixelBytes] : 0;
+                const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+                const int predicted[] = {0, a, b, (a + b) / 2, pa <= pb && pa <= pc ? a : pb <= pc ? b : c};
+                raw.push_back(static_cast<uint8_t>(row[i] - predicted[filter]));
+            }
+            above = row;
+        }
+    };
+    if (interlaced) {
+        const uint32_t passes[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                       {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+        for (const auto& p : passes)
+            addImage(p[0], p[1], p[2], p[3]);
+    } else {
+        addImage(0, 0, 1, 1);
+    }
+    std::vector<uint8_t> packed(compressBound(raw.size()));
+    uLongf packedSize = packed.size();
+    ASSERT_EQ(compress(packed.data(), &packedSize, raw.data(), raw.size()), Z_OK);
+    packed.resize(packedSize);
+    std::vector<uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    const auto chunk = [&](const char* type, const std::vector<uint8_t>& data) {
+        const uint32_t n = static_cast<uint32_t>(data.size());
+        for (int i = 0; i < 4; ++i)
+            file.push_back(static_cast<uint8_t>(n >> (24 - 8 * i)));
+        file.insert(file.end(), type, type + 4);
+        file.insert(file.end(), data.begin(), data.end());
+        const uLong crc = crc32(crc32(0, reinterpret_cast<const Bytef*>(type), 4), data.data(), n);
+        for (int i = 0; i < 4; ++i)
+            file.push_back(static_cast<uint8_t>(crc >> (24 - 8 * i)));
+    };
+    std::vector<uint8_t> header(13, 0);
+    for (int i = 0; i < 4; ++i) {
+        header[i] = static_cast<uint8_t>(w >> (24 - 8 * i));
+        header[4 + i] = static_cast<uint8_t>(h >> (24 - 8 * i));
+    }
+    header[8] = static_cast<uint8_t>(depth);
+    header[9] = static_cast<uint8_t>(colour);
+    header[12] = interlaced ? 1 : 0;
+    chunk("IHDR", header);
+    if (colour == 3) {
+        std::vector<uint8_t> palette;
+        for (int i = 0; i < (1 << depth); ++i)
+            for (int k = 0; k < 3; ++k)
+                palette.push_back(static_cast<uint8_t>(i * 53 + k * 91));
+        chunk("PLTE", palette);
+        if (transparency) {
+            std::vector<uint8_t> alphas;  // fewer than the palette's: the rest are opaque
+            for (int i = 0; i < (1 << depth) / 2 + 1; ++i)
+                alphas.push_back(static_cast<uint8_t>(i * 97));
+            chunk("tRNS", alphas);
+        }
+    } else if (transparency && (colour == 0 || colour == 2)) {
+        std::vector<uint8_t> key;
+        for (int k = 0; k < channels; ++k) {
+            const uint32_t v = sampleAt(0, 0, k);
+            key.push_back(static_cast<uint8_t>(v >> 8));
+            key.push_back(static_cast<uint8_t>(v));
+        }
+        chunk("tRNS", key);
+    }
+    chunk("IDAT", packed);
+    chunk("IEND", {});
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(file.data(), 1, file.size(), f);
+    std::fclose(f);
+}
+
+// Every kind of PNG decodes, whole and into rows, to the pixels stb decodes: every colour type at every bit
+// depth, with and without transparency, interlaced or not (the window's textures, its icon and the
+// screenshots' rows all come from the one decoder).
+TEST_F(RenderTest, PngsOfEveryKindDecodeToWhatStbDecodes) {
+    struct Kind {
+        int colour;
+        std::vector<int> depths;
+    };
+    const Kind kinds[] = {{0, {1, 2, 4, 8, 16}}, {2, {8, 16}}, {3, {1, 2, 4, 8}}, {4, {8, 16}}, {6, {8, 16}}};
+    for (const Kind& kind : kinds)
+        for (int depth : kind.depths)
+            for (bool interlaced : {false, true})
+                for (bool transparency : {false, true}) {
+                    const std::string name = "kind_" + std::to_string(kind.colour) + "_" +
+                                             std::to_string(depth) + (interlaced ? "_i" : "") +
+                                             (transparency ? "_t" : "") + ".png";
+                    SCOPED_TRACE(name);
+                    const std::string path = dir_ + "/" + name;
+                    writePngOfKind(path, 19, 13, kind.colour, depth, interlaced, transparency);
+                    int w = 0, h = 0, n = 0;
+                    unsigned char* want = stbi_load(path.c_str(), &w, &h, &n, 4);
+                    ASSERT_NE(want, nullptr);
+                    eng::PictureRows rows;
+                    EXPECT_TRUE(rowsMatchTheFullDecode(engine().pictures().get(name), 19, 13, rows));
+                    for (int y = 0; y < h && !rows.empty(); ++y)
+                        EXPECT_EQ(std::memcmp(rows.row(y), want + static_cast<size_t>(y) * w * 4, w * 4u), 0)
+                            << "row " << y;
+                    stbi_image_free(want);
+                }
+}
+
 // A file cut short (in its stream, or before it), a garbled stream or an unknown row filter decodes to
 // nothing, with a log line, and draws nothing.
 TEST_F(RenderTest, ABrokenPngDecodesToNothing) {
