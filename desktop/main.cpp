@@ -183,8 +183,10 @@ int main(int argc, char** argv) {
     if (!options.record.empty()) recorder = std::make_unique<desktop::Recorder>(recordingHeader(options));
 
     // The engine is made first: the JVM's start runs the game library's load hook, whose log line is part
-    // of the run. The stand-in activity reads the settings (the scale factor) as soon as it runs.
-    auto engine = std::make_unique<eng::Engine>(settings);
+    // of the run. The stand-in activity reads the settings (the scale factor) as soon as it runs. It runs
+    // on the desktop's drivers, in a window or not: libcurl, the engine's own picture readers, the store's
+    // file alone; the window gives it its sound when it plays (Window::startAudio).
+    auto engine = std::make_unique<eng::Engine>(settings, eng::desktopDrivers());
     if (options.verbose) engine->setStderrPriority(eng::kLogDebug);
     eng::EventRecord& record = engine->record();
     record.setKeeping(false);
