@@ -110,7 +110,7 @@ struct Transfer final : HttpTransfer {
     size_t headerBytes = 0;
     bool headersTooLarge = false;
 
-    // Guarded by the client's mutex.
+    // Guarded by the worker's mutex.
     bool cancelled = false;
     bool done = false;
     HttpReply response;
