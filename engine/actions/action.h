@@ -9,11 +9,11 @@
 // - Scale and rotation actions set their value absolutely from the value at their start.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/scene/geometry.h"
@@ -150,6 +150,8 @@ private:
         Node* node;  // null once all its actions were removed: the entry goes at the next clean-up
         std::vector<Running> actions;
     };
+    // A node's entry in targets_ is found through the place it keeps in the node (Node::actionSlot_).
+    static constexpr uint32_t kNoSlot = UINT32_MAX;
     struct Ticker {
         Node* node;  // null once removed
         uint64_t addedInFrame;
@@ -158,8 +160,7 @@ private:
     const Target* find(const Node* node) const;
     void compact();
 
-    std::vector<Target> targets_;                    // in the order the nodes got their first action
-    std::unordered_map<const Node*, size_t> index_;  // live entries of targets_
+    std::vector<Target> targets_;  // in the order the nodes got their first action
     std::vector<Ticker> tickers_;
     std::vector<ActionPtr> finished_;  // reused between frames
     uint64_t currentFrame_ = 0;

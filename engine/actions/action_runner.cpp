@@ -12,14 +12,15 @@
 
 namespace eng {
 
+// A node keeps the place of its entry while it has one; the entry's node is checked all the same.
 ActionRunner::Target* ActionRunner::find(const Node* node) {
-    auto it = index_.find(node);
-    return it == index_.end() ? nullptr : &targets_[it->second];
+    const uint32_t slot = node->actionSlot_;
+    return slot < targets_.size() && targets_[slot].node == node ? &targets_[slot] : nullptr;
 }
 
 const ActionRunner::Target* ActionRunner::find(const Node* node) const {
-    auto it = index_.find(node);
-    return it == index_.end() ? nullptr : &targets_[it->second];
+    const uint32_t slot = node->actionSlot_;
+    return slot < targets_.size() && targets_[slot].node == node ? &targets_[slot] : nullptr;
 }
 
 Action* ActionRunner::add(Node* target, ActionPtr action) {
@@ -27,9 +28,12 @@ Action* ActionRunner::add(Node* target, ActionPtr action) {
     Action* raw = action.get();
     raw->id_ = ++lastId_;
     const uint64_t frame = updating_ ? currentFrame_ : target->engine().director().frames();
-    auto [it, fresh] = index_.try_emplace(target, targets_.size());
-    if (fresh) targets_.push_back(Target{target, {}});
-    targets_[it->second].actions.push_back(Running{std::move(action), frame, false});
+    Target* t = find(target);
+    if (!t) {
+        target->actionSlot_ = static_cast<uint32_t>(targets_.size());
+        t = &targets_.emplace_back(Target{target, {}});
+    }
+    t->actions.push_back(Running{std::move(action), frame, false});
     raw->start(target);
     return raw;
 }
@@ -49,10 +53,10 @@ void ActionRunner::remove(const Node* target, uint64_t id) {
 }
 
 void ActionRunner::removeAll(Node* target) {
-    auto it = index_.find(target);
-    if (it == index_.end()) return;
-    Target& t = targets_[it->second];
-    index_.erase(it);
+    Target* found = find(target);
+    if (!found) return;
+    Target& t = *found;
+    target->actionSlot_ = kNoSlot;
     t.node = nullptr;
     dirty_ = true;
     if (target == stepping_) steppingStopped_ = true;
@@ -147,12 +151,12 @@ void ActionRunner::compact() {
         }
         actions.erase(actions.begin() + static_cast<std::ptrdiff_t>(live), actions.end());
         if (!t.node || actions.empty()) {
-            if (t.node) index_.erase(t.node);
+            if (t.node) t.node->actionSlot_ = kNoSlot;
             continue;
         }
         if (kept != i) {
             targets_[kept] = std::move(t);
-            index_[targets_[kept].node] = kept;
+            targets_[kept].node->actionSlot_ = static_cast<uint32_t>(kept);
         }
         ++kept;
     }
@@ -166,7 +170,8 @@ void ActionRunner::compact() {
 
 void ActionRunner::clear() {
     if (stepping_) steppingStopped_ = true;
-    index_.clear();
+    for (Target& t : targets_)
+        if (t.node) t.node->actionSlot_ = kNoSlot;
     for (Ticker& t : tickers_)
         t.node = nullptr;
     if (updating_) {

@@ -141,24 +141,27 @@ private:
     void insertChild(Node* child, int zOrder);
     void markDirty() { transformDirty_ = true; }
 
-    Engine* engine_;
-    Node* parent_ = nullptr;
-    std::vector<Node*> children_;
+    // What every frame reads and writes of a node its actions move and the renderer draws comes first and
+    // together (the flags, the transform and its cache, the children); what is used now and then follows.
+    bool running_ = false;
+    bool visible_ = true;
+    mutable bool transformDirty_ = true;
+    bool ignoreAnchor_ = false;
+    bool ticking_ = false;
+    uint8_t opacity_ = 255;
+    int zOrder_ = 0;
     Point position_;
+    double scaleX_ = 1, scaleY_ = 1, rotation_ = 0;
     Point anchor_{0.5, 0.5};
     Size contentSize_;
-    double scaleX_ = 1, scaleY_ = 1, rotation_ = 0;
-    int zOrder_ = 0;
+    mutable Transform toParent_;
+    std::vector<Node*> children_;
+    Engine* engine_;
+    Node* parent_ = nullptr;
     int tag_ = kNoTag;
     uint32_t orderOfArrival_ = 0;
-    uint32_t eventOrder_ = 0;  // position in drawing order, set by the dispatcher for each touch
-    uint8_t opacity_ = 255;
-    bool visible_ = true;
-    bool ignoreAnchor_ = false;
-    bool running_ = false;
-    bool ticking_ = false;
-    mutable bool transformDirty_ = true;
-    mutable Transform toParent_;
+    uint32_t eventOrder_ = 0;           // position in drawing order, set by the dispatcher for each touch
+    uint32_t actionSlot_ = UINT32_MAX;  // the place of its entry in the engine's action runner, if it has one
 
     friend class ActionRunner;
     friend class InputRouter;
