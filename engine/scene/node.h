@@ -142,7 +142,8 @@ private:
     void markDirty() { transformDirty_ = true; }
 
     // What every frame reads and writes of a node its actions move and the renderer draws comes first and
-    // together (the flags, the transform and its cache, the children); what is used now and then follows.
+    // together (the flags, the engine its actions ask, the transform and its cache, the children); what is
+    // used now and then follows.
     bool running_ = false;
     bool visible_ = true;
     mutable bool transformDirty_ = true;
@@ -150,13 +151,13 @@ private:
     bool ticking_ = false;
     uint8_t opacity_ = 255;
     int zOrder_ = 0;
+    Engine* engine_;
     Point position_;
     double scaleX_ = 1, scaleY_ = 1, rotation_ = 0;
     Point anchor_{0.5, 0.5};
     Size contentSize_;
     mutable Transform toParent_;
     std::vector<Node*> children_;
-    Engine* engine_;
     Node* parent_ = nullptr;
     int tag_ = kNoTag;
     uint32_t orderOfArrival_ = 0;
