@@ -45,11 +45,13 @@ const Scene* ActionRunner::steppingScene() const {
 void ActionRunner::remove(const Node* target, uint64_t id) {
     Target* t = find(target);
     if (!t || id == 0) return;
-    for (Running& r : t->actions)
+    for (size_t k = 0; k < t->actions.size(); ++k) {
+        Running& r = t->actions[k];
         if (!r.stopped && r.action->id() == id) {
             r.stopped = true;  // destroyed at the next clean-up, as a finished one
             dirty_ = true;
         }
+    }
 }
 
 void ActionRunner::removeAll(Node* target) {
@@ -61,21 +63,22 @@ void ActionRunner::removeAll(Node* target) {
     dirty_ = true;
     if (target == stepping_) steppingStopped_ = true;
     if (updating_) {
-        for (Running& r : t.actions)
-            r.stopped = true;
+        for (size_t k = 0; k < t.actions.size(); ++k)
+            t.actions[k].stopped = true;
         return;
     }
     // Destroyed after the bookkeeping: their destructors may reach back here.
-    std::vector<Running> doomed = std::move(t.actions);
-    t.actions.clear();
+    ActionList doomed = std::move(t.actions);
+    t.actions = ActionList{};
 }
 
 size_t ActionRunner::count(const Node* target) const {
     const Target* t = find(target);
     if (!t) return 0;
-    return static_cast<size_t>(std::count_if(t->actions.begin(), t->actions.end(), [](const Running& r) {
-        return !r.stopped && !r.action->isDone();
-    }));
+    size_t running = 0;
+    for (size_t k = 0; k < t->actions.size(); ++k)
+        if (!t->actions[k].stopped && !t->actions[k].action->isDone()) ++running;
+    return running;
 }
 
 void ActionRunner::addTicker(Node* target) {
@@ -139,9 +142,11 @@ void ActionRunner::compact() {
     size_t kept = 0;
     for (size_t i = 0; i < targets_.size(); ++i) {
         Target& t = targets_[i];
-        std::vector<Running>& actions = t.actions;
+        ActionList& actions = t.actions;
+        // Counted first: moving the first action out empties the list's count.
+        const size_t total = actions.size();
         size_t live = 0;
-        for (size_t k = 0; k < actions.size(); ++k) {
+        for (size_t k = 0; k < total; ++k) {
             if (actions[k].stopped) {
                 finished_.push_back(std::move(actions[k].action));
             } else {
@@ -149,7 +154,7 @@ void ActionRunner::compact() {
                 ++live;
             }
         }
-        actions.erase(actions.begin() + static_cast<std::ptrdiff_t>(live), actions.end());
+        actions.shrinkTo(live);
         if (!t.node || actions.empty()) {
             if (t.node) t.node->actionSlot_ = kNoSlot;
             continue;
@@ -177,8 +182,8 @@ void ActionRunner::clear() {
     if (updating_) {
         for (Target& t : targets_) {
             t.node = nullptr;
-            for (Running& r : t.actions)
-                r.stopped = true;
+            for (size_t k = 0; k < t.actions.size(); ++k)
+                t.actions[k].stopped = true;
         }
         dirty_ = true;
         return;
