@@ -98,7 +98,10 @@ void measure(benchmark::State& state, Frame frame) {
     const int count = static_cast<int>(state.range(0));
     eng::Engine engine;
     buildScene(engine, count);
-    frame(engine);  // the first drawing decodes and uploads the pictures
+    // The first drawing decodes and uploads the pictures; the quad renderer fills two lists in turn, so
+    // both get their room before the frames are counted.
+    frame(engine);
+    frame(engine);
     const uint64_t before = countingalloc::heapAllocations.load(std::memory_order_relaxed);
     for (auto _ : state)
         frame(engine);
