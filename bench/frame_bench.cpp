@@ -60,12 +60,12 @@ void buildScene(eng::Engine& engine, int count) {
     engine.pictures().setFolders({pictureFolder()});
     eng::Director& director = engine.director();
     director.setFrameInterval(0.016666668f);
-    eng::Scene* scene = eng::newScene();
-    eng::Layer* layer = eng::newLayer();
+    eng::Scene* scene = eng::newScene(engine);
+    eng::Layer* layer = eng::newLayer(engine);
     scene->add(layer);
     const std::vector<std::string> frames = {"bench_walk1.png", "bench_walk2.png", "bench_walk3.png"};
     for (int i = 0; i < count; ++i) {
-        eng::Sprite* s = eng::newSprite("bench_body.png");
+        eng::Sprite* s = eng::newSprite(engine, "bench_body.png");
         s->setPosition(20 + (i * 37) % 980, 20 + (i * 53) % 700);
         layer->add(s);
         s->run(eng::forever(

@@ -25,7 +25,8 @@ constexpr int kNoTag = -1;
 class Node : public Counted {
 public:
     virtual bool init() { return true; }
-    // The engine this node was made in: every service it uses is that engine's.
+    // The engine this node was made for (set by makeNode before init runs): every service it uses is
+    // that engine's.
     Engine& engine() const { return *engine_; }
     // Hands the new node's ownership to the engine's nursery until the end of the frame.
     void keepForFrame();
@@ -126,7 +127,7 @@ public:
     // The class name of the screen, for the trace; screens override it.
     virtual const char* typeName() const { return "Node"; }
 
-    Node();
+    Node() = default;
 
 protected:
     ~Node() override;
@@ -151,7 +152,7 @@ private:
     bool ticking_ = false;
     uint8_t opacity_ = 255;
     int zOrder_ = 0;
-    Engine* engine_;
+    Engine* engine_ = nullptr;
     Point position_;
     double scaleX_ = 1, scaleY_ = 1, rotation_ = 0;
     Point anchor_{0.5, 0.5};
@@ -167,14 +168,17 @@ private:
     friend class ActionRunner;
     friend class InputRouter;
     friend class Renderer;
+    template <class T, class... Args>
+    friend T* makeNode(Engine& engine, Args&&... args);
 };
 
-// Creates a node of class T the way every engine class is created: allocated, init() run, handed to the
-// nursery. Answers null when init() fails.
+// Creates a node of class T for `engine` the way every engine class is created: allocated, given its
+// engine, init() run, handed to the engine's nursery. Answers null when init() fails.
 template <class T, class... Args>
-T* makeNode(Args&&... args) {
+T* makeNode(Engine& engine, Args&&... args) {
     T* node = new (std::nothrow) T();
     if (!node) return nullptr;
+    static_cast<Node*>(node)->engine_ = &engine;
     if (!node->init(std::forward<Args>(args)...)) {
         node->letGo();
         return nullptr;
@@ -184,6 +188,6 @@ T* makeNode(Args&&... args) {
 }
 
 // A plain node, for grouping others.
-Node* newNode();
+Node* newNode(Engine& engine);
 
 }  // namespace eng

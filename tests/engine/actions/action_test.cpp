@@ -26,7 +26,7 @@ protected:
 
     // A sprite in the running scene; actions run now first advance in the next frame.
     eng::Sprite* sprite(Point at = {100, 100}) {
-        eng::Sprite* s = eng::newSprite("hero.png");
+        eng::Sprite* s = eng::newSprite(engine(), "hero.png");
         s->setPosition(at);
         layer()->add(s);
         return s;
@@ -126,7 +126,7 @@ TEST_F(ActionTest, ActionsRunDuringAFrameFirstAdvanceInTheNext) {
 }
 
 TEST_F(ActionTest, NodeOutsideTheRunningSceneKeepsItsActionsWaiting) {
-    eng::Sprite* s = eng::newSprite("hero.png");
+    eng::Sprite* s = eng::newSprite(engine(), "hero.png");
     s->keep();
     s->run(eng::moveBy(0.5, {100, 0}));
     steps(40);
@@ -452,7 +452,7 @@ public:
 };
 
 TEST_F(ActionTest, TickersRunAfterTheActionsOfRunningNodesAndMayGoMidFrame) {
-    auto* t = eng::makeNode<Ticking>();
+    auto* t = eng::makeNode<Ticking>(engine());
     layer()->add(t);
     t->setTicking(true);
     t->run(eng::moveBy(0.05, {30, 0}));
@@ -463,7 +463,7 @@ TEST_F(ActionTest, TickersRunAfterTheActionsOfRunningNodesAndMayGoMidFrame) {
 
     // A ticker destroyed by an action callback in the same frame is not ticked.
     int ticks = 0;
-    auto* doomed = eng::makeNode<Ticking>();
+    auto* doomed = eng::makeNode<Ticking>(engine());
     doomed->ticks = &ticks;
     layer()->add(doomed);
     doomed->setTicking(true);
