@@ -247,7 +247,7 @@ enum class Gone { Destroyed, Detached, SceneReplaced };
 class HttpDropTest : public HttpTest, public ::testing::WithParamInterface<Gone> {};
 
 TEST_P(HttpDropTest, ReplyIsDropped) {
-    eng::Node* node = eng::newNode();
+    eng::Node* node = eng::newNode(engine());
     layer()->add(node);
     driver().step();  // the nursery lets go: the layer alone owns the node
 
@@ -264,7 +264,7 @@ TEST_P(HttpDropTest, ReplyIsDropped) {
             node->detach();
             break;
         case Gone::SceneReplaced:
-            engine().director().switchTo(eng::newScene());
+            engine().director().switchTo(eng::newScene(engine()));
             break;
     }
     driver().advance(1);
@@ -487,9 +487,9 @@ struct HandTransport final : eng::HttpTransport {
 TEST(HttpTransportTest, TheClientDrivesWhateverTransportTheEngineWasMadeWith) {
     enginetest::TestApp app;
     eng::Layer* layer = nullptr;
-    app.makeScene = [&layer] {
-        eng::Scene* scene = eng::newScene();
-        layer = eng::newLayer();
+    app.makeScene = [&layer](eng::Engine& engine) {
+        eng::Scene* scene = eng::newScene(engine);
+        layer = eng::newLayer(engine);
         scene->add(layer);
         return scene;
     };
@@ -533,7 +533,7 @@ TEST(HttpTransportTest, TheClientDrivesWhateverTransportTheEngineWasMadeWith) {
     EXPECT_EQ(body, "ok");
 
     // The target goes before the reply is due: the transfer is cancelled and nothing is handed over.
-    eng::Node* gone = eng::newLayer();
+    eng::Node* gone = eng::newLayer(engine);
     layer->add(gone);
     http.get("https://example.invalid/b", gone,
              [&](eng::Http*, eng::HttpReply*) { repliedAt.push_back(-1); });
