@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "desktop/install_layout.h"
-#include "engine/platform/build_folder.h"
+#include "engine/base/build_folder.h"
 
 namespace desktop {
 

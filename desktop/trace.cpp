@@ -8,8 +8,8 @@
 
 #include <unistd.h>
 
-#include "engine/platform/decimal_text.h"
-#include "engine/platform/log.h"
+#include "engine/base/decimal_text.h"
+#include "engine/base/log.h"
 
 namespace desktop {
 namespace {

@@ -4,11 +4,11 @@
 
 #include "engine/actions/action.h"
 #include "engine/audio/audio.h"
+#include "engine/base/event_record.h"
+#include "engine/base/random.h"
 #include "engine/input/input_router.h"
 #include "engine/net/http.h"
 #include "engine/particles/particle_effect.h"
-#include "engine/platform/event_record.h"
-#include "engine/platform/random.h"
 #include "engine/render/picture.h"
 #include "engine/render/software_renderer.h"
 #include "engine/scene/counted.h"

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/platform/settings.h"
+#include "engine/base/settings.h"
 
 namespace eng {
 

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <set>
 
+#include "engine/base/event_record.h"
+#include "engine/base/log.h"
 #include "engine/engine.h"
-#include "engine/platform/event_record.h"
-#include "engine/platform/log.h"
 #include "engine/render/picture.h"
 #include "engine/scene/director.h"
 

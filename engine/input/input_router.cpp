@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/actions/action.h"
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 #include "engine/scene/director.h"
 #include "engine/scene/layer.h"
 #include "engine/scene/node.h"

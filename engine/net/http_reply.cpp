@@ -1,9 +1,9 @@
 // What every HTTP client of the engine shares, whatever carries the transfer (libcurl on the desktop, the
 // browser's fetch on the web): who still wants a reply, and how a reply is handed over.
+#include "engine/base/event_record.h"
+#include "engine/base/log.h"
 #include "engine/engine.h"
 #include "engine/net/http.h"
-#include "engine/platform/event_record.h"
-#include "engine/platform/log.h"
 #include "engine/scene/layer.h"
 #include "engine/scene/node.h"
 

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <numbers>
 
-#include "engine/platform/log.h"
-#include "engine/platform/random.h"
+#include "engine/base/log.h"
+#include "engine/base/random.h"
 #include "engine/render/picture.h"
 
 namespace eng {

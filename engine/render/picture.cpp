@@ -17,7 +17,7 @@
 #include <csetjmp>
 #endif
 
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/base/log.h"
 #include "engine/particles/particle_effect.h"
-#include "engine/platform/log.h"
 #include "engine/render/band_pool.h"
 #include "engine/render/frame_geometry.h"
 #include "engine/render/picture.h"

@@ -4,10 +4,10 @@
 
 #include "engine/actions/action.h"
 #include "engine/audio/audio.h"
+#include "engine/base/event_record.h"
+#include "engine/base/log.h"
 #include "engine/input/input_router.h"
 #include "engine/net/http.h"
-#include "engine/platform/event_record.h"
-#include "engine/platform/log.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/counted.h"
 #include "engine/scene/layer.h"

@@ -12,10 +12,10 @@
 #include "desktop/autoplay.h"
 #include "desktop/script.h"
 #include "desktop/trace.h"
+#include "engine/base/event_record.h"
+#include "engine/driver/headless_driver.h"
 #include "engine/engine.h"
-#include "engine/platform/event_record.h"
-#include "engine/platform/headless_driver.h"
-#include "engine/platform/library_hook.h"
+#include "engine/host/library_hook.h"
 #include "engine/scene/director.h"
 #include "engine/store/store.h"
 

@@ -11,10 +11,10 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/base/event_record.h"
+#include "engine/base/settings.h"
 #include "engine/engine.h"
 #include "engine/net/http.h"
-#include "engine/platform/event_record.h"
-#include "engine/platform/settings.h"
 #include "engine/scene/director.h"
 #include "engine/scene/layer.h"
 #include "engine/scene/node.h"

@@ -9,8 +9,8 @@
 #include <limits>
 #include <vector>
 
-#include "engine/platform/event_record.h"
-#include "engine/platform/log.h"
+#include "engine/base/event_record.h"
+#include "engine/base/log.h"
 #include "engine/render/picture.h"
 
 namespace fs = std::filesystem;

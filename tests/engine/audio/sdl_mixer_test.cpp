@@ -13,8 +13,8 @@
 #include <string>
 
 #include "engine/backend/sdl/sdl_audio.h"
+#include "engine/base/event_record.h"
 #include "engine/engine.h"
-#include "engine/platform/event_record.h"
 #include "tests/support/child_check.h"
 
 namespace fs = std::filesystem;

@@ -9,10 +9,10 @@
 #include <string>
 #include <thread>
 
+#include "engine/base/event_record.h"
+#include "engine/base/log.h"
+#include "engine/base/settings.h"
 #include "engine/net/http.h"
-#include "engine/platform/event_record.h"
-#include "engine/platform/log.h"
-#include "engine/platform/settings.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/engine/net/http_servers.h"
 

@@ -12,10 +12,10 @@
 #include <jpeglib.h>
 #include <zlib.h>
 
+#include "engine/base/event_record.h"
+#include "engine/base/fixed_step.h"
 #include "engine/input/input_delivery.h"
 #include "engine/particles/particle_effect.h"
-#include "engine/platform/event_record.h"
-#include "engine/platform/fixed_step.h"
 #include "engine/render/band_pool.h"
 #include "engine/render/picture.h"
 #include "engine/render/quad_renderer.h"

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/base/log.h"
 #include "engine/engine.h"
-#include "engine/platform/log.h"
 #include "engine/render/picture.h"
 #include "engine/scene/sprite.h"
 #include "tests/engine/engine_fixture.h"

@@ -1,13 +1,13 @@
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
 
+#include "engine/base/decimal_text.h"
+#include "engine/base/event_record.h"
 #include "engine/engine.h"
-#include "engine/platform/decimal_text.h"
-#include "engine/platform/event_record.h"
 #include "engine/scene/director.h"
 
 namespace eng {
