@@ -3,12 +3,18 @@
 //
 // Nodes reach their engine through `Node::engine()`; whatever else needs it is handed it. The engine
 // constructed last on a thread, and not yet destroyed, is that thread's running engine: the one place the
-// platform's callbacks (the library-load hook, the activity's calls into native code, the log) find it.
+// platform's callbacks (the library-load hook, the activity's calls into native code) find it, and its
+// log's destination.
+//
+// This header only names the services: any layer may include it, and includes the header of each service
+// it uses. The engine is put together above them all (driver/engine_services.cpp builds and wires its
+// services); what is here (engine.cpp) is the thread's chain of running engines.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
+#include "engine/base/log.h"
 #include "engine/base/settings.h"
 
 namespace eng {
@@ -29,7 +35,7 @@ class SoftwareRenderer;
 class Store;
 class Timers;
 
-class Engine {
+class Engine final : public LogDestination {
 public:
     // Takes the settings as they are; the store stays closed and the application absent until the
     // headless driver (or the program) boots the game.
@@ -44,7 +50,7 @@ public:
 
     Settings& settings() { return settings_; }
     const Settings& settings() const { return settings_; }
-    EventRecord& record() const { return *record_; }
+    EventRecord& record() const override { return *record_; }
     Nursery& nursery() const { return *nursery_; }
     Director& director() const { return *director_; }
     // False once the engine is being destroyed and its scenes go (what they do as they leave is not
@@ -74,13 +80,18 @@ public:
     void setActivityDouble(ActivityDouble* activity) { activityDouble_ = activity; }
 
     // Log lines below this priority are recorded but not written to stderr.
-    int stderrPriority() const { return stderrPriority_; }
+    int stderrPriority() const override { return stderrPriority_; }
     void setStderrPriority(int priority) { stderrPriority_ = priority; }
+    // A log line's time: the director's run clock.
+    double logTime() const override;
 
     // A fresh drawing-order stamp for a child being added.
     uint32_t nextArrival() { return ++arrivals_; }
 
 private:
+    // Makes `engine` the running engine of the calling thread (and its log's destination); answers the
+    // one that ran before.
+    static Engine* makeRunning(Engine* engine);
     // Takes this engine out of its thread's chain of running engines, wherever it stands in it.
     void unlinkFromRunningChain();
 
