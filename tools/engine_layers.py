@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
 """The include lines between the engine's folders, by layer: every include of a header in a folder above
-the includer's is listed (engine/README.md explains each one that stays). Exits 1 when there is one.
+the includer's is listed. engine/README.md, "Layers", draws the layers and explains each pair of folders
+whose includes run up ("- `scene/` -> `actions/`: ..."). Exits 1 when the code and the README disagree: an
+upward pair the README does not explain, one it explains that the code no longer has, or a picture whose
+layers are not these in this order.
 
 Usage: tools/engine_layers.py [--all]   (--all lists every edge between folders, not only the upward ones)
 """
@@ -15,6 +18,20 @@ LAYERS = ["base", "assets", "engine", "scene", "actions", "input", "particles", 
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 INCLUDE = re.compile(r'^\s*#\s*include\s+"engine/([^"]+)"')
+EXPLAINED = re.compile(r"^- `(\w+)/` -> `(\w+)/`:")
+PICTURED = re.compile(r"^  (\w+)(/|\.h)\s")
+
+
+def readme_layers():
+    """The pairs the README explains, and the layers of its picture from the bottom up."""
+    text = (ROOT / "engine" / "README.md").read_text()
+    section = text[text.index("## Layers"):]
+    section = section[:section.index("\n## ", 1)]
+    explained = {m.groups() for m in map(EXPLAINED.match, section.splitlines()) if m}
+    picture = section[section.index("```") + 3:]
+    picture = picture[:picture.index("```")]
+    pictured = [m.group(1) for m in map(PICTURED.match, picture.splitlines()) if m]
+    return explained, pictured[::-1]
 
 
 def folder(relative):
@@ -47,12 +64,20 @@ def main():
     lines = sum(len(v) for v in edges.values())
     print(f"{len(edges)} folder pairs ({lines} include lines) between the engine's folders; "
           f"{len(upward)} pairs ({sum(len(v) for v in upward.values())} lines) run upward")
+    explained, pictured = readme_layers()
     for pair in sorted(edges if show_all else upward, key=lambda p: (LAYERS.index(p[0]), LAYERS.index(p[1]))):
-        mark = "UP " if pair in upward else "   "
+        mark = "   " if pair not in upward else "UP " if pair in explained else "UP, NOT EXPLAINED "
         print(f"{mark}{pair[0]} -> {pair[1]}")
         for include in edges[pair]:
             print(f"      {include}")
-    return 1 if upward else 0
+    failed = False
+    for pair in sorted(explained - set(upward)):
+        print(f"engine/README.md explains {pair[0]} -> {pair[1]}, which no include runs up any more")
+        failed = True
+    if pictured != LAYERS:
+        print(f"engine/README.md draws the layers {' < '.join(pictured)}; they are {' < '.join(LAYERS)}")
+        failed = True
+    return 1 if failed or set(upward) - explained else 0
 
 
 if __name__ == "__main__":
