@@ -10,7 +10,7 @@ thread_local Engine* runningEngine = nullptr;
 Engine* Engine::makeRunning(Engine* engine) {
     Engine* const before = runningEngine;
     runningEngine = engine;
-    setLogDestination(engine);
+    setLogDestination(engine ? &engine->log_ : nullptr);
     return before;
 }
 

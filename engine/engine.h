@@ -35,7 +35,7 @@ class SoftwareRenderer;
 class Store;
 class Timers;
 
-class Engine final : public LogDestination {
+class Engine {
 public:
     // Takes the settings as they are; the store stays closed and the application absent until the
     // headless driver (or the program) boots the game.
@@ -50,7 +50,7 @@ public:
 
     Settings& settings() { return settings_; }
     const Settings& settings() const { return settings_; }
-    EventRecord& record() const override { return *record_; }
+    EventRecord& record() const { return *record_; }
     Nursery& nursery() const { return *nursery_; }
     Director& director() const { return *director_; }
     // False once the engine is being destroyed and its scenes go (what they do as they leave is not
@@ -80,15 +80,27 @@ public:
     void setActivityDouble(ActivityDouble* activity) { activityDouble_ = activity; }
 
     // Log lines below this priority are recorded but not written to stderr.
-    int stderrPriority() const override { return stderrPriority_; }
+    int stderrPriority() const { return stderrPriority_; }
     void setStderrPriority(int priority) { stderrPriority_ = priority; }
-    // A log line's time: the director's run clock.
-    double logTime() const override;
 
     // A fresh drawing-order stamp for a child being added.
     uint32_t nextArrival() { return ++arrivals_; }
 
 private:
+    // The log's destination while this engine runs: its record, its stderr priority and the director's run
+    // clock. (A member, so that the engine itself stays a plain class: the window module, which links no
+    // engine, uses it.)
+    class Log final : public LogDestination {
+    public:
+        explicit Log(const Engine& engine) : engine_(engine) {}
+        int stderrPriority() const override { return engine_.stderrPriority(); }
+        EventRecord& record() const override { return engine_.record(); }
+        double logTime() const override;
+
+    private:
+        const Engine& engine_;
+    };
+
     // Makes `engine` the running engine of the calling thread (and its log's destination); answers the
     // one that ran before.
     static Engine* makeRunning(Engine* engine);
@@ -117,6 +129,7 @@ private:
     Engine* previous_ = nullptr;  // the engine that ran on this thread before this one was made
     int stderrPriority_ = 4;
     uint32_t arrivals_ = 0;
+    Log log_{*this};
 };
 
 }  // namespace eng

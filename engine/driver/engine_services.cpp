@@ -63,8 +63,8 @@ Engine::~Engine() {
     unlinkFromRunningChain();
 }
 
-double Engine::logTime() const {
-    return director_->runTime();
+double Engine::Log::logTime() const {
+    return engine_.director().runTime();
 }
 
 SoftwareRenderer& Engine::offscreen() {
