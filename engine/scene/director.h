@@ -3,9 +3,9 @@
 // One frame, in order: (1) the input queued for it, (2) actions and particles, (3) due timers,
 // (4) finished HTTP replies, (5) a pending scene change, (6) the nursery. The scenes know no network: the
 // engine that owns the HTTP client hands the director step (4). While a transition runs the input router
-// takes no input (it asks `inTransition()`). Drawing is not part of it: the
-// program's loop draws the director's frame after the frames it stepped (the window once per displayed
-// frame, a screenshot when it is due).
+// takes no input (it asks `inTransition()`). Drawing is not part of the frame: the program's loop draws
+// the director's frame after the frames it stepped (the window once per displayed frame, a screenshot
+// when it is due).
 // A replace asked for during a frame happens at its end; of several the last wins and the others are
 // destroyed without entering. The incoming scene enters when its transition starts; the outgoing one stops
 // its timers at the request, and exits and is destroyed when the transition ends. A scene cannot replace
