@@ -1,7 +1,5 @@
 #include "engine/engine.h"
 
-#include <cassert>
-
 namespace eng {
 namespace {
 thread_local Engine* runningEngine = nullptr;
@@ -27,11 +25,6 @@ void Engine::unlinkFromRunningChain() {
             return;
         }
     }
-}
-
-Engine& Engine::running() {
-    assert(runningEngine && "no engine runs on this thread");
-    return *runningEngine;
 }
 
 Engine* Engine::runningOrNull() {

@@ -23,7 +23,7 @@ constexpr uint32_t kEffectStream = 0x70617274;
 }  // namespace
 
 Engine::Engine(Settings settings) : settings_(std::move(settings)) {
-    // Services are built with this engine running, so that whatever they make belongs to it.
+    // Services are built with this engine running, so that what they log goes to its record.
     previous_ = makeRunning(this);
     record_ = std::make_unique<EventRecord>();
     random_ = std::make_unique<Random>(settings_.seed);

@@ -39,7 +39,7 @@ class InputDeliveryTest : public enginetest::EngineTest {
 protected:
     void SetUp() override {
         boot();
-        notes_ = eng::makeNode<TouchNotes>();
+        notes_ = eng::makeNode<TouchNotes>(engine());
         notes_->setTouchSwitch(true);
         notes_->setKeySwitch(true);
         layer()->add(notes_);
