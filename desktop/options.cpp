@@ -5,8 +5,8 @@
 #include <system_error>
 
 #include "desktop/install_layout.h"
-#include "engine/platform/build_folder.h"
-#include "engine/platform/float_chars.h"
+#include "engine/base/build_folder.h"
+#include "engine/base/float_chars.h"
 
 namespace desktop {
 

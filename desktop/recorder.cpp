@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/platform/float_chars.h"
+#include "engine/base/float_chars.h"
 #include "engine/scene/director.h"
 #include "engine/scene/view.h"
 

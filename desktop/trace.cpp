@@ -7,9 +7,9 @@
 
 #include <unistd.h>
 
-#include "engine/platform/decimal_text.h"
-#include "engine/platform/float_chars.h"
-#include "engine/platform/log.h"
+#include "engine/base/decimal_text.h"
+#include "engine/base/float_chars.h"
+#include "engine/base/log.h"
 
 namespace desktop {
 namespace {

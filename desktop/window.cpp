@@ -10,11 +10,11 @@
 #include "desktop/options.h"
 #include "engine/assets/desktop_picture_codec.h"
 #include "engine/audio/audio.h"
+#include "engine/base/fixed_step.h"
+#include "engine/base/language.h"
+#include "engine/base/settings.h"
+#include "engine/driver/headless_driver.h"
 #include "engine/engine.h"
-#include "engine/platform/fixed_step.h"
-#include "engine/platform/headless_driver.h"
-#include "engine/platform/language.h"
-#include "engine/platform/settings.h"
 #include "engine/render/band_pool.h"
 #include "engine/render/quad_renderer.h"
 #include "engine/scene/director.h"
@@ -24,8 +24,8 @@
 
 #include "engine/backend/sdl/sdl_module.h"
 #include "engine/backend/sdl/sdl_window.h"
+#include "engine/base/log.h"
 #include "engine/input/input_delivery.h"
-#include "engine/platform/log.h"
 #endif
 
 namespace desktop {

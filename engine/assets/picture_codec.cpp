@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "engine/assets/picture_header.h"
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 
 namespace eng {
 namespace {

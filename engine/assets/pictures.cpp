@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 
 #include "engine/assets/picture_header.h"
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 
 namespace eng {
 

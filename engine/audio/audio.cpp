@@ -6,8 +6,8 @@
 
 #include "engine/assets/pictures.h"
 #include "engine/engine.h"
-#include "engine/platform/event_record.h"
-#include "engine/platform/log.h"
+#include "engine/base/event_record.h"
+#include "engine/base/log.h"
 #include "engine/scene/director.h"
 
 namespace eng {

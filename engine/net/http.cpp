@@ -8,9 +8,9 @@
 
 #include "engine/engine.h"
 #include "engine/net/http_transport.h"
-#include "engine/platform/event_record.h"
-#include "engine/platform/log.h"
-#include "engine/platform/settings.h"
+#include "engine/base/event_record.h"
+#include "engine/base/log.h"
+#include "engine/base/settings.h"
 #include "engine/scene/director.h"
 #include "engine/scene/layer.h"
 #include "engine/scene/node.h"

@@ -5,7 +5,7 @@
 #include <unordered_map>
 
 #include "engine/particles/particle_effect.h"
-#include "engine/platform/float_chars.h"
+#include "engine/base/float_chars.h"
 
 namespace eng {
 

@@ -9,8 +9,8 @@
 #include <numbers>
 
 #include "engine/assets/pictures.h"
-#include "engine/platform/log.h"
-#include "engine/platform/random.h"
+#include "engine/base/log.h"
+#include "engine/base/random.h"
 
 namespace eng {
 

@@ -8,7 +8,7 @@
 #include "engine/assets/pictures.h"
 #include "engine/engine.h"
 #include "engine/particles/particle_effect.h"
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 #include "engine/render/band_pool.h"
 #include "engine/render/frame_geometry.h"
 #include "engine/scene/layer.h"

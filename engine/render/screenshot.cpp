@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/base/log.h"
 #include "engine/engine.h"
-#include "engine/platform/log.h"
 #include "engine/render/band_pool.h"
 #include "engine/render/software_renderer.h"
 

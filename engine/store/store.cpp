@@ -14,9 +14,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "engine/base/event_record.h"
+#include "engine/base/log.h"
 #include "engine/engine.h"
-#include "engine/platform/event_record.h"
-#include "engine/platform/log.h"
 #include "engine/scene/director.h"
 
 namespace eng {

@@ -6,7 +6,7 @@
 
 #include "engine/backend/sdl/sdl_audio.h"
 #include "engine/backend/sdl/sdl_window.h"
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 
 namespace eng {
 namespace {

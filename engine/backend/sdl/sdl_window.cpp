@@ -9,9 +9,9 @@
 #include <cstddef>
 #include <cstdlib>
 
+#include "engine/base/log.h"
+#include "engine/host/application.h"
 #include "engine/input/input_delivery.h"
-#include "engine/platform/application.h"
-#include "engine/platform/log.h"
 #include "engine/render/software_renderer.h"
 #include "engine/scene/director.h"
 #include "engine/scene/view.h"

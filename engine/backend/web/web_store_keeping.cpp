@@ -8,7 +8,7 @@
 
 #include <sys/stat.h>
 
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 
 namespace eng {
 namespace {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "engine/assets/pictures.h"
-#include "engine/platform/event_record.h"
-#include "engine/platform/log.h"
+#include "engine/base/event_record.h"
+#include "engine/base/log.h"
 
 namespace fs = std::filesystem;
 using eng::Audio;

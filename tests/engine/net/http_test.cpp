@@ -11,9 +11,9 @@
 
 #include "engine/net/http.h"
 #include "engine/net/http_transport.h"
-#include "engine/platform/event_record.h"
-#include "engine/platform/log.h"
-#include "engine/platform/settings.h"
+#include "engine/base/event_record.h"
+#include "engine/base/log.h"
+#include "engine/base/settings.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/engine/net/http_servers.h"
 

@@ -12,13 +12,11 @@
 #include <jpeglib.h>
 #include <zlib.h>
 
+#include "engine/base/event_record.h"
+#include "engine/particles/particle_effect.h"
+#include "engine/render/band_pool.h"
 #include "engine/assets/desktop_picture_codec.h"
 #include "engine/assets/picture_header.h"
-#include "engine/input/input_delivery.h"
-#include "engine/particles/particle_effect.h"
-#include "engine/platform/event_record.h"
-#include "engine/platform/fixed_step.h"
-#include "engine/render/band_pool.h"
 #include "engine/render/quad_renderer.h"
 #include "engine/render/screenshot.h"
 #include "engine/render/software_renderer.h"
@@ -32,7 +30,6 @@
 #if PANIPURI_HAVE_SDL
 #include <SDL.h>
 
-#include "engine/backend/sdl/sdl_audio.h"
 #include "engine/backend/sdl/sdl_window.h"
 #endif
 
@@ -1317,103 +1314,6 @@ TEST_F(RenderTest, AButtonsOpacityFadesItsPicturesAndALayersItsColour) {
     }
 }
 
-// --- the window's path into the game ------------------------------------------------------------------
-
-// Notes where its touches land, in design points.
-class TouchNotes : public eng::Layer {
-public:
-    std::vector<std::string> notes;
-    bool touchDown(eng::Touch* t) override {
-        notes.push_back(at("began", t));
-        return true;
-    }
-    void touchMove(eng::Touch* t) override { notes.push_back(at("moved", t)); }
-    void touchUp(eng::Touch* t) override { notes.push_back(at("ended", t)); }
-    void keyUp(eng::KeyCode code) override {
-        notes.push_back("key " + std::to_string(static_cast<int>(code)));
-    }
-    static std::string at(const char* what, const eng::Touch* t) {
-        char buf[96];
-        std::snprintf(buf, sizeof buf, "%s %.1f %.1f from %.1f %.1f", what, t->point().x, t->point().y,
-                      t->startPoint().x, t->startPoint().y);
-        return buf;
-    }
-};
-
-class InputDeliveryTest : public enginetest::EngineTest {
-protected:
-    void SetUp() override {
-        boot();
-        notes_ = eng::makeNode<TouchNotes>(engine());
-        notes_->setTouchSwitch(true);
-        notes_->setKeySwitch(true);
-        layer()->add(notes_);
-        driver().step();
-    }
-    std::vector<eng::RecordedEvent> inputs() const {
-        std::vector<eng::RecordedEvent> out;
-        for (const auto& e : driver_->events())
-            if (e.kind == eng::EventKind::Input) out.push_back(e);
-        return out;
-    }
-    TouchNotes* notes_ = nullptr;
-};
-
-TEST_F(InputDeliveryTest, WindowPixelsBecomeDesignPointsThroughTheView) {
-    // A frame twice the design size: pixel (200, 568) is design (100, 100).
-    engine().director().view()->setFrameSize(2048, 1536);
-    eng::Point design;
-    EXPECT_TRUE(eng::deliverTouch(engine(), eng::TouchPhase::Began, {200, 1336}, &design));
-    EXPECT_EQ(design, eng::Point(100, 100));
-    eng::deliverTouch(engine(), eng::TouchPhase::Moved, {400, 1136});
-    eng::deliverTouch(engine(), eng::TouchPhase::Ended, {400, 1136});
-    EXPECT_TRUE(eng::deliverKey(engine(), 6));
-    EXPECT_EQ(notes_->notes, (std::vector<std::string>{"began 100.0 100.0 from 100.0 100.0",
-                                                       "moved 200.0 200.0 from 100.0 100.0",
-                                                       "ended 200.0 200.0 from 100.0 100.0", "key 6"}));
-    const auto in = inputs();
-    ASSERT_EQ(in.size(), 4u);
-    EXPECT_EQ(in[0].text, "down");
-    EXPECT_EQ(in[1].text, "move");
-    EXPECT_EQ(in[2].text, "up");
-    EXPECT_EQ(in[3].text, "key");
-    EXPECT_EQ(in[3].value, 6);
-    EXPECT_DOUBLE_EQ(in[1].x, 200);
-    EXPECT_DOUBLE_EQ(in[1].y, 200);
-    EXPECT_TRUE(in[2].flag);
-}
-
-TEST_F(InputDeliveryTest, NothingIsDeliveredWhilePausedButItIsRecorded) {
-    engine().director().pause();
-    EXPECT_FALSE(eng::deliverTouch(engine(), eng::TouchPhase::Began, {100, 100}));
-    EXPECT_FALSE(eng::deliverKey(engine(), 6));
-    engine().director().resume();
-    EXPECT_TRUE(notes_->notes.empty());
-    const auto in = inputs();
-    ASSERT_EQ(in.size(), 2u);
-    EXPECT_FALSE(in[0].flag);
-    EXPECT_FALSE(in[1].flag);
-}
-
-TEST(FixedStepTest, SpendsRealTimeInWholeFramesAndDropsALongStall) {
-    eng::FixedStep clock(1.0 / 60, 4);
-    EXPECT_EQ(clock.advance(0.010), 0);
-    EXPECT_EQ(clock.advance(0.010), 1);  // 20 ms: one frame, 3.3 ms left over
-    EXPECT_EQ(clock.advance(1.0 / 60), 1);
-    EXPECT_EQ(clock.advance(3.0 / 60), 3);
-    EXPECT_NEAR(clock.untilNext(), 1.0 / 60 - 0.02 + 1.0 / 60, 1e-9);
-    // A two-second stall: capped, and the backlog is not carried into the next frames.
-    EXPECT_EQ(clock.advance(2.0), 4);
-    EXPECT_EQ(clock.advance(0.001), 0);
-    // Sixty displayed frames of exactly one interval step sixty frames, with no drift.
-    eng::FixedStep exact(0.016666668f, 5);
-    int steps = 0;
-    for (int i = 0; i < 600; ++i)
-        steps += exact.advance(0.016666668f);
-    EXPECT_EQ(steps, 600);
-    EXPECT_EQ(exact.advance(-1), 0);
-}
-
 #if PANIPURI_HAVE_SDL
 // Needs a display (a virtual one will do: Xvfb). It runs in a child process, which leaves without the leak
 // check: the system's display libraries keep a few allocations of their own until the process ends.
@@ -1572,76 +1472,6 @@ INSTANTIATE_TEST_SUITE_P(
         ParityCase{"clock_late", [](WindowParityTest& t) { t.transition(TransitionKind::ClockWipe, 0.8); }}),
     [](const ::testing::TestParamInfo<ParityCase>& info) { return std::string(info.param.name); });
 
-// A short mono WAV, named as the game names its sounds.
-std::string writeSound(const std::string& dir) {
-    const std::string path = dir + "/Tap.mp3";
-    const uint32_t rate = 8000, samples = 8000;  // one second
-    std::vector<uint8_t> wav;
-    auto u32 = [&](uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            wav.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    };
-    auto u16 = [&](uint16_t v) {
-        wav.push_back(static_cast<uint8_t>(v));
-        wav.push_back(static_cast<uint8_t>(v >> 8));
-    };
-    auto tag = [&](const char* t) { wav.insert(wav.end(), t, t + 4); };
-    tag("RIFF"), u32(36 + samples), tag("WAVE");
-    tag("fmt "), u32(16), u16(1), u16(1), u32(rate), u32(rate), u16(1), u16(8);
-    tag("data"), u32(samples);
-    for (uint32_t i = 0; i < samples; ++i)
-        wav.push_back(static_cast<uint8_t>(i % 16 < 8 ? 96 : 160));
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return {};
-    std::fwrite(wav.data(), 1, wav.size(), f);
-    std::fclose(f);
-    return path;
-}
-
-// Both in child processes: SDL's audio state is the process's.
-TEST_F(RenderTest, TheMixerPlaysLoadsOncePausesAndResumes) {
-    // The child runs afresh (fork and exec): a plain fork copies the engine's HTTP worker's locks as they
-    // were, and may find the allocator's held.
-    const std::string sound = writeSound(dir_);
-    ASSERT_FALSE(sound.empty());
-    auto check = [&]() -> std::string {
-        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-        eng::SdlAudioBackend audio;
-        if (!audio.isOpen()) return "no mixer on the dummy driver";
-        audio.play(1, sound, true, 1, -0.5f, 0.5f);
-        audio.play(2, sound, false, 1, 0, 1);
-        audio.play(3, dir_ + "/nothing.mp3", false, 1, 0, 1);  // logged, plays nothing
-        audio.play(4, "", false, 1, 0, 1);                     // not in the asset folders
-        if (audio.playingEffects() != 2) return "playing " + std::to_string(audio.playingEffects());
-        audio.setEffectVolume(0.25f);
-        audio.pauseEffects();
-        audio.resumeEffects();
-        audio.pauseMusic();
-        audio.resumeMusic();  // no music: nothing happens
-        audio.setMusicVolume(0.5f);
-        return "";
-    };
-    testsupport::expectPassesInAChild(check);
-}
-
-TEST_F(RenderTest, WithoutAnAudioDeviceTheMixerSaysSoOnceAndPlaysNothing) {
-    // The child runs afresh (fork and exec): a plain fork copies the engine's HTTP worker's locks as they
-    // were, and may find the allocator's held.
-    const std::string sound = writeSound(dir_);
-    auto check = [&]() -> std::string {
-        ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-        eng::SdlAudioBackend audio;
-        if (audio.isOpen()) return "opened a device that is not there";
-        audio.play(1, sound, false, 1, 0, 1);
-        audio.setEffectVolume(0.5f);
-        audio.resumeMusic();
-        int said = 0;
-        for (const std::string& line : driver().logLines())
-            said += line.find("no audio device") == 0;
-        return said == 1 ? "" : "said " + std::to_string(said) + " times";
-    };
-    testsupport::expectPassesInAChild(check);
-}
 #endif
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include "engine/assets/pictures.h"
 #include "engine/engine.h"
 #include "engine/particles/particle_effect.h"
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 #include "engine/scene/button.h"
 #include "engine/scene/sprite.h"
 #include "tests/engine/engine_fixture.h"

@@ -16,8 +16,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "engine/platform/event_record.h"
-#include "engine/platform/log.h"
+#include "engine/base/event_record.h"
+#include "engine/base/log.h"
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "engine/platform/settings.h"
+#include "engine/base/settings.h"
 
 namespace eng {
 

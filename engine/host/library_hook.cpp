@@ -1,4 +1,4 @@
-#include "engine/platform/library_hook.h"
+#include "engine/host/library_hook.h"
 
 #include <atomic>
 #include <mutex>

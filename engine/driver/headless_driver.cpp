@@ -1,4 +1,4 @@
-#include "engine/platform/headless_driver.h"
+#include "engine/driver/headless_driver.h"
 
 #include <stdlib.h>
 
@@ -7,14 +7,14 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "engine/assets/pictures.h"
 #include "engine/audio/audio.h"
+#include "engine/base/build_folder.h"
 #include "engine/engine.h"
+#include "engine/host/application.h"
+#include "engine/host/library_hook.h"
 #include "engine/input/input_delivery.h"
 #include "engine/input/input_router.h"
-#include "engine/platform/application.h"
-#include "engine/platform/build_folder.h"
-#include "engine/platform/library_hook.h"
+#include "engine/assets/pictures.h"
 #include "engine/scene/director.h"
 #include "engine/scene/layer.h"
 #include "engine/scene/view.h"

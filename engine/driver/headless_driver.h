@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/platform/event_record.h"
-#include "engine/platform/settings.h"
+#include "engine/base/event_record.h"
+#include "engine/base/settings.h"
 #include "engine/scene/geometry.h"
 
 namespace eng {

@@ -1,17 +1,17 @@
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
 
-#include "engine/engine.h"
-#include "engine/platform/decimal_text.h"
-#include "engine/platform/event_record.h"
-#include "engine/scene/director.h"
+#include "engine/base/decimal_text.h"
+#include "engine/base/event_record.h"
 
 namespace eng {
 namespace {
+
+thread_local LogDestination* threadDestination = nullptr;
 
 // The longest line. A longer one keeps its start and its last kKeptEnd bytes, with kCutMark between them:
 // its last words are often what it says (a failure's reason after a long address).
@@ -109,10 +109,14 @@ void formatLine(std::string& text, const char* fmt, va_list args) {
 
 }  // namespace
 
+void setLogDestination(LogDestination* destination) {
+    threadDestination = destination;
+}
+
 void logAtV(int priority, const char* tag, const char* fmt, va_list args) {
-    Engine* engine = Engine::runningOrNull();
-    const bool toStderr = priority >= (engine ? engine->stderrPriority() : kLogInfo);
-    const bool toRecord = engine && engine->record().listening();
+    LogDestination* const destination = threadDestination;
+    const bool toStderr = priority >= (destination ? destination->stderrPriority() : kLogInfo);
+    const bool toRecord = destination && destination->record().listening();
     // A line nobody reads is not even formatted (the game's per-frame debug lines, in a run without a
     // trace).
     if (!toStderr && !toRecord) return;
@@ -132,11 +136,11 @@ void logAtV(int priority, const char* tag, const char* fmt, va_list args) {
     if (!toRecord) return;
     const bool wasBusy = reused.busy;
     reused.busy = true;
-    e.t = engine->director().runTime();
+    e.t = destination->logTime();
     e.kind = EventKind::Log;
     e.priority = priority;
     e.tag.assign(tag ? tag : "");
-    engine->record().add(static_cast<const RecordedEvent&>(e));
+    destination->record().add(static_cast<const RecordedEvent&>(e));
     reused.busy = wasBusy;
 }
 

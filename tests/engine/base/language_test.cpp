@@ -1,4 +1,4 @@
-#include "engine/platform/language.h"
+#include "engine/base/language.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "engine/platform/random.h"
-#include "engine/platform/settings.h"
+#include "engine/base/random.h"
+#include "engine/base/settings.h"
 
 using eng::Language;
 

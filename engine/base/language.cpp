@@ -1,9 +1,9 @@
-#include "engine/platform/language.h"
+#include "engine/base/language.h"
 
 #include <cstdlib>
 #include <string_view>
 
-#include "engine/platform/settings.h"
+#include "engine/base/settings.h"
 
 namespace eng {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/platform/event_record.h"
+#include "engine/base/event_record.h"
 
 namespace eng {
 

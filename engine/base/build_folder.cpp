@@ -1,4 +1,4 @@
-#include "engine/platform/build_folder.h"
+#include "engine/base/build_folder.h"
 
 #include <filesystem>
 #include <system_error>

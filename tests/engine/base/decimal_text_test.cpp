@@ -1,4 +1,4 @@
-#include "engine/platform/decimal_text.h"
+#include "engine/base/decimal_text.h"
 
 #include <gtest/gtest.h>
 

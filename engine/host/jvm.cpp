@@ -1,4 +1,4 @@
-#include "engine/platform/jvm.h"
+#include "engine/host/jvm.h"
 
 #include <dlfcn.h>
 #include <stdlib.h>
@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "engine/platform/library_hook.h"
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
+#include "engine/host/library_hook.h"
 
 #ifdef PANIPURI_HAVE_JNI_HEADERS
 #include <jni.h>

@@ -1,13 +1,13 @@
-#include "engine/platform/java_bridge.h"
+#include "engine/host/java_bridge.h"
 
 #include <string>
 #include <vector>
 
+#include "engine/base/event_record.h"
+#include "engine/base/log.h"
 #include "engine/engine.h"
-#include "engine/platform/activity_double.h"
-#include "engine/platform/event_record.h"
-#include "engine/platform/jvm.h"
-#include "engine/platform/log.h"
+#include "engine/host/activity_double.h"
+#include "engine/host/jvm.h"
 #include "engine/scene/director.h"
 
 #ifdef PANIPURI_HAVE_JNI_HEADERS

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/base/event_record.h"
+#include "engine/base/log.h"
 #include "engine/engine.h"
-#include "engine/platform/event_record.h"
-#include "engine/platform/log.h"
 
 namespace {
 
