@@ -31,6 +31,7 @@
 #include "engine/base/log.h"
 #include "engine/base/settings.h"
 #include "engine/driver/headless_driver.h"
+#include "engine/driver/platform_drivers.h"
 #include "engine/engine.h"
 #include "engine/host/jvm.h"
 #include "engine/scene/director.h"

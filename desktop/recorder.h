@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/base/event_record.h"
-#include "engine/scene/geometry.h"
+#include "engine/base/geometry.h"
 
 namespace desktop {
 

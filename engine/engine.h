@@ -19,7 +19,6 @@
 
 #include "engine/base/log.h"
 #include "engine/base/settings.h"
-#include "engine/platform_drivers.h"
 
 namespace eng {
 
@@ -32,6 +31,8 @@ class EventRecord;
 class Http;
 class InputRouter;
 class Nursery;
+class PictureCodec;
+struct PlatformDrivers;
 class ParticleLibrary;
 class Pictures;
 class Random;
@@ -43,10 +44,12 @@ class Engine {
 public:
     // Takes the settings as they are; the store stays closed and the application absent until the
     // headless driver (or the program) boots the game.
-    // The platform's drivers are the desktop's unless the program hands others. The picture codec must be
-    // given; without a transport every request fails, without a keeping the store's file alone keeps it,
+    // The platform's drivers (driver/platform_drivers.h) are the desktop's unless the program hands others
+    // (the desktop's form is built into the native engine only, with those drivers). The picture codec must
+    // be given; without a transport every request fails, without a keeping the store's file alone keeps it,
     // without a sound backend the game is silent.
-    explicit Engine(Settings settings = {}, PlatformDrivers drivers = desktopDrivers());
+    explicit Engine(Settings settings = {});
+    Engine(Settings settings, PlatformDrivers drivers);
     ~Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "app/scene_scaffold.h"
+#include "engine/base/geometry.h"
 #include "engine/scene/button.h"
-#include "engine/scene/geometry.h"
 
 class LanguageSelection : public Screen<LanguageSelection> {
 public:

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "app/scene_scaffold.h"
-#include "engine/scene/geometry.h"
+#include "engine/base/geometry.h"
 #include "engine/scene/sprite.h"
 
 namespace eng {

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "app/scene_scaffold.h"
+#include "engine/base/geometry.h"
 #include "engine/scene/button.h"
-#include "engine/scene/geometry.h"
 #include "engine/scene/sprite.h"
 
 class MainScreen : public Screen<MainScreen> {

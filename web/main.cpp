@@ -37,6 +37,7 @@
 #include "engine/base/language.h"
 #include "engine/base/log.h"
 #include "engine/driver/headless_driver.h"
+#include "engine/driver/platform_drivers.h"
 #include "engine/engine.h"
 #include "engine/input/input_delivery.h"
 #include "engine/render/quad_renderer.h"

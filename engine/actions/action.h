@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/scene/geometry.h"
+#include "engine/base/geometry.h"
 
 namespace eng {
 

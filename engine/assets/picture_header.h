@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/scene/geometry.h"
+#include "engine/base/geometry.h"
 
 namespace eng {
 

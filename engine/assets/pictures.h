@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/scene/geometry.h"
+#include "engine/base/geometry.h"
 
 namespace eng {
 

@@ -9,6 +9,7 @@
 #include "engine/audio/audio.h"
 #include "engine/base/event_record.h"
 #include "engine/base/random.h"
+#include "engine/driver/platform_drivers.h"
 #include "engine/input/input_router.h"
 #include "engine/net/http.h"
 #include "engine/particles/particle_effect.h"

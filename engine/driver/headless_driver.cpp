@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "engine/assets/pictures.h"
 #include "engine/audio/audio.h"
 #include "engine/base/build_folder.h"
 #include "engine/engine.h"
@@ -14,7 +15,6 @@
 #include "engine/host/library_hook.h"
 #include "engine/input/input_delivery.h"
 #include "engine/input/input_router.h"
-#include "engine/assets/pictures.h"
 #include "engine/scene/director.h"
 #include "engine/scene/layer.h"
 #include "engine/scene/view.h"

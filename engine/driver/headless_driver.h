@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "engine/base/event_record.h"
+#include "engine/base/geometry.h"
 #include "engine/base/settings.h"
-#include "engine/scene/geometry.h"
 
 namespace eng {
 

@@ -6,8 +6,8 @@
 // whether it was delivered.
 #pragma once
 
+#include "engine/base/geometry.h"
 #include "engine/input/input_router.h"
-#include "engine/scene/geometry.h"
 
 namespace eng {
 

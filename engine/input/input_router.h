@@ -18,7 +18,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/scene/geometry.h"
+#include "engine/base/geometry.h"
 
 namespace eng {
 

@@ -1,5 +1,5 @@
 // The HTTP transport: what carries a GET the client sends and hands its reply back. The engine has one,
-// chosen when it is made (engine/platform_drivers.h): libcurl on a worker thread on the desktop
+// chosen when it is made (engine/driver/platform_drivers.h): libcurl on a worker thread on the desktop
 // (curl_transport.h), the browser's fetch in the page (engine/backend/web/). The client (http.h) keeps the
 // rest: when a reply is due, who still wants it, and how it is handed over.
 #pragma once

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "engine/particles/particle_effect.h"
 #include "engine/base/float_chars.h"
+#include "engine/particles/particle_effect.h"
 
 namespace eng {
 

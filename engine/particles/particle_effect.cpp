@@ -1,7 +1,7 @@
 // Particle effects: emission, the per-frame simulation and the descriptions read from files.
 #include "engine/particles/particle_effect.h"
 
-#include "engine/render/renderer.h"
+#include "engine/scene/draw_target.h"
 
 #include <algorithm>
 #include <cmath>
@@ -256,8 +256,8 @@ void ParticleEffect::tick(double dt) {
     if (isFinished()) finished();
 }
 
-void ParticleEffect::draw(Renderer& renderer, const Transform& world) const {
-    renderer.drawParticles(*this, world);
+void ParticleEffect::draw(DrawTarget& target, const Transform& world) const {
+    target.drawParticles(*this, world);
 }
 
 // --- descriptions by file ---------------------------------------------------------------------------

@@ -23,7 +23,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/scene/geometry.h"
+#include "engine/base/geometry.h"
 #include "engine/scene/node.h"
 
 namespace eng {
@@ -126,7 +126,7 @@ public:
 
     void didEnter() override;
     void tick(double dt) override;
-    void draw(Renderer& renderer, const Transform& world) const override;
+    void draw(DrawTarget& target, const Transform& world) const override;
 
     ParticleEffect() = default;
 

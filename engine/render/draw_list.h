@@ -14,9 +14,9 @@
 
 #include <vector>
 
+#include "engine/base/geometry.h"
 #include "engine/render/quad_backend.h"
 #include "engine/scene/director.h"
-#include "engine/scene/geometry.h"
 
 namespace eng {
 

@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/base/geometry.h"
 #include "engine/scene/director.h"
-#include "engine/scene/geometry.h"
 
 namespace eng {
 

@@ -16,8 +16,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/base/geometry.h"
 #include "engine/render/draw_list.h"
-#include "engine/scene/geometry.h"
+#include "engine/scene/draw_target.h"
 
 namespace eng {
 
@@ -26,18 +27,16 @@ class Node;
 class ParticleEffect;
 struct Picture;
 
-class Renderer {
+class Renderer final : public DrawTarget {
 public:
     // Walks the director's frame (its running scene, or the running transition between two scenes) into
     // `list`, which it clears first.
     void walkFrame(const Director& director, DrawList& list);
 
-    // What a node draws as it is walked (Node::draw): a picture of `size` points under the world transform
-    // at the given opacity; a rectangle [0, size] of one colour; the live particles of an effect, whose
-    // particle space maps to the window through `world`.
-    void drawPicture(const Picture* picture, const Transform& world, Size size, uint8_t opacity);
-    void drawRect(const Transform& world, Size size, Colour color);
-    void drawParticles(const ParticleEffect& effect, const Transform& world);
+    // What a node draws as it is walked (Node::draw), into the list being walked.
+    void drawPicture(const Picture* picture, const Transform& world, Size size, uint8_t opacity) override;
+    void drawRect(const Transform& world, Size size, Colour color) override;
+    void drawParticles(const ParticleEffect& effect, const Transform& world) override;
 
 private:
     void walkScene(const Node* scene, std::vector<DrawItem>& into);

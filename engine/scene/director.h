@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/scene/geometry.h"
+#include "engine/base/geometry.h"
 #include "engine/scene/view.h"
 
 namespace eng {

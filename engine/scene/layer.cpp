@@ -1,7 +1,7 @@
 #include "engine/scene/layer.h"
 
-#include "engine/render/renderer.h"
 #include "engine/scene/director.h"
+#include "engine/scene/draw_target.h"
 
 namespace eng {
 
@@ -82,11 +82,11 @@ bool ColourLayer::init(Colour color, double width, double height) {
     return true;
 }
 
-void ColourLayer::draw(Renderer& renderer, const Transform& world) const {
+void ColourLayer::draw(DrawTarget& target, const Transform& world) const {
     // The layer's opacity scales its colour's own alpha.
     Colour drawn = color_;
     drawn.a = static_cast<uint8_t>((color_.a * opacity() + 127) / 255);
-    if (drawn.a) renderer.drawRect(world, size(), drawn);
+    if (drawn.a) target.drawRect(world, size(), drawn);
 }
 
 }  // namespace eng

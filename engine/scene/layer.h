@@ -51,7 +51,7 @@ public:
     bool init(Colour color, double width, double height);
     Colour colour() const { return color_; }
 
-    void draw(Renderer& renderer, const Transform& world) const override;
+    void draw(DrawTarget& target, const Transform& world) const override;
     const char* typeName() const override { return "ColourLayer"; }
 
 private:

@@ -7,15 +7,16 @@
 #include <vector>
 
 #include "engine/actions/action.h"
+#include "engine/base/geometry.h"
 #include "engine/engine.h"
 #include "engine/scene/counted.h"
-#include "engine/scene/geometry.h"
 #include "engine/scene/timers.h"
 
 namespace eng {
 
 class Engine;
 class Scene;
+class DrawTarget;
 class Renderer;
 class Touch;
 
@@ -120,7 +121,7 @@ public:
     bool isTicking() const { return ticking_; }
 
     // Drawing: the node's own content; children are visited by the renderer.
-    virtual void draw(Renderer& /*renderer*/, const Transform& /*world*/) const {}
+    virtual void draw(DrawTarget& /*target*/, const Transform& /*world*/) const {}
     // Whether the node's opacity also fades what its children draw (an image button's pictures). Only
     // drawing follows it: touches go by visibility.
     virtual bool opacityReachesChildren() const { return false; }

@@ -1,6 +1,6 @@
 #include "engine/scene/sprite.h"
 
-#include "engine/render/renderer.h"
+#include "engine/scene/draw_target.h"
 
 namespace eng {
 
@@ -28,8 +28,8 @@ const std::string& Sprite::fileName() const {
     return picture_ ? picture_->name : none;
 }
 
-void Sprite::draw(Renderer& renderer, const Transform& world) const {
-    if (picture_) renderer.drawPicture(picture_, world, size(), opacity());
+void Sprite::draw(DrawTarget& target, const Transform& world) const {
+    if (picture_) target.drawPicture(picture_, world, size(), opacity());
 }
 
 }  // namespace eng

@@ -19,7 +19,7 @@ public:
     const Picture* picture() const { return picture_; }
     const std::string& fileName() const;
 
-    void draw(Renderer& renderer, const Transform& world) const override;
+    void draw(DrawTarget& target, const Transform& world) const override;
     const char* typeName() const override { return "Sprite"; }
 
 private:

@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "engine/scene/geometry.h"
+#include "engine/base/geometry.h"
 
 namespace eng {
 

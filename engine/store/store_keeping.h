@@ -1,6 +1,6 @@
 // What keeps the store beyond its file: on the desktop the file on disk is all there is; in the page the
 // file system goes with the page, so the file's bytes are kept in the browser's storage
-// (engine/backend/web/). Chosen when the engine is made (engine/platform_drivers.h).
+// (engine/backend/web/). Chosen when the engine is made (engine/driver/platform_drivers.h).
 #pragma once
 
 #include <string>

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "app/scene_scaffold.h"
+#include "engine/base/geometry.h"
 #include "engine/particles/particle_effect.h"
-#include "engine/scene/geometry.h"
 #include "engine/scene/sprite.h"
 
 class cooking_view : public Screen<cooking_view> {

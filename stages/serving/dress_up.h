@@ -4,7 +4,7 @@
 #pragma once
 
 #include "app/scene_scaffold.h"
-#include "engine/scene/geometry.h"
+#include "engine/base/geometry.h"
 #include "engine/scene/sprite.h"
 
 class dress_up : public Screen<dress_up> {

@@ -5,9 +5,9 @@
 #pragma once
 
 #include "app/scene_scaffold.h"
+#include "engine/base/geometry.h"
 #include "engine/particles/particle_effect.h"
 #include "engine/scene/button.h"
-#include "engine/scene/geometry.h"
 #include "engine/scene/layer.h"
 #include "engine/scene/sprite.h"
 

@@ -4,9 +4,9 @@
 
 #include <vector>
 
+#include "engine/base/geometry.h"
 #include "engine/scene/button.h"
 #include "engine/scene/counted.h"
-#include "engine/scene/geometry.h"
 
 namespace testsupport {
 

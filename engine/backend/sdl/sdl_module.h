@@ -14,8 +14,8 @@
 
 #include "engine/assets/picture_codec.h"
 #include "engine/audio/audio.h"
+#include "engine/base/geometry.h"
 #include "engine/render/quad_backend.h"
-#include "engine/scene/geometry.h"
 
 namespace eng {
 

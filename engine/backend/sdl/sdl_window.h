@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "engine/assets/picture_codec.h"
+#include "engine/base/geometry.h"
 #include "engine/render/quad_backend.h"
-#include "engine/scene/geometry.h"
 #include "engine/scene/view.h"
 
 struct SDL_Window;

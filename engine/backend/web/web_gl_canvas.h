@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/base/geometry.h"
 #include "engine/render/quad_backend.h"
-#include "engine/scene/geometry.h"
 
 namespace eng {
 

@@ -9,11 +9,12 @@
 #include <string>
 #include <thread>
 
-#include "engine/net/http.h"
-#include "engine/net/http_transport.h"
 #include "engine/base/event_record.h"
 #include "engine/base/log.h"
 #include "engine/base/settings.h"
+#include "engine/driver/platform_drivers.h"
+#include "engine/net/http.h"
+#include "engine/net/http_transport.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/engine/net/http_servers.h"
 

@@ -1,4 +1,4 @@
-#include "engine/scene/geometry.h"
+#include "engine/base/geometry.h"
 
 #include <cmath>
 #include <limits>

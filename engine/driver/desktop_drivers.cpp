@@ -1,6 +1,9 @@
+#include <utility>
+
 #include "engine/assets/desktop_picture_codec.h"
+#include "engine/driver/platform_drivers.h"
+#include "engine/engine.h"
 #include "engine/net/curl_transport.h"
-#include "engine/platform_drivers.h"
 
 namespace eng {
 
@@ -11,5 +14,7 @@ PlatformDrivers desktopDrivers() {
     drivers.storeKeeping = std::make_unique<FileStoreKeeping>();
     return drivers;
 }
+
+Engine::Engine(Settings settings) : Engine(std::move(settings), desktopDrivers()) {}
 
 }  // namespace eng
