@@ -252,6 +252,25 @@ struct CurlTransport::Worker {
         t.easy = nullptr;
     }
 
+    // libcurl's words for a failed transfer, without the times it adds ("after 12 ms", "after 5001
+    // milliseconds"): the reason goes into the trace, which must not depend on how fast the machine was.
+    static std::string reasonOf(const Transfer& t, CURLcode result) {
+        std::string text = t.errorText[0] ? t.errorText : loadCurl().easyStrerror(result);
+        for (size_t at = text.find(" after "); at != std::string::npos; at = text.find(" after ", at + 1)) {
+            size_t end = at + 7;
+            while (end < text.size() && text[end] >= '0' && text[end] <= '9')
+                ++end;
+            if (end == at + 7) continue;
+            for (const char* unit : {" milliseconds", " ms"}) {
+                if (text.compare(end, std::strlen(unit), unit) == 0) {
+                    text.erase(at, end + std::strlen(unit) - at);
+                    break;
+                }
+            }
+        }
+        return text;
+    }
+
     void complete(Transfer& t, CURLcode result) {
         HttpReply r;
         loadCurl().easyGetinfo(t.easy, CURLINFO_RESPONSE_CODE, &r.code_);
@@ -269,10 +288,9 @@ struct CurlTransport::Worker {
         } else if (result == CURLE_UNSUPPORTED_PROTOCOL && t.https && redirectsToPlainHttp(t.easy)) {
             r.error_ = "refused the redirect from https to plain http";
         } else if (result == CURLE_COULDNT_CONNECT) {
-            r.error_ = std::string("connection refused or unreachable: ") +
-                       (t.errorText[0] ? t.errorText : loadCurl().easyStrerror(result));
+            r.error_ = "connection refused or unreachable: " + reasonOf(t, result);
         } else {
-            r.error_ = t.errorText[0] ? t.errorText : loadCurl().easyStrerror(result);
+            r.error_ = reasonOf(t, result);
         }
         release(t);
         finish(t, std::move(r));

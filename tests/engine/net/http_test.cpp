@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <string>
 #include <thread>
 
@@ -158,6 +159,9 @@ TEST_P(HttpFailureTest, EndsAsFailedReplyWithinTimeouts) {
     EXPECT_FALSE(reply->ok);
     EXPECT_EQ(reply->code, c.code);
     EXPECT_NE(lower(reply->error).find(c.errorPart), std::string::npos) << reply->error;
+    // The reason is the same on a fast machine and a slow one: no time of the transfer in it.
+    EXPECT_FALSE(std::regex_search(reply->error, std::regex(" after [0-9]+ ?(ms|milliseconds)")))
+        << reply->error;
     auto events = httpEvents();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].text, address);
