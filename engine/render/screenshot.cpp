@@ -115,7 +115,9 @@ void deflateStrip(int width, int count, int channels, bool last, const uint8_t* 
         // A 4 KB window (a row of a 1024-pixel frame: the filter has already taken out what the row above
         // repeats) and a small hash: the state is about 40 KB a thread instead of 256 KB, the files as
         // small.
-        if (deflateInit2(&z, 1, Z_DEFLATED, -12, 6, Z_DEFAULT_STRATEGY) != Z_OK) return;
+        if (deflateInit2(&z, PngStrips::kLevel, Z_DEFLATED, -PngStrips::kWindowBits, PngStrips::kMemLevel,
+                         Z_DEFAULT_STRATEGY) != Z_OK)
+            return;
         deflater.ready = true;
     } else if (deflateReset(&z) != Z_OK) {
         return;
@@ -377,9 +379,6 @@ struct ScreenshotWriter::Job {
     PngStrips strips;         // the strips drawn for this file
 };
 
-// Two: the next file's strips are drawn while the last one's are.
-constexpr int kScreenshotWorkers = 2;
-
 ScreenshotWriter::ScreenshotWriter() = default;
 
 ScreenshotWriter::~ScreenshotWriter() {
@@ -430,7 +429,7 @@ bool ScreenshotWriter::write(Engine& engine, const std::string& path) {
         std::lock_guard<std::mutex> lock(mutex_);
         job->number = handedOver_++;
         waiting_.push_back(std::move(job));
-        while (workers_.size() < kScreenshotWorkers)
+        while (workers_.size() < kWorkers)
             workers_.emplace_back([this] { work(); });
     }
     changed_.notify_all();

@@ -40,6 +40,11 @@ bool writePng(const std::string& path, int width, int height, const uint8_t* rgb
 class PngStrips {
 public:
     static constexpr int kRows = SoftwareRenderer::kBandRows;
+    // zlib's settings for every strip: its level, the window's size (2 to the power of kWindowBits bytes)
+    // and the size of its hash (kMemLevel).
+    static constexpr int kLevel = 1;
+    static constexpr int kWindowBits = 12;
+    static constexpr int kMemLevel = 6;
 
     PngStrips();
     ~PngStrips();
@@ -76,6 +81,9 @@ private:
 // are is told on the game thread, as each frame is handed over).
 class ScreenshotWriter {
 public:
+    // The writer's own threads: the next file's strips are drawn while the last one's are.
+    static constexpr int kWorkers = 2;
+
     ScreenshotWriter();
     // Waits for the files handed over.
     ~ScreenshotWriter();
