@@ -91,7 +91,8 @@ void deflateStrip(int width, int count, int channels, bool last, const uint8_t* 
     thread_local StripDeflater deflater;
     const size_t line = static_cast<size_t>(width) * channels + 1;
     const size_t length = line * static_cast<size_t>(count);
-    deflater.rows.resize(length);
+    // A byte past the end: an RGB row's pixels are stored four bytes at a time, each overlapping the next.
+    deflater.rows.resize(length + 1);
     for (int y = 0; y < count; ++y) {
         uint8_t* to = &deflater.rows[line * static_cast<size_t>(y)];
         const uint8_t* row = rows + stride * static_cast<size_t>(y);
@@ -99,10 +100,19 @@ void deflateStrip(int width, int count, int channels, bool last, const uint8_t* 
         if (channels == 4) {
             for (size_t i = 0; i < static_cast<size_t>(width) * 4; ++i)
                 to[1 + i] = static_cast<uint8_t>(row[i] - (above ? above[i] : 0));
-        } else {
+        } else if (!above) {
             for (size_t x = 0; x < static_cast<size_t>(width); ++x)
-                for (size_t c = 0; c < 3; ++c)
-                    to[1 + 3 * x + c] = static_cast<uint8_t>(row[4 * x + c] - (above ? above[4 * x + c] : 0));
+                std::memcpy(to + 1 + 3 * x, row + 4 * x, 4);
+        } else {
+            for (size_t x = 0; x < static_cast<size_t>(width); ++x) {
+                uint32_t a, b;
+                std::memcpy(&a, row + 4 * x, 4);
+                std::memcpy(&b, above + 4 * x, 4);
+                // Four bytes subtracted at once, each on its own (no borrow from one to the next).
+                constexpr uint32_t kHigh = 0x80808080u;
+                const uint32_t d = ((a | kHigh) - (b & ~kHigh)) ^ ((a ^ ~b) & kHigh);
+                std::memcpy(to + 1 + 3 * x, &d, 4);
+            }
         }
         above = row;
     }
