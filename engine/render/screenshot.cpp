@@ -146,18 +146,36 @@ void deflateStrip(int width, int count, int channels, bool last, const uint8_t* 
 
 // The Adler-32 of n bytes, in blocks short enough that the sums cannot overflow. Within a block the second
 // sum grows by the first one's start times the length plus each byte weighted by its distance from the
-// end: a loop without a chain from one byte to the next, which the compiler vectorises (zlib's own goes
-// byte by byte).
+// end. The block is read 16 bytes at a time into 16 lanes, each with its own two sums: the sum of its bytes
+// so far, and the sum of those sums at each step (a byte read k steps before the end counts k times
+// there). A byte's weight is then 16 for each step after its own, and its distance from the step's end;
+// loops without a chain from one byte to the next, which the compiler vectorises (zlib's own goes byte by
+// byte).
 uLong adlerOf(const uint8_t* p, size_t n) {
     constexpr uint32_t kModulus = 65521;
-    constexpr size_t kBlock = 5552;
+    constexpr size_t kLanes = 16;
+    constexpr size_t kBlock = 5552;  // 347 steps of 16 bytes
+    static_assert(kBlock % kLanes == 0);
     uint32_t a = 1, b = 0;
     while (n > 0) {
-        const uint32_t length = static_cast<uint32_t>(std::min(n, kBlock));
+        const size_t length = std::min(n, kBlock);
+        const size_t whole = length - length % kLanes;
+        uint32_t sums[kLanes] = {}, steps[kLanes] = {};
+        for (size_t at = 0; at < whole; at += kLanes) {
+            for (size_t j = 0; j < kLanes; ++j)
+                steps[j] += sums[j];
+            for (size_t j = 0; j < kLanes; ++j)
+                sums[j] += p[at + j];
+        }
         uint32_t sum = 0, weighted = 0;
-        for (uint32_t i = 0; i < length; ++i) {
+        for (size_t j = 0; j < kLanes; ++j) {
+            sum += sums[j];
+            weighted += static_cast<uint32_t>(kLanes) * steps[j] +
+                        static_cast<uint32_t>(kLanes - j + (length - whole)) * sums[j];
+        }
+        for (size_t i = whole; i < length; ++i) {
             sum += p[i];
-            weighted += (length - i) * p[i];
+            weighted += static_cast<uint32_t>(length - i) * p[i];
         }
         b = static_cast<uint32_t>((b + static_cast<uint64_t>(a) * length + weighted) % kModulus);
         a = (a + sum) % kModulus;
