@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The game's performance figures on this machine (README, "Performance"): builds the release preset and
-# prints the frame benchmarks, the window against raw SDL (500 sprites, and the autoplay's own frames), a
-# still screen's CPU, the headless autoplay's speed, start-up, shared libraries loaded and peak memory. The
-# window figures need a display: DISPLAY, or Xvfb on :97 started (and stopped) here when it is installed.
+# prints the frame benchmarks (and the frame's growth per sprite, 100,000 sprites against 1,000), the
+# screenshot run against zlib deflating the same bytes alone, the window against raw SDL (500 sprites, and
+# the autoplay's own frames), a still screen's CPU, the headless autoplay's speed, start-up, shared
+# libraries loaded and peak memory; each pair with its ratio, in one run. The window figures need a
+# display: DISPLAY, or Xvfb on :97 started (and stopped) here when it is installed.
 #
 #   tools/bench.sh            everything
 #   tools/bench.sh frames     the frame benchmarks alone
@@ -16,8 +18,18 @@ bin=build/release
 game=$bin/desktop/panipuri
 what=${1:-all}
 
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
 echo "== frames (Google Benchmark, release) =="
-$bin/bench/frame_bench --benchmark_min_time=0.5 2>/dev/null | grep -E "^(BM_|Benchmark|-)"
+$bin/bench/frame_bench --benchmark_min_time=0.5 2>/dev/null | grep -E "^(BM_|Benchmark|-)" | tee "$tmp/frames"
+# The cost a sprite at 100,000 sprites against at 1,000 (1.00x: linear), from the growth benchmarks' CPU.
+awk 'function us(v, u) { return u == "ns" ? v / 1000 : u == "ms" ? v * 1000 : u == "s" ? v * 1e6 : v }
+     $1 ~ /Growth\/(1000|100000)$/ { split($1, p, "/"); t[p[1], p[2]] = us($4, $5); names[p[1]] = 1 }
+     END { for (n in names) if (t[n, 1000] > 0)
+             printf "%s a sprite, 100,000 / 1,000 sprites: %.3f / %.3f us: %.2fx\n", n,
+                 t[n, 100000] / 100000, t[n, 1000] / 1000, (t[n, 100000] / 100000) / (t[n, 1000] / 1000) }' \
+    "$tmp/frames" | sort
 [ "$what" = frames ] && exit 0
 
 now() { date +%s%N; }
@@ -34,8 +46,6 @@ best() {
     done
     awk -v ns="$best" 'BEGIN { printf "%.4f", ns / 1e9 }'
 }
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
 
 echo "== headless autoplay (no Java VM) =="
 length=$($game --headless --autoplay --no-jvm | sed -n 's/.*"time":\([0-9.]*\).*/\1/p')
@@ -53,14 +63,18 @@ echo "peak RSS with the trace: $(( $(tail -1 "$tmp/rss") / 1024 )) MB"
 /usr/bin/time -f "%M" -o "$tmp/rss" "$game" --headless --autoplay --trace "$tmp/trace.jsonl" >/dev/null 2>&1
 echo "peak RSS with the trace and the Java VM: $(( $(tail -1 "$tmp/rss") / 1024 )) MB"
 
+echo "== screenshots: the run against zlib deflating the same bytes alone (same settings, same threads) =="
+$bin/bench/shot_bench 7 | awk '{ printf "screenshot run / deflate alone: wall %.1f / %.1f ms: %.2fx; CPU %.0f / %.0f ms: %.2fx (%d strips deflated, %d threads)\n",
+    $3, $7, $3 / $7, $5, $9, $5 / $9, $11, $13 }'
+
 echo "== start-up to the first frame, headless, no Java VM =="
 wall=$(best "$game" --headless --no-jvm --seconds 0.0167)
-echo "one frame: $(awk -v w="$wall" 'BEGIN { printf "%.1f", w * 1000 }') ms (process start to exit)"
+awk -v w="$wall" 'BEGIN { printf "one frame: %.1f ms (process start to exit): %.2fx of 5 ms\n", w * 1000, w * 1000 / 5 }'
 libs=$(LD_DEBUG=files "$game" --headless --no-jvm --seconds 0.0167 2>&1 >/dev/null | grep -c "calling init")
 sent=$(LD_DEBUG=files "$game" --headless --no-jvm --seconds 0.0167 --probe-url http://127.0.0.1:9/ 2>&1 >/dev/null |
     grep -c "calling init")
 /usr/bin/time -f "%M" -o "$tmp/rss" "$game" --headless --no-jvm --seconds 0.0167 >/dev/null 2>&1
-echo "peak RSS of a one-frame run: $(awk -v k="$(tail -1 "$tmp/rss")" 'BEGIN { printf "%.1f", k / 1024 }') MB"
+awk -v k="$(tail -1 "$tmp/rss")" 'BEGIN { printf "peak RSS of a one-frame run: %.1f MB: %.2fx of 8 MB\n", k / 1024, k / 1024 / 8 }'
 # The program links what every run needs; the HTTP worker opens libcurl (and its TLS stack) with the first
 # request sent, which a headless run without --probe-url never sends.
 echo "shared libraries the program links: $(ldd "$game" | grep -c "=>")"
@@ -88,7 +102,7 @@ if [ -n "${DISPLAY:-}" ]; then
     echo "== still screen: share of a core the window's process takes (every thread), 10 s =="
     redrawn=$($bin/bench/window_bench still-redrawn 10 2>/dev/null | awk '{print $2}')
     still=$($bin/bench/window_bench still 10 2>/dev/null | awk '{print $2}')
-    awk -v r="$redrawn" -v s="$still" 'BEGIN { printf "drawn every frame %.1f %%, a frame the same as the last left undrawn %.2f %%: %.3fx\n", r, s, s / r }'
+    awk -v r="$redrawn" -v s="$still" 'BEGIN { printf "drawn every frame %.1f %%, a frame the same as the last left undrawn %.2f %%: %.3fx; %.3fx of 5 %%\n", r, s, s / r, s / 5 }'
 else
     echo "no display: skipped"
 fi
