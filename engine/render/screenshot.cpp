@@ -426,7 +426,7 @@ bool ScreenshotWriter::write(Engine& engine, const std::string& path) {
     std::unique_ptr<Job> job;
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [this] { return waiting_.empty(); });
+        changed_.wait(lock, [this] { return handedOver_ - written_ < kMostUnwritten; });
         if (!spares_.empty()) {
             job = std::move(spares_.back());
             spares_.pop_back();
@@ -500,20 +500,33 @@ void ScreenshotWriter::work() {
         KeptStrips sink(job->strips, job->keeps);
         SoftwareRenderer::drawStrips(frame, sink);
         job->frame.letGo();
-        // The files are written in the order they were handed over: a kept strip is the last file's.
         lock.lock();
-        changed_.wait(lock, [this, &job] { return written_ == job->number; });
-        lock.unlock();
-        bool ok = strips_.takeOver(job->strips) && strips_.write(job->file);
-        ok = std::fclose(job->file) == 0 && ok;
-        job->file = nullptr;
-        if (!ok) std::fprintf(stderr, "render: cannot write the screenshot \"%s\"\n", job->path.c_str());
-        lock.lock();
-        if (!ok) ++failed_;
-        ++written_;
-        --drawing_;
-        spares_.push_back(std::move(job));
-        changed_.notify_all();
+        // The files are written in the order they were handed over (a kept strip is the last file's), by
+        // one worker at a time: a file drawn before its turn waits for the worker writing the one before
+        // it, and this worker draws the next frame meanwhile.
+        drawn_.push_back(std::move(job));
+        if (writing_) continue;
+        writing_ = true;
+        for (;;) {
+            const auto next =
+                std::find_if(drawn_.begin(), drawn_.end(),
+                             [this](const std::unique_ptr<Job>& j) { return j->number == written_; });
+            if (next == drawn_.end()) break;
+            std::unique_ptr<Job> turn = std::move(*next);
+            drawn_.erase(next);
+            lock.unlock();
+            bool ok = strips_.takeOver(turn->strips) && strips_.write(turn->file);
+            ok = std::fclose(turn->file) == 0 && ok;
+            turn->file = nullptr;
+            if (!ok) std::fprintf(stderr, "render: cannot write the screenshot \"%s\"\n", turn->path.c_str());
+            lock.lock();
+            if (!ok) ++failed_;
+            ++written_;
+            --drawing_;
+            spares_.push_back(std::move(turn));
+            changed_.notify_all();
+        }
+        writing_ = false;
     }
 }
 
