@@ -52,7 +52,7 @@ length=$($game --headless --autoplay --no-jvm | sed -n 's/.*"time":\([0-9.]*\).*
 wall=$(best "$game" --headless --autoplay --no-jvm --trace "$tmp/trace.jsonl")
 awk -v g="$length" -v w="$wall" 'BEGIN { printf "trace on:             %.0f game s in %.3f s: %.0fx real time\n", g, w, g / w }'
 shots=()
-for t in $(seq 3 3 "${length%.*}"); do shots+=(--screenshot "$t:$tmp/shot$t.png"); done
+for t in $(seq 0 3 "${length%.*}"); do shots+=(--screenshot "$t:$tmp/shot$t.png"); done
 wall=$(best "$game" --headless --autoplay --no-jvm "${shots[@]}")
 awk -v g="$length" -v w="$wall" -v n="${#shots[@]}" 'BEGIN { printf "screenshot every 3 s: %.0f game s in %.3f s: %.0fx real time (%d shots)\n", g, w, g / w, n / 2 }'
 /usr/bin/time -f "%M" -o "$tmp/rss" "$game" --headless --autoplay --no-jvm "${shots[@]}" >/dev/null 2>&1
@@ -65,7 +65,7 @@ echo "peak RSS with the trace and the Java VM: $(( $(tail -1 "$tmp/rss") / 1024 
 
 echo "== screenshots: the run against zlib deflating the same bytes alone (same settings, same threads) =="
 $bin/bench/shot_bench 7 | awk '{ printf "screenshot run / deflate alone: wall %.1f / %.1f ms: %.2fx; CPU %.0f / %.0f ms: %.2fx (%d strips deflated, %d threads)\n",
-    $3, $7, $3 / $7, $5, $9, $5 / $9, $11, $13 }'
+    $3, $8, $3 / $8, $5, $10, $5 / $10, $12, $14 }'
 
 echo "== start-up to the first frame, headless, no Java VM =="
 wall=$(best "$game" --headless --no-jvm --seconds 0.0167)
