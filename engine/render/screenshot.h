@@ -85,7 +85,7 @@ public:
     // The writer's own threads: the next file's strips are drawn while the last one's are.
     static constexpr int kWorkers = 2;
     // Frames handed over and not yet written, at most: the game waits for the writer beyond them.
-    static constexpr uint64_t kMostUnwritten = 4;
+    static constexpr uint64_t kMostUnwritten = 8;
 
     ScreenshotWriter();
     // Waits for the files handed over.
