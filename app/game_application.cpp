@@ -39,7 +39,7 @@ bool GameApplication::launched(eng::Engine& engine) {
     director.showFrameStats(false);
     director.setFrameInterval(0.016666668f);
     director.view()->setDesignSize(1024, 768, eng::Fit::Stretch);
-    director.startWith(Loading_Screen::createScene());
+    director.startWith(Loading_Screen::createScene(engine));
     return true;
 }
 

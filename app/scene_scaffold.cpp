@@ -89,7 +89,8 @@ void ScreenLayer::goto_level(float) {
     engine().input().setEnabled(true);
     const ScreenTraits& t = traits();
     if (t.levelSound) engine().audio().play(t.levelSound);
-    engine().director().switchTo(LevelScreen::createScene(), t.levelTransition, t.levelTransitionTime);
+    engine().director().switchTo(LevelScreen::createScene(engine()), t.levelTransition,
+                                 t.levelTransitionTime);
 }
 
 void ScreenLayer::keyUp(eng::KeyCode code) {
@@ -105,14 +106,14 @@ void ScreenLayer::keyUp(eng::KeyCode code) {
             AdmobHelper::exitDialog();
             break;
         case BackKey::MainScreenFade:
-            director.switchTo(MainScreen::createScene(), eng::TransitionKind::ThroughBlack, 1.0);
+            director.switchTo(MainScreen::createScene(engine()), eng::TransitionKind::ThroughBlack, 1.0);
             break;
         case BackKey::LogThenMainScreenCut:
             eng::logDebug("You pressed back button");
-            director.switchTo(MainScreen::createScene());
+            director.switchTo(MainScreen::createScene(engine()));
             break;
         case BackKey::LevelScreenFade:
-            director.switchTo(LevelScreen::createScene(), eng::TransitionKind::ThroughBlack, 1.0);
+            director.switchTo(LevelScreen::createScene(engine()), eng::TransitionKind::ThroughBlack, 1.0);
             break;
         case BackKey::CloseApp:
             director.end();
@@ -121,7 +122,7 @@ void ScreenLayer::keyUp(eng::KeyCode code) {
 }
 
 eng::Sprite* ScreenLayer::addSprite(eng::Node* parent, const std::string& picture, eng::Point at, int z) {
-    eng::Sprite* sprite = eng::newSprite(picture);
+    eng::Sprite* sprite = eng::newSprite(engine(), picture);
     sprite->setPosition(at);
     parent->add(sprite, z);
     return sprite;

@@ -92,24 +92,15 @@ protected:
 template <class T>
 class Screen : public ScreenLayer {
 public:
-    // Allocates without throwing, value-initialised (every plain member zero), and runs the creation code:
-    // handed to the nursery on success, deleted on failure.
-    static T* create() {
-        T* layer = new (std::nothrow) T();
-        if (!layer) return nullptr;
-        if (!layer->init()) {
-            layer->letGo();
-            return nullptr;
-        }
-        layer->keepForFrame();
-        return layer;
-    }
+    // Allocates without throwing, value-initialised (every plain member zero), and runs the creation code
+    // for `engine`: handed to its nursery on success, deleted on failure.
+    static T* create(eng::Engine& engine) { return eng::makeNode<T>(engine); }
 
     // A new scene holding a new layer; a layer that failed to build is not added.
-    static eng::Scene* createScene() {
-        eng::Scene* scene = eng::newScene();
+    static eng::Scene* createScene(eng::Engine& engine) {
+        eng::Scene* scene = eng::newScene(engine);
         if (!scene) return nullptr;
-        if (T* layer = create()) scene->add(layer);
+        if (T* layer = create(engine)) scene->add(layer);
         return scene;
     }
 

@@ -5,15 +5,22 @@
 //
 // Every sprite runs a looping move, scale and frame animation, as the busiest screens do. A steady frame
 // of 500 sprites should cost well under 50 microseconds with its quads and allocate nothing.
+//
+// The growth runs (1,000, 10,000 and 100,000 sprites) show the cost of 1,000 sprites (`per_1k`), and at the
+// end the cost of a sprite at 100,000 against its cost at 1,000: it should stay within 1.3x.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <new>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "engine/actions/action.h"
 #include "engine/engine.h"
@@ -53,12 +60,12 @@ void buildScene(eng::Engine& engine, int count) {
     engine.pictures().setFolders({pictureFolder()});
     eng::Director& director = engine.director();
     director.setFrameInterval(0.016666668f);
-    eng::Scene* scene = eng::newScene();
-    eng::Layer* layer = eng::newLayer();
+    eng::Scene* scene = eng::newScene(engine);
+    eng::Layer* layer = eng::newLayer(engine);
     scene->add(layer);
     const std::vector<std::string> frames = {"bench_walk1.png", "bench_walk2.png", "bench_walk3.png"};
     for (int i = 0; i < count; ++i) {
-        eng::Sprite* s = eng::newSprite("bench_body.png");
+        eng::Sprite* s = eng::newSprite(engine, "bench_body.png");
         s->setPosition(20 + (i * 37) % 980, 20 + (i * 53) % 700);
         layer->add(s);
         s->run(eng::forever(
@@ -91,7 +98,10 @@ void measure(benchmark::State& state, Frame frame) {
     const int count = static_cast<int>(state.range(0));
     eng::Engine engine;
     buildScene(engine, count);
-    frame(engine);  // the first drawing decodes and uploads the pictures
+    // The first drawing decodes and uploads the pictures; the quad renderer fills two lists in turn, so
+    // both get their room before the frames are counted.
+    frame(engine);
+    frame(engine);
     const uint64_t before = countingalloc::heapAllocations.load(std::memory_order_relaxed);
     for (auto _ : state)
         frame(engine);
@@ -99,6 +109,9 @@ void measure(benchmark::State& state, Frame frame) {
     state.counters["allocs_per_frame"] =
         benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
     state.counters["sprites"] = count;
+    // The time of 1,000 sprites' share of a frame, in seconds (shown scaled, "12.5u" for 12.5 us).
+    state.counters["per_1k"] = benchmark::Counter(
+        count / 1000.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void spriteCounts(benchmark::internal::Benchmark* b) {
@@ -109,8 +122,10 @@ void spriteCounts(benchmark::internal::Benchmark* b) {
 
 // How the cost grows with the scene: each figure per sprite should stay about the same from 1,000 sprites
 // to 100,000.
+constexpr int kFewSprites = 1000;
+constexpr int kManySprites = 100000;
 void growthCounts(benchmark::internal::Benchmark* b) {
-    for (int n : {1000, 10000, 50000, 100000})
+    for (int n : {kFewSprites, 10000, kManySprites})
         b->Arg(n);
     b->Unit(benchmark::kMicrosecond);
 }
@@ -167,6 +182,48 @@ void BM_ActionStep(benchmark::State& state) {
 }
 BENCHMARK(BM_ActionStep)->Arg(500)->Unit(benchmark::kMicrosecond);
 
+// The console's report, which also keeps the CPU time per sprite of each growth run, by benchmark and
+// sprite count, for the summary at the end.
+class GrowthReporter : public benchmark::ConsoleReporter {
+public:
+    // In colour on a terminal only, as the library's own report.
+    GrowthReporter() : benchmark::ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Color : OO_None) {}
+    void ReportRuns(const std::vector<Run>& reports) override {
+        benchmark::ConsoleReporter::ReportRuns(reports);
+        for (const Run& run : reports) {
+            const std::string name = run.run_name.function_name;
+            const auto sprites = run.counters.find("sprites");
+            if (run.error_occurred || run.run_type != Run::RT_Iteration || sprites == run.counters.end() ||
+                name.find("Growth") == std::string::npos || run.iterations == 0)
+                continue;
+            const double seconds = run.cpu_accumulated_time / static_cast<double>(run.iterations);
+            perSprite[name][static_cast<int>(sprites->second.value)] = seconds / sprites->second.value;
+        }
+    }
+    // "BM_UpdateGrowth 100000:1000 per sprite 1.12x (32.3 / 12.4 us per 1,000)" for each growth benchmark
+    // that ran at both counts.
+    void printRatios() const {
+        for (const auto& [name, bySprites] : perSprite) {
+            const auto few = bySprites.find(kFewSprites), many = bySprites.find(kManySprites);
+            if (few == bySprites.end() || many == bySprites.end() || few->second <= 0) continue;
+            std::printf("%s %d:%d per sprite %.2fx (%.1f / %.1f us per 1,000; at most 1.3x)\n", name.c_str(),
+                        kManySprites, kFewSprites, many->second / few->second, many->second * 1e9,
+                        few->second * 1e9);
+        }
+    }
+
+private:
+    std::map<std::string, std::map<int, double>> perSprite;
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    GrowthReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
+    benchmark::Shutdown();
+    return 0;
+}

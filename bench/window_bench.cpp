@@ -105,11 +105,11 @@ double runGame(int frames) {
     engine.pictures().setFolders({dir});
     eng::Director& director = engine.director();
     director.setFrameInterval(0.016666668f);
-    eng::Scene* scene = eng::newScene();
-    eng::Layer* layer = eng::newLayer();
+    eng::Scene* scene = eng::newScene(engine);
+    eng::Layer* layer = eng::newLayer(engine);
     scene->add(layer);
     for (int i = 0; i < kSprites; ++i) {
-        eng::Sprite* s = eng::newSprite("body.png");
+        eng::Sprite* s = eng::newSprite(engine, "body.png");
         const eng::Point home(20 + (i * 37) % 980, 20 + (i * 53) % 700);
         s->setPosition(home);
         layer->add(s);
@@ -447,7 +447,7 @@ int runStill(double seconds, bool redrawn) {
     eng::Engine engine;
     engine.pictures().setFolders({desktop::defaultAssetsDir()});
     eng::Director& director = engine.director();
-    eng::Scene* scene = eng::newScene();
+    eng::Scene* scene = eng::newScene(engine);
     const struct {
         const char* picture;
         double x, y;
@@ -457,7 +457,7 @@ int runStill(double seconds, bool redrawn) {
                   {"Main_scren_Play_1.png", 860, 115},
                   {"Multi_Button.png", 50, 710}};
     for (const auto& p : placed) {
-        eng::Sprite* s = eng::newSprite(p.picture);
+        eng::Sprite* s = eng::newSprite(engine, p.picture);
         s->setPosition(p.x, p.y);
         scene->add(s);
     }

@@ -1,7 +1,5 @@
 #include "engine/engine.h"
 
-#include <cassert>
-
 #include "engine/actions/action.h"
 #include "engine/audio/audio.h"
 #include "engine/input/input_router.h"
@@ -24,7 +22,7 @@ constexpr uint32_t kEffectStream = 0x70617274;
 }  // namespace
 
 Engine::Engine(Settings settings) : settings_(std::move(settings)), previous_(runningEngine) {
-    // Services are built with this engine running, so that whatever they make belongs to it.
+    // Services are built with this engine running, so that what they log goes to its record.
     runningEngine = this;
     record_ = std::make_unique<EventRecord>();
     random_ = std::make_unique<Random>(settings_.seed);
@@ -76,11 +74,6 @@ void Engine::unlinkFromRunningChain() {
             return;
         }
     }
-}
-
-Engine& Engine::running() {
-    assert(runningEngine && "no engine runs on this thread");
-    return *runningEngine;
 }
 
 Engine* Engine::runningOrNull() {

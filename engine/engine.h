@@ -1,9 +1,13 @@
 // The engine: one object that owns every service the game runs on. A headless test builds one, plays, and
 // throws it away; two engines, one after the other or side by side on two threads, share nothing.
 //
-// Nodes reach their engine through `Node::engine()`; whatever else needs it is handed it. The engine
-// constructed last on a thread, and not yet destroyed, is that thread's running engine: the one place the
-// platform's callbacks (the library-load hook, the activity's calls into native code, the log) find it.
+// The engine is passed, never looked up: every node is made for one (`newSprite(engine, ...)`, or
+// `makeNode<T>(engine, ...)`; game code inside a node passes its own `engine()`) and reaches it through
+// `Node::engine()`; whatever else needs it is handed it. The engine constructed last on a thread, and not
+// yet destroyed, is that thread's running engine (`runningOrNull()`), read only where the platform calls in
+// with nothing in hand: the activity's natives and the activity methods the Java bridge calls
+// (platform/java_bridge.cpp, desktop/java/stand_in_activity.cpp), and the log (platform/log.cpp), through
+// which the library-load hook's lines reach an engine too.
 #pragma once
 
 #include <cstdint>
@@ -38,8 +42,8 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    // The running engine of the calling thread. running() must only be asked where one runs.
-    static Engine& running();
+    // The running engine of the calling thread, or null when none runs there. For the platform's callbacks
+    // alone (see the top of this file): everything else is handed its engine.
     static Engine* runningOrNull();
 
     Settings& settings() { return settings_; }

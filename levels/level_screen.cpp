@@ -48,24 +48,24 @@ bool LevelScreen::init() {
     const double wx = win.width / 1024;
     const double hy = win.height / 768;
 
-    level_bg = eng::newSprite("Level_Screen_bg.jpg");
+    level_bg = eng::newSprite(engine(), "Level_Screen_bg.jpg");
     level_bg->setPosition(512, 384);
     add(level_bg, 0);
 
-    home_btn = eng::newSprite("Setting_Home.png");
+    home_btn = eng::newSprite(engine(), "Setting_Home.png");
     home_btn->setPosition(81, 698);
     add(home_btn, 100);
 
-    level_strip = eng::newColourLayer(eng::Colour{0, 0, 0, 0}, 6 * kPageWidth, 768);
+    level_strip = eng::newColourLayer(engine(), eng::Colour{0, 0, 0, 0}, 6 * kPageWidth, 768);
     level_strip->setPosition(0, 0);
     add(level_strip, 0);
 
     for (int k = 1; k <= 4; ++k) {
-        level_btn[k] = eng::newSprite(eng::format("Level_%d.png", k));
+        level_btn[k] = eng::newSprite(engine(), eng::format("Level_%d.png", k));
         level_btn[k]->setOpacity(kInactive);
         if (storedInteger(kKeyUnlockedStage) >= k) level_btn[k]->setOpacity(kActive);
         level_strip->add(level_btn[k], 0);
-        level_label[k] = eng::newSprite(eng::format("level_lable_%d.png", k));
+        level_label[k] = eng::newSprite(engine(), eng::format("level_lable_%d.png", k));
         level_strip->add(level_label[k], 0);
     }
     for (int k = 1; k <= 4; ++k) {
@@ -79,7 +79,7 @@ bool LevelScreen::init() {
     }
 
     for (int k = 1; k <= 4; ++k) {
-        level_char[k] = eng::newSprite(eng::format("level_char_%d.png", k));
+        level_char[k] = eng::newSprite(engine(), eng::format("level_char_%d.png", k));
         level_char[k]->setPosition(kHostAt[k]);
         add(level_char[k], 0);
     }
@@ -100,10 +100,11 @@ bool LevelScreen::init() {
     for (int i = 0; i < 4; ++i) {
         const std::string picture = eng::format("Game_%d.png", i + 1);
         auto callback = callbacks[i];
-        eng::ImageButton* item = eng::newImageButton(
-            picture, picture, [this, callback](eng::Counted* sender) { (this->*callback)(sender); });
+        eng::ImageButton* item =
+            eng::newImageButton(engine(), picture, picture,
+                                [this, callback](eng::Counted* sender) { (this->*callback)(sender); });
         item->setScale(itemScale);
-        eng::ButtonRow* menu = eng::newButtonRow(item);
+        eng::ButtonRow* menu = eng::newButtonRow(engine(), item);
         if (i > 0) menuX = wx * menuX + 120;
         menu->setPosition(menuX, hy * 90);
         add(menu, 500);
@@ -111,17 +112,17 @@ bool LevelScreen::init() {
         *menus[i] = menu;
     }
 
-    lock_sprite = eng::newSprite("Level_lock.png");
+    lock_sprite = eng::newSprite(engine(), "Level_lock.png");
     lock_sprite->setPosition(3672, 400);
     lock_sprite->setScale(2 * wx, 2 * hy);
     level_strip->add(lock_sprite, 100);
 
-    next_btn = eng::newSprite("Next-Button.png");
+    next_btn = eng::newSprite(engine(), "Next-Button.png");
     next_btn->setPosition(956, 75);
     next_btn->setOpacity(kActive);
     add(next_btn, 0);
 
-    previous_btn = eng::newSprite("Previous-Button.png");
+    previous_btn = eng::newSprite(engine(), "Previous-Button.png");
     previous_btn->setPosition(350, 75);
     previous_btn->setOpacity(kInactive);
     add(previous_btn, 0);
@@ -179,20 +180,20 @@ void LevelScreen::enterStage(int stage) {
     eng::Scene* next = nullptr;
     switch (stage) {
         case kStageShopping:
-            next = Shopping_view::createScene();
+            next = Shopping_view::createScene(engine());
             break;
         case kStageCutting:
-            next = Cutting_view::createScene();
+            next = Cutting_view::createScene(engine());
             break;
         case kStageCooking:
-            next = cooking_view::createScene();
+            next = cooking_view::createScene(engine());
             break;
         default:
-            next = dress_up::createScene();
+            next = dress_up::createScene(engine());
             break;
     }
     engine().director().switchTo(next, eng::TransitionKind::ThroughBlack, 1);
-    level_particle = eng::newParticleEffect("ToolComParti.plist");
+    level_particle = eng::newParticleEffect(engine(), "ToolComParti.plist");
     level_particle->setPosition(512, 384);
     add(level_particle, 100);
 }
@@ -206,7 +207,8 @@ bool LevelScreen::touchDown(eng::Touch* touch) {
         turnPage(-1);
     } else if (home_btn->box().contains(touch_point)) {
         playEffect("done.mp3");
-        engine().director().switchTo(MainScreen::createScene(), eng::TransitionKind::GrowFromCentre, 1);
+        engine().director().switchTo(MainScreen::createScene(engine()), eng::TransitionKind::GrowFromCentre,
+                                     1);
         home_btn->run(press(0.8, 1.0));
     }
 
@@ -226,7 +228,7 @@ bool LevelScreen::touchDown(eng::Touch* touch) {
             return true;
         }
         playEffect("Tap.mp3");
-        if (Rate_Us_Popup_screen* popup = Rate_Us_Popup_screen::create()) add(popup, 10000);
+        if (Rate_Us_Popup_screen* popup = Rate_Us_Popup_screen::create(engine())) add(popup, 10000);
         return true;
     }
     return true;

@@ -11,7 +11,8 @@
 #include "screens/main_screen.h"
 
 eng::ImageButton* LanguageSelection::button(const std::string& file) {
-    return eng::newImageButton(file, file, [this](eng::Counted* sender) { Button_TouchMethod(sender); });
+    return eng::newImageButton(engine(), file, file,
+                               [this](eng::Counted* sender) { Button_TouchMethod(sender); });
 }
 
 bool LanguageSelection::init() {
@@ -28,13 +29,13 @@ bool LanguageSelection::init() {
     backdrop_item = button("black_bg.png");
     backdrop_item->setScale(x_scale, y_scale);
     backdrop_item->setTag(kBackdropTag);
-    backdrop_menu = eng::newButtonRow(backdrop_item);
+    backdrop_menu = eng::newButtonRow(engine(), backdrop_item);
     backdrop_menu->setPosition(win_size.width / 2, win_size.height / 2);
     add(backdrop_menu);
 
     // The panel slides in from the left onto the middle of the backdrop.
     const eng::Size backdrop = backdrop_item->size();
-    eng::Sprite* panel = eng::newSprite("popup.png");
+    eng::Sprite* panel = eng::newSprite(engine(), "popup.png");
     panel->setPosition(backdrop.width / 2 - 500, backdrop.height / 2);
     backdrop_item->add(panel);
     panel->run(eng::moveTo(1, {backdrop.width / 2, backdrop.height / 2}));
@@ -43,7 +44,7 @@ bool LanguageSelection::init() {
     close_item = button("PopUp_Close.png");
     close_item->setScale(itemScale);
     close_item->setTag(kCloseTag);
-    close_menu = eng::newButtonRow(close_item);
+    close_menu = eng::newButtonRow(engine(), close_item);
     close_menu->setVisible(false);
     close_menu->setPosition(x_scale * -815, y_scale * 725);
     close_menu->run(eng::sequence(eng::moveTo(1, {x_scale * 815, y_scale * 725}), eng::wait(1), eng::show()));
@@ -58,7 +59,7 @@ bool LanguageSelection::init() {
         lang_items[i]->run(eng::sequence(eng::wait(1), eng::show()));
         lang_items[i]->run(eng::forever(eng::sequence(eng::scaleTo(1, (x_scale + y_scale) * 0.6 / 2),
                                                       eng::scaleTo(1, (x_scale + y_scale) * 0.5 / 2))));
-        lang_menus[i] = eng::newButtonRow(lang_items[i]);
+        lang_menus[i] = eng::newButtonRow(engine(), lang_items[i]);
         add(lang_menus[i]);
     }
 
@@ -85,6 +86,6 @@ void LanguageSelection::Button_TouchMethod(eng::Counted* sender) {
         set_language = (&engine().store());
         set_language->setInteger(kKeyLanguage, tag + 1);
         set_language->flush();
-        engine().director().switchTo(MainScreen::createScene());
+        engine().director().switchTo(MainScreen::createScene(engine()));
     }
 }

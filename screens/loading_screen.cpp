@@ -30,7 +30,7 @@ eng::Point Loading_Screen::reference(double x, double y) const {
 }
 
 eng::Sprite* Loading_Screen::placeSprite(const char* file, double x, double y) {
-    eng::Sprite* sprite = eng::newSprite(file);
+    eng::Sprite* sprite = eng::newSprite(engine(), file);
     sprite->setPosition(reference(x, y));
     sprite->setScale(x_scale, y_scale);
     add(sprite);
@@ -95,7 +95,7 @@ bool Loading_Screen::init() {
     title->run(eng::forever(eng::sequence(eng::rotateTo(1, 5), eng::rotateTo(1, -5))));
 
     // The badge grows out of nothing after 3 s.
-    loading = eng::newSprite("Loading-1.png");
+    loading = eng::newSprite(engine(), "Loading-1.png");
     loading->setPosition(reference(384, 480));
     loading->setScale(0);
     add(loading);
@@ -141,5 +141,5 @@ void Loading_Screen::onHttpRequestCompleted(eng::Http*, eng::HttpReply* response
 }
 
 void Loading_Screen::Replace_scene(float) {
-    engine().director().switchTo(MainScreen::createScene(), eng::TransitionKind::ThroughBlack, 1.0);
+    engine().director().switchTo(MainScreen::createScene(engine()), eng::TransitionKind::ThroughBlack, 1.0);
 }

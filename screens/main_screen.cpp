@@ -45,7 +45,7 @@ int titleForDeviceLanguage(eng::Language language) {
 bool MainScreen::init() {
     if (!Layer::init()) return false;
 
-    if (Baby_setting_panel* panel = Baby_setting_panel::create()) {
+    if (Baby_setting_panel* panel = Baby_setting_panel::create(engine())) {
         Mainscreen_setting = panel;
         panel->setPosition(-30, -40);
         add(panel, 100);
@@ -63,23 +63,23 @@ bool MainScreen::init() {
     centre_y = visible_size.height / 2;
     const eng::Size win = engine().director().windowSize();
 
-    bg_sprite = eng::newSprite("Main_screen_bg.jpg");
+    bg_sprite = eng::newSprite(engine(), "Main_screen_bg.jpg");
     bg_sprite->setPosition(visible_size.width / 2, visible_size.height / 2);
     bg_sprite->setScale(1);
     add(bg_sprite, 0);
 
-    character_1 = eng::newSprite("main_screen_character_1.png");
+    character_1 = eng::newSprite(engine(), "main_screen_character_1.png");
     character_1->setPosition(246, 350);
     add(character_1, 0);
 
     // The blink: shown for half a second every two seconds.
-    character_2 = eng::newSprite("main_screen_character_2.png");
+    character_2 = eng::newSprite(engine(), "main_screen_character_2.png");
     character_2->setPosition(150, 529);
     character_2->setVisible(false);
     add(character_2, 0);
     character_2->run(eng::forever(eng::sequence(eng::wait(1.5), eng::show(), eng::wait(0.5), eng::hide())));
 
-    plate = eng::newSprite("plat.png");
+    plate = eng::newSprite(engine(), "plat.png");
     plate->setPosition(589, 189);
     add(plate, 0);
 
@@ -90,15 +90,15 @@ bool MainScreen::init() {
         eng::forever(eng::sequence(eng::together(eng::scaleTo(0.5, 0.68), eng::rotateTo(0.5, -3)),
                                    eng::together(eng::scaleTo(0.5, 0.7), eng::rotateTo(0.5, 0)))));
 
-    lang_item = eng::newImageButton("Multi_Button.png", "Multi_Button.png",
+    lang_item = eng::newImageButton(engine(), "Multi_Button.png", "Multi_Button.png",
                                     [this](eng::Counted* sender) { MultiLang_clicked(sender); });
     lang_item->setScale((win.width / 1024 + win.height / 768) / 2);
-    lang_menu = eng::newButtonRow(lang_item);
+    lang_menu = eng::newButtonRow(engine(), lang_item);
     lang_menu->setPosition(win.width / 1024 * 50.542053, win.height / 768 * 710.273621);
     add(lang_menu, 500);
 
     for (int i = 1; i <= 3; ++i) {
-        play_btn[i] = eng::newSprite(eng::format("Main_scren_Play_%d.png", i));
+        play_btn[i] = eng::newSprite(engine(), eng::format("Main_scren_Play_%d.png", i));
         play_btn[i]->setPosition(860, 115);
         add(play_btn[i], 0);
     }
@@ -111,33 +111,34 @@ bool MainScreen::init() {
 }
 
 void MainScreen::chooseTitle() {
-    lang_title = eng::newSprite("Language_title_3.png");
+    lang_title = eng::newSprite(engine(), "Language_title_3.png");
     const int stored = storedInteger(kKeyLanguage);
     if (stored >= 1 && stored <= 11) {
         IS_LANG_CHANGED(0.1f);
         return;
     }
     const int picture = titleForDeviceLanguage(eng::deviceLanguage(engine().settings()));
-    lang_title = eng::newSprite(eng::format("Language_title_%d.png", picture));
+    lang_title = eng::newSprite(engine(), eng::format("Language_title_%d.png", picture));
 }
 
 void MainScreen::IS_LANG_CHANGED(float) {
     eng::logDebug("lockopen");
     eng::logDebug("ID%d", LanguageID);
     const int stored = storedInteger(kKeyLanguage);
-    lang_title = eng::newSprite(eng::format("Language_title_%d.png", stored));
+    lang_title = eng::newSprite(engine(), eng::format("Language_title_%d.png", stored));
 }
 
 void MainScreen::MultiLang_clicked(eng::Counted*) {
     engine().audio().play("Tap.mp3");
-    if (LanguageSelection* popup = LanguageSelection::create()) add(popup, 5000);
+    if (LanguageSelection* popup = LanguageSelection::create(engine())) add(popup, 5000);
 }
 
 bool MainScreen::touchDown(eng::Touch* touch) {
     touch_point = touchInLayer(touch);
     if (play_btn[1]->box().contains(touch_point)) {
         engine().audio().play("play_btn.mp3");
-        engine().director().switchTo(LevelScreen::createScene(), eng::TransitionKind::ShrinkToCentre, 1.0);
+        engine().director().switchTo(LevelScreen::createScene(engine()), eng::TransitionKind::ShrinkToCentre,
+                                     1.0);
     } else if (lang_title->box().contains(touch_point)) {
         // 365, not 360: every spin leaves the title a little further round; the wobble keeps going.
         engine().audio().play("Tap.mp3.mp3");

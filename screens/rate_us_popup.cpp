@@ -35,23 +35,23 @@ bool Rate_Us_Popup_screen::init() {
         return eng::Point{px, py};
     };
     auto button = [this](const char* picture, void (Rate_Us_Popup_screen::*callback)(eng::Counted*)) {
-        return eng::newImageButton(picture, picture,
+        return eng::newImageButton(engine(), picture, picture,
                                    [this, callback](eng::Counted* s) { (this->*callback)(s); });
     };
 
     rate_bg_item = button("black_bg.png", &Rate_Us_Popup_screen::Button_TouchMethod);
     rate_bg_item->setScale(x_scale, y_scale);
     rate_bg_item->setTag(1000);
-    rate_bg_menu = eng::newButtonRow(rate_bg_item);
+    rate_bg_menu = eng::newButtonRow(engine(), rate_bg_item);
     rate_bg_menu->setPosition(at(384, 512));
     add(rate_bg_menu, 0);
 
-    rate_popup_sprite = eng::newSprite("rate_popup.png");
+    rate_popup_sprite = eng::newSprite(engine(), "rate_popup.png");
     rate_popup_sprite->setPosition(at(384, 512));
     rate_popup_sprite->setScale(x_scale, y_scale);
     add(rate_popup_sprite, 0);
 
-    rate_title_sprite = eng::newSprite("rate_title.png");
+    rate_title_sprite = eng::newSprite(engine(), "rate_title.png");
     rate_title_sprite->setPosition(at(384.997955, 598.857361));
     rate_title_sprite->setScale(x_scale, y_scale);
     add(rate_title_sprite, 0);
@@ -61,14 +61,14 @@ bool Rate_Us_Popup_screen::init() {
     rate_item->run(eng::forever(eng::sequence(eng::scaleTo(0.8, 0.7 * x_scale, 0.7 * y_scale),
                                               eng::scaleTo(0.8, 0.75 * x_scale, 0.75 * y_scale))));
     rate_item->setTag(2000);
-    rate_menu = eng::newButtonRow(rate_item);
+    rate_menu = eng::newButtonRow(engine(), rate_item);
     rate_menu->setPosition(at(293.14389, 391.198425));
     add(rate_menu, 0);
 
     rate_close_item = button("PopUp_Close.png", &Rate_Us_Popup_screen::cancel_TouchMethod);
     rate_close_item->setScale(0.7 * x_scale, 0.7 * y_scale);
     rate_close_item->setTag(3000);
-    rate_close_menu = eng::newButtonRow(rate_close_item);
+    rate_close_menu = eng::newButtonRow(engine(), rate_close_item);
     rate_close_menu->setPosition(at(481.835602, 391.198425));
     rate_close_menu->setScale(x_scale, y_scale);
     add(rate_close_menu, 0);

@@ -14,7 +14,7 @@ bool Setting_Playarea::init() {
 }
 
 Setting_Playarea* Setting_Playarea::addTo(eng::Node* stage, eng::Point at, int openMode) {
-    Setting_Playarea* panel = create();
+    Setting_Playarea* panel = create(stage->engine());
     if (!panel) return nullptr;
     panel->setPosition(at);
     setting_panel_open_mode = openMode;
@@ -31,5 +31,5 @@ void Setting_Playarea::secondButtonPressed() {
 }
 
 void Setting_Playarea::goto_levelScreen(float) {
-    engine().director().switchTo(LevelScreen::createScene(), eng::TransitionKind::ClockWipe, 0.3);
+    engine().director().switchTo(LevelScreen::createScene(engine()), eng::TransitionKind::ClockWipe, 0.3);
 }

@@ -70,8 +70,8 @@ void SettingsPanel<T>::buildButtons() {
                 picture = kSoundOn;
             }
         }
-        eng::ImageButton* item =
-            eng::newImageButton(picture, picture, [this](eng::Counted* sender) { panel_clicked(sender); });
+        eng::ImageButton* item = eng::newImageButton(this->engine(), picture, picture,
+                                                     [this](eng::Counted* sender) { panel_clicked(sender); });
         if (slot == kSoundSlot && is_music_on) {
             auto* audio = (&this->engine().audio());
             audio->setMusicVolume(kMusicVolume);
@@ -80,7 +80,7 @@ void SettingsPanel<T>::buildButtons() {
         }
         item->setScale(ws.s);
         item->setTag(slot);
-        eng::ButtonRow* menu = eng::newButtonRow(item);
+        eng::ButtonRow* menu = eng::newButtonRow(this->engine(), item);
         menu->setPosition(100 * ws.w, 100 * ws.h);
         this->add(menu, 100);
         buttons[slot] = item;
@@ -193,16 +193,16 @@ void SettingsPanel<T>::switchSound() {
     auto* audio = (&this->engine().audio());
     if (!is_music_on) {
         is_music_on = true;
-        item->setNormalSprite(eng::newSprite(kSoundOn));
-        item->setPressedSprite(eng::newSprite(kSoundOn));
+        item->setNormalSprite(eng::newSprite(this->engine(), kSoundOn));
+        item->setPressedSprite(eng::newSprite(this->engine(), kSoundOn));
         audio->setEffectVolume(1.0f);
         audio->setMusicVolume(kMusicVolume);
         // The click of the tap itself was silent.
         playTap(this->engine());
     } else {
         is_music_on = false;
-        item->setNormalSprite(eng::newSprite(kSoundOff));
-        item->setPressedSprite(eng::newSprite(kSoundOff));
+        item->setNormalSprite(eng::newSprite(this->engine(), kSoundOff));
+        item->setPressedSprite(eng::newSprite(this->engine(), kSoundOff));
         soundOff(this->engine());
     }
 }

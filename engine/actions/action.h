@@ -9,11 +9,12 @@
 // - Scale and rotation actions set their value absolutely from the value at their start.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/scene/geometry.h"
@@ -146,10 +147,36 @@ private:
         uint64_t addedInFrame;
         bool stopped;  // stopped or finished; destroyed after the frame's stepping
     };
+    // A node's actions in the order they were run. Most nodes run one at a time: the first is kept in the
+    // entry itself, so stepping it reads no other block of memory; the others follow in a vector.
+    class ActionList {
+    public:
+        size_t size() const { return first_.action ? 1 + rest_.size() : 0; }
+        bool empty() const { return !first_.action; }
+        Running& operator[](size_t k) { return k == 0 ? first_ : rest_[k - 1]; }
+        const Running& operator[](size_t k) const { return k == 0 ? first_ : rest_[k - 1]; }
+        void push_back(Running r) {
+            if (empty())
+                first_ = std::move(r);
+            else
+                rest_.push_back(std::move(r));
+        }
+        // Keeps the first n, whose actions are all there.
+        void shrinkTo(size_t n) {
+            if (n == 0) first_ = Running{};
+            rest_.erase(rest_.begin() + static_cast<std::ptrdiff_t>(n == 0 ? 0 : n - 1), rest_.end());
+        }
+
+    private:
+        Running first_{};  // no action: the list is empty
+        std::vector<Running> rest_;
+    };
     struct Target {
         Node* node;  // null once all its actions were removed: the entry goes at the next clean-up
-        std::vector<Running> actions;
+        ActionList actions;
     };
+    // A node's entry in targets_ is found through the place it keeps in the node (Node::actionSlot_).
+    static constexpr uint32_t kNoSlot = UINT32_MAX;
     struct Ticker {
         Node* node;  // null once removed
         uint64_t addedInFrame;
@@ -158,8 +185,7 @@ private:
     const Target* find(const Node* node) const;
     void compact();
 
-    std::vector<Target> targets_;                    // in the order the nodes got their first action
-    std::unordered_map<const Node*, size_t> index_;  // live entries of targets_
+    std::vector<Target> targets_;  // in the order the nodes got their first action
     std::vector<Ticker> tickers_;
     std::vector<ActionPtr> finished_;  // reused between frames
     uint64_t currentFrame_ = 0;

@@ -12,14 +12,15 @@
 
 namespace eng {
 
+// A node keeps the place of its entry while it has one; the entry's node is checked all the same.
 ActionRunner::Target* ActionRunner::find(const Node* node) {
-    auto it = index_.find(node);
-    return it == index_.end() ? nullptr : &targets_[it->second];
+    const uint32_t slot = node->actionSlot_;
+    return slot < targets_.size() && targets_[slot].node == node ? &targets_[slot] : nullptr;
 }
 
 const ActionRunner::Target* ActionRunner::find(const Node* node) const {
-    auto it = index_.find(node);
-    return it == index_.end() ? nullptr : &targets_[it->second];
+    const uint32_t slot = node->actionSlot_;
+    return slot < targets_.size() && targets_[slot].node == node ? &targets_[slot] : nullptr;
 }
 
 Action* ActionRunner::add(Node* target, ActionPtr action) {
@@ -27,9 +28,12 @@ Action* ActionRunner::add(Node* target, ActionPtr action) {
     Action* raw = action.get();
     raw->id_ = ++lastId_;
     const uint64_t frame = updating_ ? currentFrame_ : target->engine().director().frames();
-    auto [it, fresh] = index_.try_emplace(target, targets_.size());
-    if (fresh) targets_.push_back(Target{target, {}});
-    targets_[it->second].actions.push_back(Running{std::move(action), frame, false});
+    Target* t = find(target);
+    if (!t) {
+        target->actionSlot_ = static_cast<uint32_t>(targets_.size());
+        t = &targets_.emplace_back(Target{target, {}});
+    }
+    t->actions.push_back(Running{std::move(action), frame, false});
     raw->start(target);
     return raw;
 }
@@ -41,37 +45,40 @@ const Scene* ActionRunner::steppingScene() const {
 void ActionRunner::remove(const Node* target, uint64_t id) {
     Target* t = find(target);
     if (!t || id == 0) return;
-    for (Running& r : t->actions)
+    for (size_t k = 0; k < t->actions.size(); ++k) {
+        Running& r = t->actions[k];
         if (!r.stopped && r.action->id() == id) {
             r.stopped = true;  // destroyed at the next clean-up, as a finished one
             dirty_ = true;
         }
+    }
 }
 
 void ActionRunner::removeAll(Node* target) {
-    auto it = index_.find(target);
-    if (it == index_.end()) return;
-    Target& t = targets_[it->second];
-    index_.erase(it);
+    Target* found = find(target);
+    if (!found) return;
+    Target& t = *found;
+    target->actionSlot_ = kNoSlot;
     t.node = nullptr;
     dirty_ = true;
     if (target == stepping_) steppingStopped_ = true;
     if (updating_) {
-        for (Running& r : t.actions)
-            r.stopped = true;
+        for (size_t k = 0; k < t.actions.size(); ++k)
+            t.actions[k].stopped = true;
         return;
     }
     // Destroyed after the bookkeeping: their destructors may reach back here.
-    std::vector<Running> doomed = std::move(t.actions);
-    t.actions.clear();
+    ActionList doomed = std::move(t.actions);
+    t.actions = ActionList{};
 }
 
 size_t ActionRunner::count(const Node* target) const {
     const Target* t = find(target);
     if (!t) return 0;
-    return static_cast<size_t>(std::count_if(t->actions.begin(), t->actions.end(), [](const Running& r) {
-        return !r.stopped && !r.action->isDone();
-    }));
+    size_t running = 0;
+    for (size_t k = 0; k < t->actions.size(); ++k)
+        if (!t->actions[k].stopped && !t->actions[k].action->isDone()) ++running;
+    return running;
 }
 
 void ActionRunner::addTicker(Node* target) {
@@ -135,9 +142,11 @@ void ActionRunner::compact() {
     size_t kept = 0;
     for (size_t i = 0; i < targets_.size(); ++i) {
         Target& t = targets_[i];
-        std::vector<Running>& actions = t.actions;
+        ActionList& actions = t.actions;
+        // Counted first: moving the first action out empties the list's count.
+        const size_t total = actions.size();
         size_t live = 0;
-        for (size_t k = 0; k < actions.size(); ++k) {
+        for (size_t k = 0; k < total; ++k) {
             if (actions[k].stopped) {
                 finished_.push_back(std::move(actions[k].action));
             } else {
@@ -145,14 +154,14 @@ void ActionRunner::compact() {
                 ++live;
             }
         }
-        actions.erase(actions.begin() + static_cast<std::ptrdiff_t>(live), actions.end());
+        actions.shrinkTo(live);
         if (!t.node || actions.empty()) {
-            if (t.node) index_.erase(t.node);
+            if (t.node) t.node->actionSlot_ = kNoSlot;
             continue;
         }
         if (kept != i) {
             targets_[kept] = std::move(t);
-            index_[targets_[kept].node] = kept;
+            targets_[kept].node->actionSlot_ = static_cast<uint32_t>(kept);
         }
         ++kept;
     }
@@ -166,14 +175,15 @@ void ActionRunner::compact() {
 
 void ActionRunner::clear() {
     if (stepping_) steppingStopped_ = true;
-    index_.clear();
+    for (Target& t : targets_)
+        if (t.node) t.node->actionSlot_ = kNoSlot;
     for (Ticker& t : tickers_)
         t.node = nullptr;
     if (updating_) {
         for (Target& t : targets_) {
             t.node = nullptr;
-            for (Running& r : t.actions)
-                r.stopped = true;
+            for (size_t k = 0; k < t.actions.size(); ++k)
+                t.actions[k].stopped = true;
         }
         dirty_ = true;
         return;

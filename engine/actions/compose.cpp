@@ -1,4 +1,5 @@
-// Sequences, actions run together and repeats: each hands the time left over by a finished part to what comes next.
+// Sequences, actions run together and repeats: each hands the time left over by a finished part to what comes
+// next.
 #include <algorithm>
 #include <limits>
 
@@ -25,16 +26,17 @@ public:
     void start(Node* target) override {
         Action::start(target);
         index_ = 0;
-        if (!parts_.empty()) parts_.front()->start(target);
+        current_ = parts_.empty() ? nullptr : parts_.front().get();
+        if (current_) current_->start(target);
     }
     double step(double dt) override {
         if (done_) return dt;
-        while (index_ < parts_.size()) {
-            Action* part = parts_[index_].get();
-            dt = part->step(dt);
+        while (current_) {
+            dt = current_->step(dt);
             if (target_->engine().actions().stoppedWhileStepping()) return 0;
-            if (!part->isDone()) return 0;
-            if (++index_ < parts_.size()) parts_[index_]->start(target_);
+            if (!current_->isDone()) return 0;
+            current_ = ++index_ < parts_.size() ? parts_[index_].get() : nullptr;
+            if (current_) current_->start(target_);
         }
         done_ = true;
         return dt;
@@ -43,6 +45,9 @@ public:
 
 private:
     std::vector<ActionPtr> parts_;
+    // The part running now (null past the last), held here so that a frame steps it without reading the
+    // list of parts.
+    Action* current_ = nullptr;
     size_t index_ = 0;
     double duration_ = 0;
 };

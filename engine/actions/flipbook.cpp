@@ -18,12 +18,13 @@ public:
     void start(Node* target) override {
         TimedAction::start(target);
         sprite_ = dynamic_cast<Sprite*>(target);
-        // The pictures are looked up once, in the target's engine, the first time the flipbook starts.
-        if (sprite_ && frames_.size() != names_.size()) {
-            frames_.clear();
+        // The pictures are looked up once, in the target's engine, the first time the flipbook starts on a
+        // sprite; their names are not needed after that, and their memory goes then.
+        if (sprite_ && frames_.empty() && !names_.empty()) {
             frames_.reserve(names_.size());
             for (const std::string& name : names_)
                 frames_.push_back(sprite_->engine().pictures().get(name));
+            std::vector<std::string>().swap(names_);
         }
         if (sprite_ && !frames_.empty()) sprite_->usePicture(frames_.front());
     }
@@ -36,9 +37,9 @@ public:
     }
 
 private:
-    std::vector<std::string> names_;
     std::vector<const Picture*> frames_;  // interned once, so a frame of the animation allocates nothing
     Sprite* sprite_ = nullptr;
+    std::vector<std::string> names_;  // until the pictures are looked up
 };
 
 }  // namespace

@@ -51,14 +51,14 @@ const ParticleDescription& emptyDescription() {
 
 // --- creation ---------------------------------------------------------------------------------------
 
-ParticleEffect* newParticleEffect(const std::string& plist) {
-    return makeNode<ParticleEffect>(Engine::running().particles().get(plist));
+ParticleEffect* newParticleEffect(Engine& engine, const std::string& plist) {
+    return makeNode<ParticleEffect>(engine, engine.particles().get(plist));
 }
 
-ParticleEffect* newParticleEffect(const ParticleDescription& description) {
+ParticleEffect* newParticleEffect(Engine& engine, const ParticleDescription& description) {
     auto d = std::make_shared<ParticleDescription>(description);
     d->maxParticles = std::clamp(d->maxParticles, 0, kMaxParticlesLimit);
-    return makeNode<ParticleEffect>(std::shared_ptr<const ParticleDescription>(std::move(d)));
+    return makeNode<ParticleEffect>(engine, std::shared_ptr<const ParticleDescription>(std::move(d)));
 }
 
 bool ParticleEffect::init(std::shared_ptr<const ParticleDescription> description) {

@@ -163,7 +163,7 @@ private:
 
 // A particle effect from a description file. Answers an empty effect that has already finished (and logs
 // once per file) when the description is missing or unreadable. Descriptions are read once per file name.
-ParticleEffect* newParticleEffect(const std::string& plist);
-ParticleEffect* newParticleEffect(const ParticleDescription& description);
+ParticleEffect* newParticleEffect(Engine& engine, const std::string& plist);
+ParticleEffect* newParticleEffect(Engine& engine, const ParticleDescription& description);
 
 }  // namespace eng

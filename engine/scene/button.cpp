@@ -14,14 +14,15 @@ void Button::fire() {
     letGo();
 }
 
-ImageButton* newImageButton(const std::string& normal, const std::string& pressed, ButtonCallback cb) {
-    return makeNode<ImageButton>(normal, pressed, std::move(cb));
+ImageButton* newImageButton(Engine& engine, const std::string& normal, const std::string& pressed,
+                            ButtonCallback cb) {
+    return makeNode<ImageButton>(engine, normal, pressed, std::move(cb));
 }
 
 bool ImageButton::init(const std::string& normal, const std::string& pressed, ButtonCallback cb) {
     callback_ = std::move(cb);
-    setNormalSprite(newSprite(normal));
-    setPressedSprite(newSprite(pressed));
+    setNormalSprite(newSprite(engine(), normal));
+    setPressedSprite(newSprite(engine(), pressed));
     return true;
 }
 
@@ -61,16 +62,16 @@ void ImageButton::showPressed(bool pressed) {
     if (pressed_) pressed_->setVisible(pressed);
 }
 
-ButtonRow* newButtonRow() {
-    return makeNode<ButtonRow>();
+ButtonRow* newButtonRow(Engine& engine) {
+    return makeNode<ButtonRow>(engine);
 }
 
-ButtonRow* newButtonRow(Button* item) {
-    return newButtonRow(std::vector<Button*>{item});
+ButtonRow* newButtonRow(Engine& engine, Button* item) {
+    return newButtonRow(engine, std::vector<Button*>{item});
 }
 
-ButtonRow* newButtonRow(const std::vector<Button*>& items) {
-    ButtonRow* menu = newButtonRow();
+ButtonRow* newButtonRow(Engine& engine, const std::vector<Button*>& items) {
+    ButtonRow* menu = newButtonRow(engine);
     if (!menu) return nullptr;
     for (Button* item : items)
         menu->add(item);

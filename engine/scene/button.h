@@ -90,10 +90,11 @@ private:
 };
 
 // An image button: `normal` shown, `pressed` while a touch holds it; `cb` runs when the touch ends on it.
-ImageButton* newImageButton(const std::string& normal, const std::string& pressed, ButtonCallback cb);
+ImageButton* newImageButton(Engine& engine, const std::string& normal, const std::string& pressed,
+                            ButtonCallback cb);
 // A row of buttons (empty, one, or several), each placed in the row's own coordinates.
-ButtonRow* newButtonRow();
-ButtonRow* newButtonRow(Button* item);
-ButtonRow* newButtonRow(const std::vector<Button*>& items);
+ButtonRow* newButtonRow(Engine& engine);
+ButtonRow* newButtonRow(Engine& engine, Button* item);
+ButtonRow* newButtonRow(Engine& engine, const std::vector<Button*>& items);
 
 }  // namespace eng

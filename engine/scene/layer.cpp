@@ -5,8 +5,8 @@
 
 namespace eng {
 
-Scene* newScene() {
-    return makeNode<Scene>();
+Scene* newScene(Engine& engine) {
+    return makeNode<Scene>(engine);
 }
 
 bool Scene::init() {
@@ -19,8 +19,8 @@ const char* Scene::typeName() const {
     return children().empty() ? "Scene" : children().front()->typeName();
 }
 
-Layer* newLayer() {
-    return makeNode<Layer>();
+Layer* newLayer(Engine& engine) {
+    return makeNode<Layer>(engine);
 }
 
 bool Layer::init() {
@@ -66,13 +66,13 @@ void Layer::setTouchSwitch(bool on) {
     }
 }
 
-ColourLayer* newColourLayer(Colour color, double width, double height) {
-    return makeNode<ColourLayer>(color, width, height);
+ColourLayer* newColourLayer(Engine& engine, Colour color, double width, double height) {
+    return makeNode<ColourLayer>(engine, color, width, height);
 }
 
-ColourLayer* newColourLayer(Colour color) {
-    const Size win = Engine::running().director().windowSize();
-    return newColourLayer(color, win.width, win.height);
+ColourLayer* newColourLayer(Engine& engine, Colour color) {
+    const Size win = engine.director().windowSize();
+    return newColourLayer(engine, color, win.width, win.height);
 }
 
 bool ColourLayer::init(Colour color, double width, double height) {

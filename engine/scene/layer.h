@@ -58,10 +58,10 @@ private:
     Colour color_;
 };
 
-Scene* newScene();
-Layer* newLayer();
+Scene* newScene(Engine& engine);
+Layer* newLayer(Engine& engine);
 // A layer filled with `colour`, of the given size or the window's.
-ColourLayer* newColourLayer(Colour colour, double width, double height);
-ColourLayer* newColourLayer(Colour colour);
+ColourLayer* newColourLayer(Engine& engine, Colour colour, double width, double height);
+ColourLayer* newColourLayer(Engine& engine, Colour colour);
 
 }  // namespace eng

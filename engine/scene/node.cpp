@@ -16,11 +16,9 @@ bool drawsBefore(const Node* a, const Node* b, uint32_t arrivalA, uint32_t arriv
 }
 }  // namespace
 
-Node* newNode() {
-    return makeNode<Node>();
+Node* newNode(Engine& engine) {
+    return makeNode<Node>(engine);
 }
-
-Node::Node() : engine_(&Engine::running()) {}
 
 void Node::keepForFrame() {
     engine().nursery().add(this);

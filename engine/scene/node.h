@@ -25,7 +25,8 @@ constexpr int kNoTag = -1;
 class Node : public Counted {
 public:
     virtual bool init() { return true; }
-    // The engine this node was made in: every service it uses is that engine's.
+    // The engine this node was made for (set by makeNode before init runs): every service it uses is
+    // that engine's.
     Engine& engine() const { return *engine_; }
     // Hands the new node's ownership to the engine's nursery until the end of the frame.
     void keepForFrame();
@@ -126,7 +127,7 @@ public:
     // The class name of the screen, for the trace; screens override it.
     virtual const char* typeName() const { return "Node"; }
 
-    Node();
+    Node() = default;
 
 protected:
     ~Node() override;
@@ -141,36 +142,43 @@ private:
     void insertChild(Node* child, int zOrder);
     void markDirty() { transformDirty_ = true; }
 
-    Engine* engine_;
-    Node* parent_ = nullptr;
-    std::vector<Node*> children_;
+    // What every frame reads and writes of a node its actions move and the renderer draws comes first and
+    // together (the flags, the engine its actions ask, the transform and its cache, the children); what is
+    // used now and then follows.
+    bool running_ = false;
+    bool visible_ = true;
+    mutable bool transformDirty_ = true;
+    bool ignoreAnchor_ = false;
+    bool ticking_ = false;
+    uint8_t opacity_ = 255;
+    int zOrder_ = 0;
+    Engine* engine_ = nullptr;
     Point position_;
+    double scaleX_ = 1, scaleY_ = 1, rotation_ = 0;
     Point anchor_{0.5, 0.5};
     Size contentSize_;
-    double scaleX_ = 1, scaleY_ = 1, rotation_ = 0;
-    int zOrder_ = 0;
+    mutable Transform toParent_;
+    std::vector<Node*> children_;
+    Node* parent_ = nullptr;
     int tag_ = kNoTag;
     uint32_t orderOfArrival_ = 0;
-    uint32_t eventOrder_ = 0;  // position in drawing order, set by the dispatcher for each touch
-    uint8_t opacity_ = 255;
-    bool visible_ = true;
-    bool ignoreAnchor_ = false;
-    bool running_ = false;
-    bool ticking_ = false;
-    mutable bool transformDirty_ = true;
-    mutable Transform toParent_;
+    uint32_t eventOrder_ = 0;           // position in drawing order, set by the dispatcher for each touch
+    uint32_t actionSlot_ = UINT32_MAX;  // the place of its entry in the engine's action runner, if it has one
 
     friend class ActionRunner;
     friend class InputRouter;
     friend class Renderer;
+    template <class T, class... Args>
+    friend T* makeNode(Engine& engine, Args&&... args);
 };
 
-// Creates a node of class T the way every engine class is created: allocated, init() run, handed to the
-// nursery. Answers null when init() fails.
+// Creates a node of class T for `engine` the way every engine class is created: allocated, given its
+// engine, init() run, handed to the engine's nursery. Answers null when init() fails.
 template <class T, class... Args>
-T* makeNode(Args&&... args) {
+T* makeNode(Engine& engine, Args&&... args) {
     T* node = new (std::nothrow) T();
     if (!node) return nullptr;
+    static_cast<Node*>(node)->engine_ = &engine;
     if (!node->init(std::forward<Args>(args)...)) {
         node->letGo();
         return nullptr;
@@ -180,6 +188,6 @@ T* makeNode(Args&&... args) {
 }
 
 // A plain node, for grouping others.
-Node* newNode();
+Node* newNode(Engine& engine);
 
 }  // namespace eng

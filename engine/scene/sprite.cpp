@@ -4,8 +4,8 @@
 
 namespace eng {
 
-Sprite* newSprite(const std::string& file) {
-    return makeNode<Sprite>(file);
+Sprite* newSprite(Engine& engine, const std::string& file) {
+    return makeNode<Sprite>(engine, file);
 }
 
 bool Sprite::init(const std::string& file) {

@@ -27,6 +27,6 @@ private:
 };
 
 // A sprite showing the picture file `file` (an empty sprite of size 0 when it is missing).
-Sprite* newSprite(const std::string& file);
+Sprite* newSprite(Engine& engine, const std::string& file);
 
 }  // namespace eng

@@ -403,7 +403,7 @@ void cooking_view::rollDoughBall() {
 
 void cooking_view::particle(float) {
     playEffect("done.mp3");
-    complete_particle = eng::newParticleEffect("LevelComplete.plist");
+    complete_particle = eng::newParticleEffect(engine(), "LevelComplete.plist");
     complete_particle->setPosition(512, 384);
     add(complete_particle, 100);
 }
@@ -460,7 +460,7 @@ void cooking_view::turnKnob() {
 
 void cooking_view::oil_boil(float) {
     sizzle_sound = engine().audio().play("boiling1.mp3", true);
-    boiling_particle = eng::newParticleEffect("boiling.plist");
+    boiling_particle = eng::newParticleEffect(engine(), "boiling.plist");
     boiling_particle->setPosition(pan_oil->position());
     add(boiling_particle, 100);
     for (int k = 1; k <= 4; ++k)

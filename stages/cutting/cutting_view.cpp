@@ -199,7 +199,7 @@ void Cutting_view::complete() {
 
 void Cutting_view::particle(float) {
     playEffect("done.mp3");
-    complete_particle = eng::newParticleEffect("LevelComplete.plist");
+    complete_particle = eng::newParticleEffect(engine(), "LevelComplete.plist");
     complete_particle->setPosition(512, 384);
     add(complete_particle, 100);
 }

@@ -76,7 +76,7 @@ bool dress_up::init() {
     Enable_Keyback();
     listenToTouches();
 
-    background_sprite = eng::newSprite("Dress_up_bg.jpg");
+    background_sprite = eng::newSprite(engine(), "Dress_up_bg.jpg");
     background_sprite->setPosition(512, 384);
     background_sprite->setScale(1);
     add(background_sprite, 0);
@@ -97,9 +97,9 @@ bool dress_up::init() {
 
 void dress_up::buildGirls() {
     for (int i = 1; i <= kGirlLayers; ++i) {
-        girl1_parts[i] = eng::newSprite(eng::format("dress_up_girls_1_%d.png", i));
+        girl1_parts[i] = eng::newSprite(engine(), eng::format("dress_up_girls_1_%d.png", i));
         add(girl1_parts[i], 0);
-        girl2_parts[i] = eng::newSprite(eng::format("dress_up_girls_2_%d.png", i));
+        girl2_parts[i] = eng::newSprite(engine(), eng::format("dress_up_girls_2_%d.png", i));
         add(girl2_parts[i], 0);
     }
     for (int i = 1; i <= kGirlLayers; ++i) {
@@ -124,7 +124,7 @@ void dress_up::buildGirls() {
 
 void dress_up::buildTable() {
     auto place = [this](const char* picture, eng::Point at, double scale, uint8_t opacity) {
-        eng::Sprite* sprite = eng::newSprite(picture);
+        eng::Sprite* sprite = eng::newSprite(engine(), picture);
         sprite->setPosition(at);
         sprite->setScale(scale);
         sprite->setOpacity(opacity);
@@ -148,7 +148,7 @@ void dress_up::buildTable() {
 
 void dress_up::buildHints() {
     for (int k = 1; k <= kHints; ++k) {
-        hint_sprites[k] = eng::newSprite("WobbleAID_Hint.png");
+        hint_sprites[k] = eng::newSprite(engine(), "WobbleAID_Hint.png");
         add(hint_sprites[k], 0);
         hint_sprites[k]->setScale(0);
     }

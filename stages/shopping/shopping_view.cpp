@@ -54,23 +54,23 @@ bool Shopping_view::init() {
     background_sprite->setScale(1.3);
     callAfter(0.5, &Shopping_view::layer_click);
 
-    list_layer = eng::newColourLayer(eng::Colour{0, 0, 0, 0}, 1024, 768);
+    list_layer = eng::newColourLayer(engine(), eng::Colour{0, 0, 0, 0}, 1024, 768);
     list_layer->setPosition(0, 0);
     list_layer->setScale(0);
     add(list_layer, 5);
 
-    list_bg_item = eng::newImageButton("black_bg.png", "black_bg.png",
+    list_bg_item = eng::newImageButton(engine(), "black_bg.png", "black_bg.png",
                                        [this](eng::Counted* sender) { bg_clicked(sender); });
     list_bg_item->setScale(1);
     list_bg_item->setOpacity(0);
-    list_bg_menu = eng::newButtonRow(list_bg_item);
+    list_bg_menu = eng::newButtonRow(engine(), list_bg_item);
     list_bg_menu->setPosition(512, 384);
     list_layer->add(list_bg_menu, 0);
 
-    list_close_item = eng::newImageButton("Setting_close.png", "Setting_close.png",
+    list_close_item = eng::newImageButton(engine(), "Setting_close.png", "Setting_close.png",
                                           [this](eng::Counted* sender) { layer_close(sender); });
     list_close_item->setScale(0.5);
-    list_close_menu = eng::newButtonRow(list_close_item);
+    list_close_menu = eng::newButtonRow(engine(), list_close_item);
     list_close_menu->setPosition(671, 603);
     list_layer->add(list_close_menu, 10);
 
@@ -171,14 +171,14 @@ void Shopping_view::bg_clicked(eng::Counted*) {}
 void Shopping_view::particles(float) {
     engine().audio().play("Particle_sound.mp3", false,
                           eng::repeatPitch(static_cast<unsigned>(items_in_trolley)));
-    trolley_particle = eng::newParticleEffect("complition.plist");
+    trolley_particle = eng::newParticleEffect(engine(), "complition.plist");
     trolley_particle->setPosition(trolley_back->position());
     add(trolley_particle, 100);
 }
 
 void Shopping_view::particle(float) {
     playEffect("done.mp3");
-    complete_particle = eng::newParticleEffect("LevelComplete.plist");
+    complete_particle = eng::newParticleEffect(engine(), "LevelComplete.plist");
     complete_particle->setPosition(512, 384);
     add(complete_particle, 100);
 }
@@ -186,7 +186,7 @@ void Shopping_view::particle(float) {
 void Shopping_view::closed(float) {
     if (items_in_trolley <= 5) return;
     unlockNextStage();
-    engine().director().switchTo(LevelScreen::createScene(), eng::TransitionKind::ThroughBlack, 1);
+    engine().director().switchTo(LevelScreen::createScene(engine()), eng::TransitionKind::ThroughBlack, 1);
     playEffect("done.mp3");
 }
 

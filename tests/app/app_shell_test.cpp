@@ -127,10 +127,10 @@ INSTANTIATE_TEST_SUITE_P(
 class RecordingAudio : public eng::AudioBackend {
 public:
     std::vector<std::string>* calls;
-    explicit RecordingAudio(std::vector<std::string>* c) : calls(c) {}
+    const eng::Engine* engine;
+    RecordingAudio(std::vector<std::string>* c, const eng::Engine& e) : calls(c), engine(&e) {}
     void note(const char* what) {
-        calls->push_back(std::string(what) +
-                         (eng::Engine::running().director().paused() ? "(paused)" : "(running)"));
+        calls->push_back(std::string(what) + (engine->director().paused() ? "(paused)" : "(running)"));
     }
     void play(unsigned, const std::string&, bool, float, float, float) override {}
     void stop(unsigned) override {}
@@ -146,9 +146,9 @@ public:
 TEST_F(GameTest, BackgroundPausesAndForegroundResumesInOrderAndTimeStandsStill) {
     boot();
     std::vector<std::string> calls;
-    engine().audio().setBackend(std::make_unique<RecordingAudio>(&calls));
+    engine().audio().setBackend(std::make_unique<RecordingAudio>(&calls, engine()));
     game().advance(1.0);
-    eng::Node* probe = eng::newNode();
+    eng::Node* probe = eng::newNode(engine());
     screenNode()->add(probe);
     probe->run(eng::moveBy(2.0, {200, 0}));
     game().advance(0.5);
@@ -206,7 +206,7 @@ TEST_P(ViewScale, SqueezesOnceTheFactorIsKnown) {
     game().step(1);
     activity.reportScale(c.factor, game().time() + c.at);
     PlainScreen::startScaleY = c.startScaleY;
-    engine().director().switchTo(PlainScreen::createScene());
+    engine().director().switchTo(PlainScreen::createScene(engine()));
     const size_t eventsBefore = game().events().size();
     game().advance(2.0);
     auto* screen = this->screen<PlainScreen>();
@@ -239,7 +239,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(GameTest, AKnownFactorSqueezesANewScreenWithinItsFirstFourFrames) {
     boot();
     scale_view = 0.9f;
-    engine().director().switchTo(PlainScreen::createScene());
+    engine().director().switchTo(PlainScreen::createScene(engine()));
     game().step(1);  // the scene enters
     game().step(4);
     EXPECT_NEAR(screen<PlainScreen>()->scaleY(), 0.9, 1e-6);
@@ -250,7 +250,7 @@ TEST_F(GameTest, AKnownFactorSqueezesANewScreenWithinItsFirstFourFrames) {
 TEST_F(GameTest, PollingGoesOnEveryFrameWhileTheFactorIsUnknown) {
     boot();
     activity.reportScale(1.0f);
-    engine().director().switchTo(PlainScreen::createScene());
+    engine().director().switchTo(PlainScreen::createScene(engine()));
     game().step(2);  // enters, then delay_5_second
     const int before = countLogged("continues call= 1.000000");
     game().step(60);
@@ -285,7 +285,7 @@ TEST_F(GameTest, WithoutAnActivityEveryCallIsANoOp) {
 
 struct BackCase {
     const char* name;
-    eng::Scene* (*make)();
+    eng::Scene* (*make)(eng::Engine&);
     const char* wantScene;  // what runs after the back key and 2 s (the screen itself when it stays)
     bool wantsExitDialog;
     bool wantsLog;  // "You pressed back button"
@@ -293,10 +293,10 @@ struct BackCase {
 };
 
 template <class T>
-eng::Scene* sceneOf() {
+eng::Scene* sceneOf(eng::Engine& engine) {
     // The overlays are layers: put one alone in a scene to press its back key.
-    eng::Scene* scene = eng::newScene();
-    scene->add(T::create());
+    eng::Scene* scene = eng::newScene(engine);
+    scene->add(T::create(engine));
     return scene;
 }
 
@@ -306,7 +306,7 @@ TEST_P(BackKeyTable, EachScreenDoesItsBackAction) {
     const BackCase c = GetParam();
     boot();
     game().step(1);
-    engine().director().switchTo(c.make());
+    engine().director().switchTo(c.make(engine()));
     game().advance(1.5);
     auto* screen = dynamic_cast<ScreenLayer*>(screenNode());
     ASSERT_NE(screen, nullptr);
@@ -341,7 +341,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct LevelReturnCase {
     const char* name;
-    eng::Scene* (*make)();
+    eng::Scene* (*make)(eng::Engine&);
     eng::TransitionKind transition;
     bool wantsSound;  // "Particle_sound.mp3" before the transition
 };
@@ -352,7 +352,7 @@ TEST_P(GotoLevel, SwitchesInputOnAndReturnsThroughTheStagesTransition) {
     const LevelReturnCase c = GetParam();
     boot();
     game().step(1);
-    engine().director().switchTo(c.make());
+    engine().director().switchTo(c.make(engine()));
     game().step(2);
     auto* stage = dynamic_cast<ScreenLayer*>(screenNode());
     ASSERT_NE(stage, nullptr);
@@ -401,8 +401,8 @@ struct Failing : Screen<Failing> {
 
 TEST_F(GameTest, CreateFailingAddsNoLayerToTheScene) {
     boot();
-    EXPECT_EQ(Failing::create(), nullptr);
-    eng::Scene* scene = Failing::createScene();
+    EXPECT_EQ(Failing::create(engine()), nullptr);
+    eng::Scene* scene = Failing::createScene(engine());
     ASSERT_NE(scene, nullptr);
     EXPECT_TRUE(scene->children().empty());
 }

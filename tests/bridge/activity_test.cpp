@@ -53,14 +53,14 @@ TEST_F(ActivityTest, LoadingTheActivityRanTheLoadHookOnceWithTheVm) {
 
     // A second load of the class by the VM, a look-up of the class, the driver's own run of the hook, a run
     // with the VM again (it binds the natives again) and a direct call: none creates anything again.
-    eng::Engine::running().record().clear();
+    engine_.record().clear();
     EXPECT_TRUE(callVoid(kProbe, "loadActivityAgain"));
     EXPECT_TRUE(callVoid(kActivity, "moreGames"));
     eng::runLibraryLoadHookOnce();
     EXPECT_TRUE(eng::runLibraryLoadHookWithVm(eng::javaVm()));
     EXPECT_EQ(JNI_OnLoad(nullptr, nullptr), 0x00010006);
     EXPECT_EQ(callFloat(kProbe, "callActivityNatives"), 1.0f);
-    EXPECT_EQ(countLogged(kHookLine), 0);
+    EXPECT_EQ(countLogged(engine_, kHookLine), 0);
     EXPECT_EQ(eng::loadedApplication(), app);
     EXPECT_EQ(eng::loadedJavaVm(), eng::javaVm());
 }
@@ -96,8 +96,8 @@ TEST_F(ActivityTest, ScaleLevelIsOneUntilTheFactorIsKnown) {
     // The run clock stands at 0 here (no frames run).
     const Case cases[] = {{0.9, 0, 0.9f}, {0.9, 0.5, 1.0f}, {1.25, 0, 1.25f}, {1.0, 0, 1.0f}};
     for (const Case& c : cases) {
-        eng::Engine::running().settings().activityScaleFactor = c.factor;
-        eng::Engine::running().settings().activityScaleFactorAt = c.at;
+        engine_.settings().activityScaleFactor = c.factor;
+        engine_.settings().activityScaleFactorAt = c.at;
         EXPECT_EQ(callFloat(kActivity, "getScaleLevel"), c.expected) << c.factor << "@" << c.at;
     }
 }
@@ -123,8 +123,8 @@ bool quitRequestedWithin(double seconds) {
 TEST_F(ActivityTest, TheExitDialogQuitsOnlyWhenConfirmed) {
     eng::takeQuitRequest();
     // A recorded window run: HTTP on the fixed clock, and a player to ask.
-    eng::Engine::running().settings().fixedClock = true;
-    eng::Engine::running().settings().playerPresent = true;
+    engine_.settings().fixedClock = true;
+    engine_.settings().playerPresent = true;
     ASSERT_TRUE(callVoid(kProbe, "answerExitNo"));
     ASSERT_TRUE(callVoid(kActivity, "extiDialog"));
     ASSERT_TRUE(exitDialogsClosedWithin(10));
@@ -163,9 +163,9 @@ TEST_F(ActivityTest, TheGameReachesTheStandInThroughTheBridge) {
     // The back key on the Loading screen opens the exit dialog, which asks no one in a headless run.
     game.back();
     game.step(2);
-    ASSERT_NE(lastLookUp(), nullptr);
-    EXPECT_EQ(lastLookUp()->text, "extiDialog");
-    EXPECT_TRUE(lastLookUp()->flag);
+    ASSERT_NE(lastLookUp(game.engine()), nullptr);
+    EXPECT_EQ(lastLookUp(game.engine())->text, "extiDialog");
+    EXPECT_TRUE(lastLookUp(game.engine())->flag);
     EXPECT_EQ(game.countLogged("Get Scale Height 0.900000"), 1);
     EXPECT_FALSE(game.ended());
     EXPECT_FALSE(eng::takeQuitRequest());

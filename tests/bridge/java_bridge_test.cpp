@@ -50,7 +50,7 @@ TEST_F(JavaBridgeTest, LookUpsAnswerCleanUpAndAreRecorded) {
                 EXPECT_EQ(info.classRef, nullptr);
                 EXPECT_EQ(info.method, nullptr);
             }
-            const eng::RecordedEvent* e = lastLookUp();
+            const eng::RecordedEvent* e = lastLookUp(engine_);
             ASSERT_NE(e, nullptr);
             EXPECT_EQ(e->text, c.method);
             EXPECT_EQ(e->flag, c.found);
@@ -80,23 +80,25 @@ TEST_F(JavaBridgeTest, ALeakedLocalReferenceIsReported) {
 
 TEST_F(JavaBridgeTest, FloatResultsReachTheCaller) {
     EXPECT_EQ(callFloat(kProbe, "ninetyPercent"), 0.9f);
-    eng::Engine::running().settings().activityScaleFactor = 0.9;
-    eng::Engine::running().settings().activityScaleFactorAt = 0;
+    engine_.settings().activityScaleFactor = 0.9;
+    engine_.settings().activityScaleFactorAt = 0;
     EXPECT_EQ(callFloat(kActivity, "getScaleLevel"), 0.9f);
 }
 
 TEST_F(JavaBridgeTest, AThrowingMethodIsClearedAndLogged) {
-    eng::Engine::running().record().clear();
+    engine_.record().clear();
     ASSERT_TRUE(callVoid(kProbe, "throwsNow"));
     EXPECT_FALSE(env()->ExceptionCheck());
     bool found = false;
     EXPECT_EQ(callFloat(kProbe, "throwsFromFloat", &found), 0.0f);
     EXPECT_TRUE(found);
     EXPECT_FALSE(env()->ExceptionCheck());
-    EXPECT_EQ(countLogged("an activity method threw java.lang.IllegalStateException: thrown by the probe"),
-              1);
     EXPECT_EQ(
-        countLogged("an activity method threw java.lang.IllegalStateException: thrown by the probe's float"),
+        countLogged(engine_, "an activity method threw java.lang.IllegalStateException: thrown by the probe"),
+        1);
+    EXPECT_EQ(
+        countLogged(engine_,
+                    "an activity method threw java.lang.IllegalStateException: thrown by the probe's float"),
         1);
     // A float method that threw answers nothing and leaves the caller's value as it was.
     eng::JavaMethod info;
@@ -110,7 +112,7 @@ TEST_F(JavaBridgeTest, AThrowingMethodIsClearedAndLogged) {
 }
 
 TEST_F(JavaBridgeTest, AHundredThousandCallsLeaveTheLocalTableAsItWas) {
-    eng::Engine::running().record().setKeeping(false);
+    engine_.record().setKeeping(false);
     ASSERT_EQ(env()->PushLocalFrame(2), JNI_OK);
     const int before = liveLocalReferences(env());
     ASSERT_GE(before, 0);
@@ -125,7 +127,7 @@ TEST_F(JavaBridgeTest, AHundredThousandCallsLeaveTheLocalTableAsItWas) {
     }
     EXPECT_EQ(liveLocalReferences(env()), before);
     env()->PopLocalFrame(nullptr);
-    eng::Engine::running().record().setKeeping(true);
+    engine_.record().setKeeping(true);
     EXPECT_TRUE(allFound);
     EXPECT_FALSE(noneFound);
     EXPECT_EQ(last, 1.0f);

@@ -15,13 +15,14 @@ struct VmStart {
     int hookLines = 0;
 };
 
-const VmStart& vm() {
-    static const VmStart start = [] {
+// Started once, in the engine of the first test that asks (the one running then, where the load hook logs).
+const VmStart& vm(eng::Engine& engine) {
+    static const VmStart start = [&engine] {
         VmStart s;
-        eng::Engine::running().settings().playerPresent = false;
+        engine.settings().playerPresent = false;
         s.ok = desktop::startStandInActivity(&s.error, {PANIPURI_BRIDGE_PROBE_JAR}, {"-Xcheck:jni"});
         s.output = eng::takeJvmOutput();
-        s.hookLines = countLogged(kHookLine);
+        s.hookLines = countLogged(engine, kHookLine);
         return s;
     }();
     return start;
@@ -36,21 +37,21 @@ const auto* const stopVm = ::testing::AddGlobalTestEnvironment(new StopVmAtTheEn
 
 }  // namespace
 
-int countLogged(const std::string& text) {
+int countLogged(const eng::Engine& engine, const std::string& text) {
     int n = 0;
-    for (const auto& e : eng::Engine::running().record().events())
+    for (const auto& e : engine.record().events())
         if (e.kind == eng::EventKind::Log && e.text == text) ++n;
     return n;
 }
 
 void JvmTest::SetUp() {
-    ASSERT_TRUE(vm().ok) << vm().error;
-    EXPECT_EQ(vm().output.find("WARNING"), std::string::npos) << vm().output;
+    ASSERT_TRUE(vm(engine_).ok) << vm(engine_).error;
+    EXPECT_EQ(vm(engine_).output.find("WARNING"), std::string::npos) << vm(engine_).output;
     eng::takeJvmOutput();
 }
 
 void JvmTest::TearDown() {
-    if (!vm().ok) return;
+    if (!vm(engine_).ok) return;
     const std::string output = eng::takeJvmOutput();
     EXPECT_EQ(output.find("WARNING"), std::string::npos) << output;
     EXPECT_FALSE(env()->ExceptionCheck());
@@ -61,11 +62,11 @@ JNIEnv* JvmTest::env() {
 }
 
 int JvmTest::hookLinesAtStart() {
-    return vm().hookLines;
+    return vm(engine_).hookLines;
 }
 
-const eng::RecordedEvent* JvmTest::lastLookUp() {
-    const auto& events = eng::Engine::running().record().events();
+const eng::RecordedEvent* JvmTest::lastLookUp(const eng::Engine& engine) {
+    const auto& events = engine.record().events();
     for (auto it = events.rbegin(); it != events.rend(); ++it)
         if (it->kind == eng::EventKind::Activity) return &*it;
     return nullptr;

@@ -27,9 +27,9 @@ protected:
 
     static JNIEnv* env();
     // How many times the hook's line was logged while the VM started.
-    static int hookLinesAtStart();
-    // The last activity look-up in the record.
-    static const eng::RecordedEvent* lastLookUp();
+    int hookLinesAtStart();
+    // The last activity look-up in the engine's record.
+    static const eng::RecordedEvent* lastLookUp(const eng::Engine& engine);
     // Resolves, calls and releases a "()V" or "()F" method the way the game's bridge does; false when the
     // look-up failed.
     static bool callVoid(const char* classPath, const char* method);
@@ -39,6 +39,6 @@ protected:
     eng::Engine engine_;
 };
 
-int countLogged(const std::string& text);
+int countLogged(const eng::Engine& engine, const std::string& text);
 
 }  // namespace bridgetest

@@ -18,13 +18,13 @@ namespace enginetest {
 // The engine's application object for tests: sets up the view and runs the scene the test builds.
 class TestApp : public eng::Application {
 public:
-    std::function<eng::Scene*()> makeScene;
+    std::function<eng::Scene*(eng::Engine&)> makeScene;
     bool launched(eng::Engine& engine) override {
         auto& director = engine.director();
         director.setView(std::make_unique<eng::View>("test"));
         director.view()->setDesignSize(1024, 768, eng::Fit::Stretch);
         director.setFrameInterval(0.016666668f);
-        director.startWith(makeScene ? makeScene() : eng::newScene());
+        director.startWith(makeScene ? makeScene(engine) : eng::newScene(engine));
         return true;
     }
 };
@@ -33,9 +33,9 @@ class EngineTest : public ::testing::Test {
 protected:
     // Boots with a scene holding one plain layer, returned by layer().
     void boot() {
-        app_.makeScene = [this] {
-            eng::Scene* scene = eng::newScene();
-            layer_ = eng::newLayer();
+        app_.makeScene = [this](eng::Engine& engine) {
+            eng::Scene* scene = eng::newScene(engine);
+            layer_ = eng::newLayer(engine);
             scene->add(layer_);
             return scene;
         };

@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!std::isfinite(description.emissionRate) || !std::isfinite(description.life)) __builtin_trap();
 
     description.textureFileName.clear();  // no file look-ups from the fuzzer
-    eng::ParticleEffect* effect = eng::newParticleEffect(description);
+    eng::ParticleEffect* effect = eng::newParticleEffect(engine(), description);
     for (int frame = 0; frame < 120 && effect; ++frame)
         effect->tick(1.0 / 60);
     engine().nursery().sweep();

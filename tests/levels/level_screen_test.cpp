@@ -31,7 +31,7 @@ protected:
         auto* store = (&engine().store());
         store->setInteger("panipuri_level", unlocked);
         store->setInteger("chack_lock_level", rated);
-        engine().director().switchTo(LevelScreen::createScene());
+        engine().director().switchTo(LevelScreen::createScene(engine()));
         game().step();
         return screen<LevelScreen>();
     }
@@ -152,7 +152,7 @@ TEST_F(LevelTest, EveryVisitAsksForAnAdvertisementAndStartsOnTheFirstPage) {
     openLevel(4, 0);
     turnTo(2);
     EXPECT_EQ(screen<LevelScreen>()->page_no, 2);
-    engine().director().switchTo(LevelScreen::createScene());
+    engine().director().switchTo(LevelScreen::createScene(engine()));
     game().step();
     LevelScreen* again = screen<LevelScreen>();
     EXPECT_EQ(again->page_no, 0);

@@ -30,7 +30,7 @@ protected:
     MainScreen* enterWithStoredLanguage(int stored) {
         boot();
         if (stored) engine().store().setInteger("set_language", stored);
-        engine().director().switchTo(MainScreen::createScene());
+        engine().director().switchTo(MainScreen::createScene(engine()));
         game().step();
         return screen<MainScreen>();
     }
@@ -146,7 +146,7 @@ TEST_F(MainScreenTest, TouchesFollowTheSqueezedLayer) {
     // A factor known before the screen is built: the layer is squeezed at once, its top edge kept.
     boot();
     scale_view = 0.75f;
-    engine().director().switchTo(MainScreen::createScene());
+    engine().director().switchTo(MainScreen::createScene(engine()));
     game().step(5);
     MainScreen* s = screen<MainScreen>();
     ASSERT_EQ(s->scaleY(), 0.75);

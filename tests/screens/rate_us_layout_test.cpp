@@ -12,8 +12,8 @@ class RateUsLayoutTest : public gametest::GameTest {};
 
 TEST_F(RateUsLayoutTest, PanelPositionsAreFloatFactorsTimesDoubleConstants) {
     boot();
-    eng::Scene* scene = eng::newScene();
-    Rate_Us_Popup_screen* p = Rate_Us_Popup_screen::create();
+    eng::Scene* scene = eng::newScene(engine());
+    Rate_Us_Popup_screen* p = Rate_Us_Popup_screen::create(engine());
     ASSERT_NE(p, nullptr);
     scene->add(p, 10000);
     engine().director().switchTo(scene);

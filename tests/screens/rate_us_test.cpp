@@ -24,7 +24,7 @@ protected:
     LevelScreen* openServingPage() {
         boot();
         engine().store().setInteger("panipuri_level", 4);
-        engine().director().switchTo(LevelScreen::createScene());
+        engine().director().switchTo(LevelScreen::createScene(engine()));
         game().step();
         for (int p = 0; p < 3; ++p) {
             tapNow(956, 75);
@@ -232,7 +232,7 @@ TEST_F(RateUsTest, ARatedPlayerFindsTheGateOpenOnTheNextVisit) {
     LevelScreen* level = openServingPage();
     openPopup(level);
     tapNow(kRateX, kRateY);
-    engine().director().switchTo(LevelScreen::createScene());
+    engine().director().switchTo(LevelScreen::createScene(engine()));
     get_rateus_item = 1;  // as at a new start of the app
     game().step(2);
     EXPECT_EQ(get_rateus_item, 2);

@@ -39,8 +39,8 @@ protected:
     // Shows a new panel on a scene of its own, the way a screen places it.
     template <class P>
     P* addPanel(eng::Point at = kPanelAt, int direction = kFanRight) {
-        eng::Scene* scene = eng::newScene();
-        P* panel = P::create();
+        eng::Scene* scene = eng::newScene(engine());
+        P* panel = P::create(engine());
         panel->setPosition(at);
         scene->add(panel, 100);
         if constexpr (std::is_same_v<P, Setting_Playarea>) setting_panel_open_mode = direction;
@@ -279,7 +279,7 @@ TEST_F(PanelTest, SoundOffSilencesEveryScreenAndANewPanelShowsIt) {
     // Another screen: its sounds are silent too.
     const size_t before = sounds().size();
     engine().store().setInteger("panipuri_level", 2);
-    engine().director().switchTo(LevelScreen::createScene());
+    engine().director().switchTo(LevelScreen::createScene(engine()));
     game().step(2);
     tapNow(956, 75);
     game().advance(1.0);

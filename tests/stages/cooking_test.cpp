@@ -37,10 +37,6 @@ constexpr eng::Point kSpatulaTarget[5] = {{}, {912, 298}, {1001, 299}, {894, 246
 
 using State = cooking_view::ItemState;
 
-bool input() {
-    return eng::Engine::running().input().enabled();
-}
-
 class CookingTest : public gametest::GameTest {
 protected:
     // Boots with `unlocked` stored as the highest stage and enters the Cooking stage (one frame in).
@@ -56,7 +52,9 @@ protected:
             game().step();
         return game().time() - start;
     }
-    double untilInputOn() { return stepUntil(input); }
+    double untilInputOn() {
+        return stepUntil([this] { return inputOn(); });
+    }
 
     // Presses on `from` and moves towards `to` a little every frame until `item` is dropped; answers the
     // time of the frame in which the drop happened, or -1.
@@ -276,7 +274,7 @@ TEST_F(CookingTest, FlourDropPoursAndSendsTheSaltOnItsTimeline) {
     ASSERT_GT(drop, 0);
     expectAt(s->flour_pack, {499, 246}, "snapped");
     EXPECT_EQ(s->itemState(s->flour_pack), State::Untouchable);
-    EXPECT_FALSE(input());
+    EXPECT_FALSE(inputOn());
     EXPECT_EQ(s->active_item, 1);  // the end of the dropping touch is not delivered
     EXPECT_FALSE(s->hint_hand->visible());
     EXPECT_EQ(s->hint_hand->actionCount(), 0u);
@@ -463,7 +461,7 @@ TEST_F(CookingTest, ABallGoesToTheBoardIsRolledAndReturnsToItsOwnPlace) {
     makeDough();
     // Ball 3 first: any order will do.
     const double pick = tapNow(kBallAt[3]);
-    EXPECT_FALSE(input());
+    EXPECT_FALSE(inputOn());
     EXPECT_EQ(s->dough_balls[3]->zOrder(), 1);
     EXPECT_EQ(s->current_puri, 3);
     EXPECT_EQ(s->rolled_count, 1);
@@ -481,7 +479,7 @@ TEST_F(CookingTest, ABallGoesToTheBoardIsRolledAndReturnsToItsOwnPlace) {
 
     const double tap = tapWhenReady(kPinOnBall);
     EXPECT_EQ(s->active_item, 7);
-    EXPECT_FALSE(input());
+    EXPECT_FALSE(inputOn());
     EXPECT_EQ(s->itemState(s->rolling_pin), State::Untouchable);
     EXPECT_NEAR(s->hint_sprite_2->scale(), 0, kNear);
     for (int k = 1; k <= 4; ++k)
@@ -498,10 +496,10 @@ TEST_F(CookingTest, ABallGoesToTheBoardIsRolledAndReturnsToItsOwnPlace) {
     // The rolled ball and the resting pin do nothing now.
     tapWhenReady(kBallAt[3]);
     EXPECT_EQ(s->rolled_count, 1);
-    EXPECT_TRUE(input());
+    EXPECT_TRUE(inputOn());
     tapNow(s->rolling_pin->position());
     EXPECT_EQ(s->dough_balls[3]->actionCount(), 0u);
-    EXPECT_TRUE(input());
+    EXPECT_TRUE(inputOn());
 }
 
 // The pin waits beside the picture until a ball is picked; brought onto it early, it still rolls nothing.
@@ -512,7 +510,7 @@ TEST_F(CookingTest, ThePinRollsNothingBeforeABallIsOnTheBoard) {
     const size_t sounds = soundFiles().size();
     tapNow(kPinOnBall);
     EXPECT_EQ(soundFiles().size(), sounds);
-    EXPECT_TRUE(input());
+    EXPECT_TRUE(inputOn());
     EXPECT_EQ(s->active_item, 0);
     rollBall(2);
     EXPECT_EQ(s->rolled_count, 1);
@@ -540,7 +538,7 @@ TEST_F(CookingTest, TheFourthRollingCelebratesAndSetsUpTheFrying) {
     EXPECT_EQ(s->complete_particle->zOrder(), 100);
     expectAt(s->complete_particle, {512, 384}, "celebration");
     EXPECT_EQ(soundFiles().back(), "done.mp3");
-    EXPECT_FALSE(input());
+    EXPECT_FALSE(inputOn());
     untilInputOn();
     EXPECT_NEAR(game().time() - tap, 7, kOneFrame);
     // `boilling`: the rolled puris wait on the right plate, the stove stands, the knob not yet touchable.
@@ -575,11 +573,11 @@ TEST_F(CookingTest, OilThenKnobStartTheBubbling) {
     // The knob does nothing before the oil is in.
     tapNow(kKnob);
     EXPECT_NEAR(s->stove_knob->rotation(), 0, kNear);
-    EXPECT_TRUE(input());
+    EXPECT_TRUE(inputOn());
 
     const double pour = tapNow(kOilBottle);
     EXPECT_EQ(soundFiles().back(), "water_dropping.mp3");
-    EXPECT_FALSE(input());
+    EXPECT_FALSE(inputOn());
     expectAt(s->oil_bottle, {595, 414}, "over the pan");
     EXPECT_EQ(s->itemState(s->stove_knob), State::Touchable);
     EXPECT_NEAR(s->hint_sprite_2->rotation(), 180, kNear);
@@ -596,7 +594,7 @@ TEST_F(CookingTest, OilThenKnobStartTheBubbling) {
     EXPECT_NEAR(s->hint_sprite_2->scale(), 1, kNear);
 
     const double knob = tapWhenReady(kKnob);
-    EXPECT_TRUE(input());
+    EXPECT_TRUE(inputOn());
     EXPECT_EQ(s->itemState(s->stove_knob), State::Untouchable);
     EXPECT_NEAR(s->hint_sprite_2->scale(), 0, kNear);
     game().advanceTo(knob + 0.5 + kFrame);
@@ -627,7 +625,7 @@ TEST_F(CookingTest, TheOilBottleTappedWhileSlidingInPoursOverThePan) {
     game().advance(2.5);
     ASSERT_GT(s->oil_bottle->x(), 697 + 1);
     const double pour = tapNow(s->oil_bottle->position());
-    EXPECT_FALSE(input());
+    EXPECT_FALSE(inputOn());
     expectAt(s->oil_bottle, {595, 414}, "over the pan");
     game().advanceTo(pour + 2.9);
     expectAt(s->oil_bottle, {595, 414}, "still over the pan");
@@ -640,7 +638,7 @@ TEST_F(CookingTest, APuriIsTurnedInTheOilAndLiftedBackAsAPuffedPuri) {
         rollBall(k);
     heatOil();
     const double pick = tapWhenReady(kPuriAt[2]);
-    EXPECT_FALSE(input());
+    EXPECT_FALSE(inputOn());
     EXPECT_EQ(s->current_puri, 2);
     EXPECT_EQ(s->fried_count, 1);
     EXPECT_EQ(s->rolled_puris[2]->zOrder(), 2);
@@ -657,7 +655,7 @@ TEST_F(CookingTest, APuriIsTurnedInTheOilAndLiftedBackAsAPuffedPuri) {
     expectAt(s->spatula_sprite, kSpatula, "spatula waits");
 
     const double tap = tapWhenReady(kSpatula);
-    EXPECT_TRUE(input());
+    EXPECT_TRUE(inputOn());
     EXPECT_EQ(s->itemState(s->spatula_sprite), State::Untouchable);
     game().advanceTo(tap + 0.1 + 5.1 + kFrame);
     expectAt(s->spatula_sprite, {588, 348}, "turning done");
@@ -670,7 +668,7 @@ TEST_F(CookingTest, APuriIsTurnedInTheOilAndLiftedBackAsAPuffedPuri) {
     game().advanceTo(tap + 6.1 + kFrame);
     EXPECT_EQ(s->rolled_puris[2]->fileName(), "empty_puri.png");
     EXPECT_NEAR(s->rolled_puris[2]->scale(), 0.8, kNear);
-    EXPECT_FALSE(input());
+    EXPECT_FALSE(inputOn());
     const double comp = game().time() - kFrame;
     game().advanceTo(comp + 1.6 + kFrame);
     expectAt(s->rolled_puris[2], kPuriAt[2], "back on the plate");
@@ -684,7 +682,7 @@ TEST_F(CookingTest, APuriIsTurnedInTheOilAndLiftedBackAsAPuffedPuri) {
     // The fried puri cannot be taken again.
     tapWhenReady(kPuriAt[2]);
     EXPECT_EQ(s->fried_count, 1);
-    EXPECT_TRUE(input());
+    EXPECT_TRUE(inputOn());
 }
 
 // Every hint and its target, each tapped in the first frame the input comes back (or as soon as the target
@@ -766,10 +764,10 @@ TEST_F(CookingTest, FryingTheFourthPuriStoresTheProgressOnlyOnTheFirstWinAndRetu
         EXPECT_EQ(sceneName(), "cooking_view");
         // `goto_level` 2 s after the last `comp_puri`: the sound, then a 1 s cross-fade.
         game().advanceTo(comp + 2 - 2 * kFrame);
-        EXPECT_FALSE(input());
+        EXPECT_FALSE(inputOn());
         EXPECT_NE(soundFiles().back(), "Particle_sound.mp3");
         game().advanceTo(comp + 2 + kFrame);
-        EXPECT_TRUE(input());
+        EXPECT_TRUE(inputOn());
         EXPECT_EQ(soundFiles().back(), "Particle_sound.mp3");
         EXPECT_EQ(engine().director().transitionKind(), eng::TransitionKind::Blend);
         const double fade = stepUntil([this] { return !engine().director().inTransition(); }, 3);
@@ -819,7 +817,7 @@ TEST_F(CookingTest, WholePlayFromEnteringToTheLevelScreen) {
     // Entered from the Level screen, as the player does.
     boot();
     engine().store().setInteger("panipuri_level", 3);
-    engine().director().switchTo(LevelScreen::createScene());
+    engine().director().switchTo(LevelScreen::createScene(engine()));
     game().step();
     game().advance(0.5);
     // Turn to the third page and press the cooking stage.
@@ -845,7 +843,7 @@ TEST_F(CookingTest, WholePlayFromEnteringToTheLevelScreen) {
     stepUntilScene("LevelScreen", 5);
     EXPECT_EQ(sceneName(), "LevelScreen");
     EXPECT_EQ(storedInteger("panipuri_level"), 4);
-    EXPECT_TRUE(input());
+    EXPECT_TRUE(inputOn());
 }
 
 }  // namespace

@@ -28,10 +28,6 @@ constexpr double kHeapY = 350;
 // The settings button of the stage's panel.
 constexpr double kSettingsX = 50, kSettingsY = 720;
 
-bool inputOn() {
-    return eng::Engine::running().input().enabled();
-}
-
 void expectAt(const eng::Node* node, double x, double y, const std::string& what) {
     ASSERT_NE(node, nullptr) << what;
     EXPECT_NEAR(node->x(), x, 0.001) << what;
@@ -63,7 +59,7 @@ protected:
     double pickAll(std::vector<int> order) {
         double t = 0;
         for (int k : order) {
-            until(inputOn, game().time());
+            until([this] { return inputOn(); }, game().time());
             t = pickBowl(k);
         }
         return t;
@@ -253,7 +249,7 @@ TEST_P(CuttingBowl, OnePickOnItsTimeline) {
     expectAt(s->knife_sprite, 536, 109, "knife at rest");
 
     // Touches come back, then the vegetable has reached its place aside.
-    const double back = until(inputOn, t0);
+    const double back = until([this] { return inputOn(); }, t0);
     EXPECT_NEAR(back, c.inputBack, kTick);
     expectAt(veg, 499 + (c.k == 1 ? 6 : 0), 129, "before going aside");
     game().advanceTo(t0 + c.aside + 0.5);
@@ -331,7 +327,7 @@ TEST_F(CuttingTest, WhileAPickPlaysNothingElseReacts) {
 TEST_F(CuttingTest, APickedBowlNeverReactsAgain) {
     Cutting_view* s = enter();
     const double t0 = pickBowl(2);
-    until(inputOn, t0);
+    until([this] { return inputOn(); }, t0);
     // The carried heap lies hidden on the chopping plate; neither there nor at its bowl does a tap count.
     game().tap(510, 129);
     game().step(2);
@@ -399,7 +395,7 @@ TEST_F(CuttingTest, FinaleOnItsTimelineAndBackToTheLevelScreen) {
     EXPECT_EQ(storedInteger("panipuri_level"), 3);
 
     // The third pick was the tomato: touches come back 4 s into the finale.
-    EXPECT_NEAR(until(inputOn, t0), 4, kTick);
+    EXPECT_NEAR(until([this] { return inputOn(); }, t0), 4, kTick);
 
     game().advanceTo(t0 + 4.5 - kFrame);
     EXPECT_EQ(s->complete_particle, nullptr);
@@ -565,7 +561,7 @@ TEST_F(CuttingTest, LeavingBetweenTheLastCutAndTheMixingKeepsTheProgress) {
     game().advanceTo(third + 3);
     ASSERT_EQ(s->cut_count, 3);
     const double t0 = game().time();
-    until(inputOn, t0);
+    until([this] { return inputOn(); }, t0);
     EXPECT_NEAR(game().time() - t0, 3.5, kTick);
     game().back();
     game().step();
@@ -598,7 +594,7 @@ TEST_F(CuttingTest, SettingsPanelOpensToTheRightAndItsMenuButtonLeaves) {
 TEST_F(CuttingTest, WholePlayFromTheLevelScreenAndBack) {
     boot();
     engine().store().setInteger("panipuri_level", 2);
-    engine().director().switchTo(LevelScreen::createScene());
+    engine().director().switchTo(LevelScreen::createScene(engine()));
     game().step();
     // Page two holds the cutting stage.
     game().tap(956, 75);

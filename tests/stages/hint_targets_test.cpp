@@ -29,10 +29,6 @@ double distance(eng::Point p, const eng::Box& box) {
     return std::hypot(dx, dy);
 }
 
-bool inputOn() {
-    return eng::Engine::running().input().enabled();
-}
-
 // One hint as the player meets it: the hint, and the object it points at.
 struct Sighting {
     std::string what;
@@ -47,7 +43,9 @@ protected:
         while (!done() && game().time() - start < max)
             game().step();
     }
-    void untilInputOn() { stepUntil(inputOn); }
+    void untilInputOn() {
+        stepUntil([this] { return inputOn(); });
+    }
     // Steps until the hint is shown at its full size and the target can be tapped, then follows the hint
     // through one hop: answers the farthest its centre came from the target's box (-1 if it never showed).
     double farthestOverHop(const Sighting& s) {

@@ -16,10 +16,6 @@
 
 namespace {
 
-bool inputOn() {
-    return eng::Engine::running().input().enabled();
-}
-
 // One step of play: wait `before`, then until input is on, then `after`, then tap `from` (or drag from it
 // to `to`).
 struct Step {

@@ -32,10 +32,6 @@ constexpr eng::Point kGirl2Mouth{562, 557};
 
 using Target = dress_up::TargetState;
 
-bool inputOn() {
-    return eng::Engine::running().input().enabled();
-}
-
 class ServingTest : public gametest::GameTest {
 protected:
     // Boots with every stage unlocked and enters the stage, one frame in.

@@ -56,7 +56,7 @@ protected:
     void landGood(int k) {
         game().drag(kHome[k].x, kHome[k].y, kDropCentre.x, kDropCentre.y, 0.3);
         game().advance(0.4);
-        timeUntil([] { return inputOn(); });
+        timeUntil([this] { return inputOn(); });
     }
     // Steps until `done` holds; answers the time since entering, or -1 after `limit` seconds.
     double timeUntil(const std::function<bool()>& done, double limit = 10) {
@@ -74,7 +74,6 @@ protected:
             if (s.file == file) out.push_back(s.t - entered);
         return out;
     }
-    static bool inputOn() { return eng::Engine::running().input().enabled(); }
 
     double entered = 0;
 };
@@ -494,7 +493,7 @@ TEST_F(ShoppingTest, BackKeyClosesTheAppButNotWhileAGoodSettles) {
 
 TEST_F(ShoppingTest, WholeVisitFromTheLevelScreenAndBack) {
     boot();
-    engine().director().switchTo(LevelScreen::createScene());
+    engine().director().switchTo(LevelScreen::createScene(engine()));
     game().step();
     ASSERT_EQ(engine().store().integer("panipuri_level"), 1);
     tapNow({670, 382});

@@ -12,7 +12,7 @@ namespace testsupport {
 
 inline eng::ImageButton* addTaggedItem(eng::ButtonRow* menu, eng::Point at, int tag,
                                        std::vector<int>& fired) {
-    auto* item = eng::newImageButton("none.png", "none.png", [&fired](eng::Counted* sender) {
+    auto* item = eng::newImageButton(menu->engine(), "none.png", "none.png", [&fired](eng::Counted* sender) {
         fired.push_back(static_cast<eng::Node*>(sender)->tag());
     });
     item->setSize({100, 100});

@@ -18,7 +18,7 @@ bool FakeActivity::has(const std::string& method, const std::string& signature) 
 
 float FakeActivity::call(const std::string& method) {
     calls.push_back(method);
-    if (method == "getScaleLevel") return eng::Engine::running().director().runTime() >= at_ ? factor_ : 1.0f;
+    if (method == "getScaleLevel") return engine->director().runTime() >= at_ ? factor_ : 1.0f;
     return 0;
 }
 
@@ -28,6 +28,7 @@ void GameTest::boot() {
     if (settings.connectivityProbeUrl.empty()) settings.connectivityProbeUrl = "http://127.0.0.1:9/";
     auto engine = std::make_unique<eng::Engine>(settings);
     engine->setActivityDouble(useActivity ? &activity : nullptr);
+    activity.engine = engine.get();
     driver_ = std::make_unique<eng::Driver>(std::move(engine));
 }
 

@@ -35,6 +35,7 @@ public:
 
     std::set<std::string> methods_;
     std::vector<std::string> calls;  // in order, getScaleLevel included
+    eng::Engine* engine = nullptr;   // the engine the activity is handed to, whose clock it reads
 
 private:
     float factor_ = 1.0f;
@@ -55,6 +56,8 @@ protected:
 
     eng::Driver& game() { return *driver_; }
     eng::Engine& engine() const { return driver_->engine(); }
+    // Whether the engine dispatches input (the screens switch it off while something plays out).
+    bool inputOn() const { return engine().input().enabled(); }
     int storedInteger(const char* key) const;
     // Writes and flushes, as the game does.
     void storeInteger(const char* key, int value);
@@ -85,7 +88,7 @@ protected:
         boot();
         engine().store().setInteger("panipuri_level", unlocked);
         setStageBeingPlayed(stage);
-        engine().director().switchTo(T::createScene());
+        engine().director().switchTo(T::createScene(engine()));
         game().step();
         return screen<T>();
     }

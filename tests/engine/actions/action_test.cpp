@@ -26,7 +26,7 @@ protected:
 
     // A sprite in the running scene; actions run now first advance in the next frame.
     eng::Sprite* sprite(Point at = {100, 100}) {
-        eng::Sprite* s = eng::newSprite("hero.png");
+        eng::Sprite* s = eng::newSprite(engine(), "hero.png");
         s->setPosition(at);
         layer()->add(s);
         return s;
@@ -126,7 +126,7 @@ TEST_F(ActionTest, ActionsRunDuringAFrameFirstAdvanceInTheNext) {
 }
 
 TEST_F(ActionTest, NodeOutsideTheRunningSceneKeepsItsActionsWaiting) {
-    eng::Sprite* s = eng::newSprite("hero.png");
+    eng::Sprite* s = eng::newSprite(engine(), "hero.png");
     s->keep();
     s->run(eng::moveBy(0.5, {100, 0}));
     steps(40);
@@ -353,6 +353,31 @@ TEST_F(ActionTest, StopAllActionsStopsThemWhereTheyAre) {
     expectAt(s, {150, 0});
 }
 
+// One action stopped by its id, its node's entry moved up meanwhile by another node's that went: the
+// others go on in their order, a second stop or a stale id changes nothing.
+TEST_F(ActionTest, StoppingOneActionByItsIdLeavesTheOthersInTheirOrder) {
+    eng::Sprite* other = sprite();
+    other->run(eng::wait(0.05));  // the first node with actions, gone after three frames
+    eng::Sprite* s = sprite({0, 0});
+    const uint64_t move = s->run(eng::moveBy(1, {60, 0}))->id();
+    s->run(eng::forever(eng::sequence(eng::wait(0.1), eng::call([this] { marks.push_back(1); }))));
+    s->run(eng::forever(eng::sequence(eng::wait(0.1), eng::call([this] { marks.push_back(2); }))));
+    steps(15);
+    EXPECT_EQ(other->actionCount(), 0u);
+    expectAt(s, {15, 0});
+    s->stopAction(move);
+    s->stopAction(move);
+    s->stopAction(0);
+    EXPECT_EQ(s->actionCount(), 2u);
+    steps(15);
+    expectAt(s, {15, 0});
+    EXPECT_EQ(marks, (std::vector<uint64_t>{1, 2, 1, 2, 1, 2, 1, 2, 1, 2}));
+    other->run(eng::moveBy(0.25, {10, 0}));  // a node whose entry went takes actions again
+    steps(15);
+    expectAt(other, {110, 100});
+    EXPECT_EQ(s->actionCount(), 2u);
+}
+
 TEST_F(ActionTest, StoppingFromInsideACallbackStopsTheRestAtOnce) {
     eng::Sprite* s = sprite({0, 0});
     s->run(eng::sequence(eng::wait(0.1), eng::call([&, this] {
@@ -427,7 +452,7 @@ public:
 };
 
 TEST_F(ActionTest, TickersRunAfterTheActionsOfRunningNodesAndMayGoMidFrame) {
-    auto* t = eng::makeNode<Ticking>();
+    auto* t = eng::makeNode<Ticking>(engine());
     layer()->add(t);
     t->setTicking(true);
     t->run(eng::moveBy(0.05, {30, 0}));
@@ -438,7 +463,7 @@ TEST_F(ActionTest, TickersRunAfterTheActionsOfRunningNodesAndMayGoMidFrame) {
 
     // A ticker destroyed by an action callback in the same frame is not ticked.
     int ticks = 0;
-    auto* doomed = eng::makeNode<Ticking>();
+    auto* doomed = eng::makeNode<Ticking>(engine());
     doomed->ticks = &ticks;
     layer()->add(doomed);
     doomed->setTicking(true);

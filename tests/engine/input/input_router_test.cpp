@@ -32,7 +32,7 @@ public:
 class DispatcherTest : public EngineTest {
 public:
     Listener* addListener(const std::string& name, int z, eng::Node* parent = nullptr) {
-        auto* l = eng::makeNode<Listener>();
+        auto* l = eng::makeNode<Listener>(engine());
         l->name = name;
         l->log = &log_;
         l->setTouchSwitch(true);
@@ -110,7 +110,7 @@ TEST_F(DispatcherTest, AListenerAddedDuringAnEventIsAskedFromTheNextOne) {
             return Listener::touchDown(t);
         }
     };
-    auto* adder = eng::makeNode<Adder>();
+    auto* adder = eng::makeNode<Adder>(engine());
     adder->name = "adder";
     adder->log = &log_;
     adder->test = this;
@@ -161,7 +161,7 @@ protected:
 TEST_F(MenuTest, FiresOnTheEndOfATouchThatBeganOnAnEnabledVisibleItem) {
     boot();
     Listener* under = addListener("under", 0);
-    auto* menu = eng::newButtonRow();
+    auto* menu = eng::newButtonRow(engine());
     menu->setPosition(500, 400);
     layer()->add(menu, 1);
     eng::ImageButton* a = addItem(menu, {0, 0}, 1);
@@ -187,9 +187,9 @@ TEST_F(MenuTest, FiresOnTheEndOfATouchThatBeganOnAnEnabledVisibleItem) {
 
 TEST_F(MenuTest, ClaimsNothingWhenAnAncestorIsHiddenOrScaledToNothingOrTheMenuIsOff) {
     boot();
-    auto* holder = eng::newNode();
+    auto* holder = eng::newNode(engine());
     layer()->add(holder);
-    auto* menu = eng::newButtonRow();
+    auto* menu = eng::newButtonRow(engine());
     menu->setPosition(500, 400);
     holder->add(menu);
     addItem(menu, {0, 0}, 7);
@@ -217,7 +217,7 @@ TEST_F(MenuTest, ClaimsNothingWhenAnAncestorIsHiddenOrScaledToNothingOrTheMenuIs
 TEST_F(MenuTest, AnItemOfSizeZeroClaimsNothing) {
     boot();
     addListener("under", 0);
-    auto* menu = eng::newButtonRow();
+    auto* menu = eng::newButtonRow(engine());
     menu->setPosition(500, 400);
     layer()->add(menu, 1);
     const eng::Size sizes[] = {{0, 0}, {0, 100}, {100, 0}};
@@ -234,7 +234,7 @@ TEST_F(MenuTest, AnItemOfSizeZeroClaimsNothing) {
 
 TEST_F(MenuTest, ATouchEndingOffTheItemDoesNotFire) {
     boot();
-    auto* menu = eng::newButtonRow();
+    auto* menu = eng::newButtonRow(engine());
     menu->setPosition(500, 400);
     layer()->add(menu);
     addItem(menu, {0, 0}, 1);

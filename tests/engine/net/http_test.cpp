@@ -246,7 +246,7 @@ enum class Gone { Destroyed, Detached, SceneReplaced };
 class HttpDropTest : public HttpTest, public ::testing::WithParamInterface<Gone> {};
 
 TEST_P(HttpDropTest, ReplyIsDropped) {
-    eng::Node* node = eng::newNode();
+    eng::Node* node = eng::newNode(engine());
     layer()->add(node);
     driver().step();  // the nursery lets go: the layer alone owns the node
 
@@ -263,7 +263,7 @@ TEST_P(HttpDropTest, ReplyIsDropped) {
             node->detach();
             break;
         case Gone::SceneReplaced:
-            engine().director().switchTo(eng::newScene());
+            engine().director().switchTo(eng::newScene(engine()));
             break;
     }
     driver().advance(1);

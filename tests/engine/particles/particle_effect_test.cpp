@@ -255,8 +255,8 @@ TEST_F(ParticleFileTest, HostileDescriptionsGiveDefaultsOrNoEffectWithOneLogLine
         std::string file = std::string("hostile_") + c.name + ".plist";
         write(file, c.bytes);
         int before = logLines();
-        ParticleEffect* first = newParticleEffect(file);
-        ParticleEffect* second = newParticleEffect(file);
+        ParticleEffect* first = newParticleEffect(engine(), file);
+        ParticleEffect* second = newParticleEffect(engine(), file);
         ASSERT_NE(first, nullptr);
         ASSERT_NE(second, nullptr);
         EXPECT_EQ(logLines() - before, 1);
@@ -274,8 +274,8 @@ TEST_F(ParticleFileTest, HostileDescriptionsGiveDefaultsOrNoEffectWithOneLogLine
 }
 
 TEST_F(ParticleFileTest, AMissingFileGivesAFinishedEffectAndOneLogLine) {
-    ParticleEffect* a = newParticleEffect("ToolComParti.plist");
-    ParticleEffect* b = newParticleEffect("ToolComParti.plist");
+    ParticleEffect* a = newParticleEffect(engine(), "ToolComParti.plist");
+    ParticleEffect* b = newParticleEffect(engine(), "ToolComParti.plist");
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
     EXPECT_TRUE(a->isFinished());
@@ -290,7 +290,7 @@ TEST_F(ParticleFileTest, AMissingFileGivesAFinishedEffectAndOneLogLine) {
 TEST_F(ParticleFileTest, AFiftyMegabyteFileIsTooLargeNotUnreadable) {
     write("huge.plist", kGravity);
     std::filesystem::resize_file(dir_ / "huge.plist", 50u << 20);
-    ParticleEffect* effect = newParticleEffect("huge.plist");
+    ParticleEffect* effect = newParticleEffect(engine(), "huge.plist");
     ASSERT_NE(effect, nullptr);
     EXPECT_TRUE(effect->isFinished());
     ASSERT_EQ(logLines(), 1);
@@ -300,7 +300,7 @@ TEST_F(ParticleFileTest, AFiftyMegabyteFileIsTooLargeNotUnreadable) {
 
 TEST_F(ParticleFileTest, AGoodFileIsReadSilently) {
     write("fountain.plist", kGravity);
-    ParticleEffect* effect = newParticleEffect("fountain.plist");
+    ParticleEffect* effect = newParticleEffect(engine(), "fountain.plist");
     ASSERT_NE(effect, nullptr);
     EXPECT_TRUE(effect->isEmitting());
     EXPECT_EQ(effect->description().maxParticles, 50);
@@ -336,9 +336,9 @@ ParticleDescription exact(EmitterType type) {
 class ParticleSimTest : public ::testing::Test {
 protected:
     ParticleEffect* make(const ParticleDescription& d) {
-        parent_ = eng::newNode();
+        parent_ = eng::newNode(engine());
         parent_->keep();
-        ParticleEffect* effect = newParticleEffect(d);
+        ParticleEffect* effect = newParticleEffect(engine(), d);
         parent_->add(effect);
         engine().nursery().sweep();
         return effect;
@@ -416,9 +416,9 @@ TEST_F(ParticleSimTest, EffectsLeaveTheGamesRandomStreamAlone) {
         eng::Engine engine(eng::Settings{});
         d.maxParticles = particles;
         d.emissionRate = particles / d.life;
-        eng::Node* holder = eng::newNode();
+        eng::Node* holder = eng::newNode(engine);
         holder->keep();
-        ParticleEffect* effect = newParticleEffect(d);
+        ParticleEffect* effect = newParticleEffect(engine, d);
         holder->add(effect);
         run(effect, 60);
         EXPECT_GT(effect->particleCount(), 0u);
@@ -548,7 +548,8 @@ protected:
         }
     };
     CountingEffect* add(const ParticleDescription& d) {
-        auto* effect = eng::makeNode<CountingEffect>(std::make_shared<const ParticleDescription>(d));
+        auto* effect =
+            eng::makeNode<CountingEffect>(engine(), std::make_shared<const ParticleDescription>(d));
         layer()->add(effect, 100);
         return effect;
     }
@@ -625,7 +626,7 @@ TEST_F(ParticleSceneTest, AutoRemovedEffectLeavesItsParentWhenFinished) {
     EXPECT_TRUE(layer()->children().empty());
 
     // An effect whose file was missing goes at once.
-    ParticleEffect* empty = newParticleEffect("missing.plist");
+    ParticleEffect* empty = newParticleEffect(engine(), "missing.plist");
     empty->setRemoveWhenDone(true);
     layer()->add(empty);
     driver().step(2);

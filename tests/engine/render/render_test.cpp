@@ -114,7 +114,7 @@ protected:
     }
 
     eng::Sprite* sprite(const std::string& name, double x, double y, eng::Node* parent = nullptr, int z = 0) {
-        eng::Sprite* s = eng::newSprite(name);
+        eng::Sprite* s = eng::newSprite(engine(), name);
         s->setPosition(x, y);
         (parent ? parent : layer())->add(s, z);
         return s;
@@ -131,7 +131,7 @@ protected:
         eng::Sprite* faded = sprite("red.png", 820, 620, parent);
         faded->setScale(15);
         faded->setOpacity(128);
-        eng::ColourLayer* veil = eng::newColourLayer({0, 0, 255, 100}, 300, 200);
+        eng::ColourLayer* veil = eng::newColourLayer(engine(), {0, 0, 255, 100}, 300, 200);
         veil->setPosition(100, 500);
         parent->add(veil);
         eng::ParticleDescription d;
@@ -144,7 +144,7 @@ protected:
         d.startSpin = 45;
         d.startColor = d.endColor = {1, 0.5, 0.2, 0.6};
         d.blendDestination = 1;  // additive
-        eng::ParticleEffect* effect = eng::newParticleEffect(d);
+        eng::ParticleEffect* effect = eng::newParticleEffect(engine(), d);
         effect->setPosition(512, 200);
         parent->add(effect);
     }
@@ -152,9 +152,9 @@ protected:
     // Starts a one-second transition of `kind` to a green scene with a big quad in its middle; the
     // transition starts at the end of the frame stepped here.
     void switchToPlainScene(TransitionKind kind) {
-        eng::Scene* next = eng::newScene();
-        next->add(eng::newColourLayer({40, 160, 90, 255}));
-        eng::Sprite* s = eng::newSprite("quad.png");
+        eng::Scene* next = eng::newScene(engine());
+        next->add(eng::newColourLayer(engine(), {40, 160, 90, 255}));
+        eng::Sprite* s = eng::newSprite(engine(), "quad.png");
         s->setPosition(512, 384);
         s->setScale(60);
         next->add(s);
@@ -226,7 +226,7 @@ TEST_F(RenderTest, RotationIsClockwiseAndScaleGrowsAboutTheAnchor) {
 }
 
 TEST_F(RenderTest, OpacityBlendsOverWhatIsBelow) {
-    layer()->add(eng::newColourLayer(kBlue));
+    layer()->add(eng::newColourLayer(engine(), kBlue));
     eng::Sprite* s = sprite("white.png", 500, 400);
     s->setZOrder(1);
     s->setOpacity(128);
@@ -333,8 +333,8 @@ TEST_F(RenderTest, ASceneChangeLetsGoOfPicturesTheNewSceneDoesNotDraw) {
     sprite("green.png", 300, 100);
     render();
     EXPECT_EQ(renderer_->cachedPictures(), 2u);
-    eng::Scene* next = eng::newScene();
-    eng::Sprite* kept = eng::newSprite("green.png");
+    eng::Scene* next = eng::newScene(engine());
+    eng::Sprite* kept = eng::newSprite(engine(), "green.png");
     kept->setPosition(500, 400);
     next->add(kept);
     engine().director().switchTo(next);
@@ -656,7 +656,7 @@ TEST_F(RenderTest, ParticlesDrawAsSmallColouredQuadsWhereTheyLive) {
     d.startSize = 8;
     d.endSize = 8;
     d.startColor = d.endColor = {0, 1, 0, 1};
-    eng::ParticleEffect* effect = eng::newParticleEffect(d);
+    eng::ParticleEffect* effect = eng::newParticleEffect(engine(), d);
     ASSERT_NE(effect, nullptr);
     effect->setPosition(700, 100);
     layer()->add(effect);
@@ -705,7 +705,7 @@ TEST_F(RenderTest, TransparentEndsAndOpaqueRowsDrawAsEveryTexelWould) {
                 return x >= 1 && x < 7 ? Colour{255, 255, 255, 128} : Colour{7, 7, 7, 0};
         }
     });
-    layer()->add(eng::newColourLayer(kRed));
+    layer()->add(eng::newColourLayer(engine(), kRed));
     const Colour pink{255, 128, 128, 255};  // half white over red
     // Stretched, whole, and cut by the frame's right edge (the picture's last column left out).
     const struct { double scale, x; } placings[] = {{1, 512}, {3, 512}, {1, 1024 - 3}};
@@ -868,7 +868,7 @@ TEST_F(RenderTest, PicturesDecodedSideBySideFailInTheOrderMetAndDrawAsAlone) {
     d.startSize = d.endSize = 8;
     d.startColor = d.endColor = {0, 1, 0, 1};
     d.textureFileName = "cut.png";
-    eng::ParticleEffect* effect = eng::newParticleEffect(d);
+    eng::ParticleEffect* effect = eng::newParticleEffect(engine(), d);
     ASSERT_NE(effect, nullptr);
     effect->setPosition(700, 500);
     layer()->add(effect);
@@ -906,9 +906,9 @@ class TransitionRenderTest : public RenderTest, public ::testing::WithParamInter
 
 TEST_P(TransitionRenderTest, ShowsBothScenesAsTheTransitionMixesThem) {
     const TransitionCase& c = GetParam();
-    layer()->add(eng::newColourLayer(kWhite));
-    eng::Scene* next = eng::newScene();
-    next->add(eng::newColourLayer(kRed));
+    layer()->add(eng::newColourLayer(engine(), kWhite));
+    eng::Scene* next = eng::newScene(engine());
+    next->add(eng::newColourLayer(engine(), kRed));
     engine().director().switchTo(next, c.kind, 1.0);
     driver().step();  // the transition starts at the end of this frame
     ASSERT_TRUE(engine().director().inTransition());
@@ -999,7 +999,7 @@ TEST_F(RenderTest, TheQuadRendererBatchesQuadsUploadsPicturesOnceAndLetsThemGo) 
     sprite("quad.png", 100, 200);
     sprite("quad.png", 300, 200);
     sprite("quad.png", 5000, 200);
-    eng::ColourLayer* veil = eng::newColourLayer({0, 0, 255, 100}, 50, 50);
+    eng::ColourLayer* veil = eng::newColourLayer(engine(), {0, 0, 255, 100}, 50, 50);
     layer()->add(veil);
     renderer.renderFrame();
     veil->setPosition(0, 1);  // a frame that differs, so it is drawn
@@ -1015,8 +1015,8 @@ TEST_F(RenderTest, TheQuadRendererBatchesQuadsUploadsPicturesOnceAndLetsThemGo) 
     EXPECT_FLOAT_EQ(gpu.last[0].y, 717);  // the layer's top edge: design y 51
 
     // A new scene that draws none of it: the texture goes.
-    eng::Scene* next = eng::newScene();
-    next->add(eng::newColourLayer(kRed));
+    eng::Scene* next = eng::newScene(engine());
+    next->add(eng::newColourLayer(engine(), kRed));
     engine().director().switchTo(next, TransitionKind::None, 0);
     driver().step();
     renderer.renderFrame();
@@ -1145,15 +1145,16 @@ TEST_F(RenderTest, AButtonsOpacityFadesItsPicturesAndALayersItsColour) {
         layer()->removeChildren();
         bool pressed = false;
         if (c.colourAlpha == 0) {
-            eng::ImageButton* button =
-                eng::newImageButton("white.png", "white.png", [&pressed](eng::Counted*) { pressed = true; });
+            eng::ImageButton* button = eng::newImageButton(engine(), "white.png", "white.png",
+                                                           [&pressed](eng::Counted*) { pressed = true; });
             button->setScale(10);
             button->setOpacity(c.opacity);
-            eng::ButtonRow* row = eng::newButtonRow(button);
+            eng::ButtonRow* row = eng::newButtonRow(engine(), button);
             row->setPosition(100, 100);
             layer()->add(row);
         } else {
-            eng::ColourLayer* colour = eng::newColourLayer({255, 255, 255, c.colourAlpha}, 100, 100);
+            eng::ColourLayer* colour =
+                eng::newColourLayer(engine(), {255, 255, 255, c.colourAlpha}, 100, 100);
             colour->setPosition(50, 50);
             colour->setOpacity(c.opacity);
             layer()->add(colour);
@@ -1202,7 +1203,7 @@ class InputDeliveryTest : public enginetest::EngineTest {
 protected:
     void SetUp() override {
         boot();
-        notes_ = eng::makeNode<TouchNotes>();
+        notes_ = eng::makeNode<TouchNotes>(engine());
         notes_->setTouchSwitch(true);
         notes_->setKeySwitch(true);
         layer()->add(notes_);
@@ -1280,7 +1281,7 @@ TEST_F(RenderTest, TheWindowShowsTheFrameStretchedOverIt) {
     // were, and may find the allocator's held.
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY";
     // A red rectangle over the top-left quarter of the design canvas.
-    eng::ColourLayer* red = eng::newColourLayer(kRed, 512, 384);
+    eng::ColourLayer* red = eng::newColourLayer(engine(), kRed, 512, 384);
     red->setPosition(0, 384);
     layer()->add(red);
     auto check = [this]() -> std::string {

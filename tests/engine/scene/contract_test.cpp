@@ -68,9 +68,9 @@ TEST_F(ContractTimers, ANodeEnteringMidFrameStartsCountingItsDelaysInTheNextFram
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
         boot();
-        auto* waiting = eng::makeNode<Waiting>();
+        auto* waiting = eng::makeNode<Waiting>(engine());
         waiting->keep();  // held out of the scene
-        auto* adder = eng::makeNode<Adder>();
+        auto* adder = eng::makeNode<Adder>(engine());
         adder->parent = layer();
         adder->node = waiting;
         layer()->add(adder);
@@ -97,7 +97,7 @@ TEST_F(ContractTimers, ANodeEnteringMidFrameStartsCountingItsDelaysInTheNextFram
 
 TEST_F(ContractTimers, ANodeAddedBetweenFramesCountsTheNextFrame) {
     boot();
-    auto* waiting = eng::makeNode<Waiting>();
+    auto* waiting = eng::makeNode<Waiting>(engine());
     waiting->keep();
     waiting->callAfter(1.0 / 60, &Waiting::fire);
     driver().step(3);
@@ -140,9 +140,9 @@ TEST_F(EngineTest, AChildEnteringOrExitingMayRemoveALaterSibling) {
         SCOPED_TRACE(willExit ? "on exit" : "on enter");
         boot();
         liveSiblings = 0;
-        auto* parent = eng::newNode();
-        auto* first = eng::makeNode<SiblingRemover>();
-        auto* second = eng::makeNode<SiblingRemover>();
+        auto* parent = eng::newNode(engine());
+        auto* first = eng::makeNode<SiblingRemover>(engine());
+        auto* second = eng::makeNode<SiblingRemover>(engine());
         parent->add(first);
         parent->add(second);
         first->victim = second;
@@ -180,7 +180,7 @@ public:
 class ContractInput : public EngineTest {
 protected:
     Claimer* addClaimer() {
-        auto* c = eng::makeNode<Claimer>();
+        auto* c = eng::makeNode<Claimer>(engine());
         c->log = &log_;
         c->setTouchSwitch(true);
         layer()->add(c);
@@ -228,7 +228,7 @@ TEST_F(ContractInput, ATouchThatBeganWhileInputWasOffReachesNoneOfThePreviousTou
 class ContractMenu : public ContractInput {
 protected:
     eng::ButtonRow* addMenu() {
-        auto* menu = eng::newButtonRow();
+        auto* menu = eng::newButtonRow(engine());
         menu->setPosition(500, 400);
         layer()->add(menu, 1);
         return menu;
@@ -295,7 +295,7 @@ TEST_F(ContractMenu, AMenuWhoseTouchIsForgottenGoesIdleEvenWhenTheNextTouchIsNot
         driver().step(1);
         if (c.higherSwallows) {
             engine().input().setEnabled(true);
-            auto* above = eng::newNode();
+            auto* above = eng::newNode(engine());
             auto swallower = std::make_unique<eng::TouchListener>();
             swallower->setSwallowing(true);
             swallower->touchDown = [](eng::Touch*) { return true; };
@@ -340,8 +340,8 @@ public:
 class ContractScenes : public EngineTest {
 protected:
     eng::Scene* makeStage(const std::string& name, Stage** out = nullptr) {
-        eng::Scene* scene = eng::newScene();
-        auto* stage = eng::makeNode<Stage>();
+        eng::Scene* scene = eng::newScene(engine());
+        auto* stage = eng::makeNode<Stage>(engine());
         stage->name = name;
         stage->log = &log_;
         stage->callEveryFrame(&Stage::everyFrame);

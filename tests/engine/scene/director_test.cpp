@@ -34,8 +34,8 @@ public:
 class DirectorTest : public EngineTest {
 public:
     eng::Scene* makeScreen(const std::string& name, bool ticking = false) {
-        eng::Scene* scene = eng::newScene();
-        auto* s = eng::makeNode<Screen>();
+        eng::Scene* scene = eng::newScene(engine());
+        auto* s = eng::makeNode<Screen>(engine());
         s->name = name;
         s->log = &log_;
         s->setTouchSwitch(true);
@@ -114,7 +114,7 @@ TEST_F(DirectorTest, InputAfterAReplaceWasAskedForInTheSameFrameIsDropped) {
         DirectorTest* test;
         void keyUp(eng::KeyCode) override { engine().director().switchTo(test->makeScreen("b")); }
     };
-    auto* leaver = eng::makeNode<Leaver>();
+    auto* leaver = eng::makeNode<Leaver>(engine());
     leaver->test = this;
     leaver->setKeySwitch(true);
     engine().director().currentScene()->add(leaver);

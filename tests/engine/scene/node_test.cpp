@@ -2,10 +2,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
+#include <vector>
 
 #include "engine/engine.h"
+#include "engine/particles/particle_effect.h"
 #include "engine/platform/log.h"
 #include "engine/render/picture.h"
+#include "engine/scene/button.h"
 #include "engine/scene/sprite.h"
 #include "tests/engine/engine_fixture.h"
 
@@ -34,8 +39,8 @@ protected:
 
 using enginetest::EngineTest;
 
-eng::Node* boxNode(double w, double h) {
-    eng::Node* n = eng::newNode();
+eng::Node* boxNode(eng::Engine& engine, double w, double h) {
+    eng::Node* n = eng::newNode(engine);
     n->setSize({w, h});
     return n;
 }
@@ -46,7 +51,7 @@ void expectNear(eng::Point got, eng::Point want) {
 }
 
 TEST_F(NodeGeometry, BoundingBoxUnderRotationAndNonUniformScale) {
-    eng::Node* n = boxNode(100, 50);
+    eng::Node* n = boxNode(engine(), 100, 50);
     n->setPosition(200, 300);
     n->setScale(2, 0.5);
     eng::Box box = n->box();
@@ -67,7 +72,7 @@ TEST_F(NodeGeometry, BoundingBoxUnderRotationAndNonUniformScale) {
 }
 
 TEST_F(NodeGeometry, EdgesAreInsideAndScaleZeroContainsNothing) {
-    eng::Node* n = boxNode(100, 100);
+    eng::Node* n = boxNode(engine(), 100, 100);
     n->setPosition(50, 50);
     const eng::Box box = n->box();
     for (eng::Point p : {eng::Point(0, 0), eng::Point(100, 100), eng::Point(0, 100), eng::Point(100, 50)})
@@ -82,7 +87,7 @@ TEST_F(NodeGeometry, EdgesAreInsideAndScaleZeroContainsNothing) {
 }
 
 TEST_F(NodeGeometry, AnchorAndIgnoredAnchorPositioning) {
-    eng::Node* n = boxNode(100, 40);
+    eng::Node* n = boxNode(engine(), 100, 40);
     n->setAnchor({0.5, 0});
     n->setPosition(300, 100);
     EXPECT_DOUBLE_EQ(n->box().minX(), 250);
@@ -103,7 +108,7 @@ TEST_F(EngineTest, TouchIntoALayerSqueezedAboutItsTopCentre) {
     expectNear(l->worldToLocal({100, 76.8}), {100, 0});
     expectNear(l->worldToLocal({300, 422.4}), {300, 384});
     // A child's own transform alone takes a point in the layer into the child.
-    eng::Node* child = boxNode(10, 10);
+    eng::Node* child = boxNode(engine(), 10, 10);
     child->setPosition(300, 384);
     l->add(child);
     expectNear(child->worldToLocal({300, 422.4}), {5, 5});
@@ -130,7 +135,7 @@ TEST_F(Pictures, SizesComeFromPngAndJpegHeaders) {
 
     auto& cache = engine().pictures();
     cache.setFolders({dir.string()});
-    eng::Sprite* sprite = eng::newSprite("a.png");
+    eng::Sprite* sprite = eng::newSprite(engine(), "a.png");
     EXPECT_EQ(sprite->size(), eng::Size(300, 90));
     sprite->setPicture("b.jpg");
     EXPECT_EQ(sprite->size(), eng::Size(1025, 77));
@@ -142,11 +147,11 @@ TEST_F(Pictures, SizesComeFromPngAndJpegHeaders) {
 }
 
 TEST_F(NodeTree, ChildrenDrawInZOrderThenOrderAdded) {
-    eng::Node* root = eng::newNode();
+    eng::Node* root = eng::newNode(engine());
     root->keep();
-    eng::Node* a = eng::newNode();
-    eng::Node* b = eng::newNode();
-    eng::Node* c = eng::newNode();
+    eng::Node* a = eng::newNode(engine());
+    eng::Node* b = eng::newNode(engine());
+    eng::Node* c = eng::newNode(engine());
     root->add(a, 5);
     root->add(b, 0);
     root->add(c, 5);
@@ -156,6 +161,69 @@ TEST_F(NodeTree, ChildrenDrawInZOrderThenOrderAdded) {
     engine().nursery().sweep();  // the children stay: their parent holds them
     EXPECT_EQ(a->owners(), 1);
     root->letGo();
+}
+
+// A node belongs to the engine it is made for, never to the thread's newest one: with a second engine made
+// after the fixture's (so the one running on this thread), with a window of another size, every factory
+// makes its node (and the node's own children) for the engine it is given, and what such a node runs
+// (an action, a timer) runs in the frames of that engine, none in the newer one.
+TEST_F(EngineTest, NodesBelongToTheEngineTheyAreMadeForNotTheNewestOne) {
+    boot();
+    eng::Engine& older = engine();
+    eng::Engine newer;
+    newer.director().setView(std::make_unique<eng::View>("newer"));
+    newer.director().view()->setDesignSize(480, 320, eng::Fit::Stretch);
+    ASSERT_EQ(eng::Engine::runningOrNull(), &newer);
+
+    const struct {
+        const char* name;
+        std::function<eng::Node*()> make;
+    } factories[] = {
+        {"newNode", [&] { return eng::newNode(older); }},
+        {"newSprite", [&] { return eng::newSprite(older, "none.png"); }},
+        {"newScene", [&] { return eng::newScene(older); }},
+        {"newLayer", [&] { return eng::newLayer(older); }},
+        {"newColourLayer",
+         [&] {
+             return eng::newColourLayer(older, {10, 20, 30, 255});
+         }},
+        {"newImageButton", [&] { return eng::newImageButton(older, "none.png", "none.png", nullptr); }},
+        {"newButtonRow", [&] { return eng::newButtonRow(older); }},
+        {"newParticleEffect", [&] { return eng::newParticleEffect(older, eng::ParticleDescription{}); }},
+    };
+    for (const auto& f : factories) {
+        SCOPED_TRACE(f.name);
+        eng::Node* node = f.make();
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(&node->engine(), &older);
+        EXPECT_TRUE(older.nursery().contains(node));
+        EXPECT_FALSE(newer.nursery().contains(node));
+        for (eng::Node* child : node->children())
+            EXPECT_EQ(&child->engine(), &older);
+    }
+    // Window-sized nodes take the window of their engine.
+    EXPECT_EQ(eng::newColourLayer(older, {0, 0, 0, 255})->size(), eng::Size(1024, 768));
+    EXPECT_EQ(eng::newScene(older)->size(), eng::Size(1024, 768));
+    EXPECT_EQ(eng::newLayer(newer)->size(), eng::Size(480, 320));
+
+    struct Ticker : eng::Node {
+        std::vector<uint64_t> fired;
+        void fire(float) { fired.push_back(engine().director().frames()); }
+    };
+    auto* ticker = eng::makeNode<Ticker>(older);
+    layer()->add(ticker);
+    ticker->run(eng::moveBy(0.5, {60, 0}));
+    ticker->callAfter(0.25, &Ticker::fire);
+    EXPECT_EQ(older.actions().count(ticker), 1u);
+    EXPECT_EQ(newer.actions().count(ticker), 0u);
+    EXPECT_EQ(newer.timers().count(), 0u);
+    const uint64_t start = older.director().frames();
+    driver().step(29);
+    EXPECT_LT(ticker->x(), 60);
+    driver().step(1);
+    EXPECT_DOUBLE_EQ(ticker->x(), 60);
+    EXPECT_EQ(ticker->fired, std::vector<uint64_t>{start + 15});
+    EXPECT_EQ(newer.director().frames(), 0u);
 }
 
 }  // namespace

@@ -34,8 +34,7 @@ class SchedulerTest : public EngineTest {
 protected:
     Probe* probe() {
         if (!probe_) {
-            probe_ = new Probe();
-            probe_->keepForFrame();
+            probe_ = eng::makeNode<Probe>(engine());
             layer()->add(probe_);
         }
         return probe_;
@@ -117,8 +116,7 @@ TEST_F(SchedulerTest, UnschedulingFromInsideTheCallbackAndSchedulingOthersIsSafe
 
 TEST_F(SchedulerTest, DelayCountsFromTheMomentTheNodeEnters) {
     boot();
-    auto* loose = new Probe();
-    loose->keepForFrame();
+    auto* loose = eng::makeNode<Probe>(engine());
     loose->keep();  // kept out of the scene for a while
     loose->callAfter(0.5, &Probe::once);
     driver().advance(1.0);
@@ -151,8 +149,7 @@ TEST_F(SchedulerTest, TimersDueInOneFrameRunInTheOrderScheduled) {
         void b(float) { order->push_back(2); }
         void c(float) { order->push_back(3); }
     };
-    auto* r = new Recorder();
-    r->keepForFrame();
+    auto* r = eng::makeNode<Recorder>(engine());
     r->order = &order;
     layer()->add(r);
     r->callAfter(0.1, &Recorder::c);
