@@ -22,14 +22,8 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
 echo "== frames (Google Benchmark, release) =="
-$bin/bench/frame_bench --benchmark_min_time=0.5 2>/dev/null | grep -E "^(BM_|Benchmark|-)" | tee "$tmp/frames"
-# The cost a sprite at 100,000 sprites against at 1,000 (1.00x: linear), from the growth benchmarks' CPU.
-awk 'function us(v, u) { return u == "ns" ? v / 1000 : u == "ms" ? v * 1000 : u == "s" ? v * 1e6 : v }
-     $1 ~ /Growth\/(1000|100000)$/ { split($1, p, "/"); t[p[1], p[2]] = us($4, $5); names[p[1]] = 1 }
-     END { for (n in names) if (t[n, 1000] > 0)
-             printf "%s a sprite, 100,000 / 1,000 sprites: %.3f / %.3f us: %.2fx\n", n,
-                 t[n, 100000] / 100000, t[n, 1000] / 1000, (t[n, 100000] / 100000) / (t[n, 1000] / 1000) }' \
-    "$tmp/frames" | sort
+# The growth benchmarks end with a sprite's cost at 100,000 sprites against 1,000 (1.00x: linear).
+$bin/bench/frame_bench --benchmark_min_time=0.5 2>/dev/null | grep -E "^(BM_|Benchmark|-)"
 [ "$what" = frames ] && exit 0
 
 now() { date +%s%N; }
