@@ -1,8 +1,8 @@
 #include "app/admob_helper.h"
 
 #include "app/shared_state.h"
-#include "engine/platform/java_bridge.h"
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
+#include "engine/host/java_bridge.h"
 
 namespace {
 

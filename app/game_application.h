@@ -2,7 +2,7 @@
 // background and comes back.
 #pragma once
 
-#include "engine/platform/application.h"
+#include "engine/host/application.h"
 
 class GameApplication : public eng::Application {
 public:

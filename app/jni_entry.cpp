@@ -8,9 +8,9 @@
 
 #include "app/game_application.h"
 #include "app/shared_state.h"
-#include "engine/platform/jvm.h"
-#include "engine/platform/library_hook.h"
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
+#include "engine/host/jvm.h"
+#include "engine/host/library_hook.h"
 
 struct _JavaVM;
 

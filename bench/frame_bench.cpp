@@ -23,9 +23,9 @@
 #include <unistd.h>
 
 #include "engine/actions/action.h"
+#include "engine/assets/pictures.h"
 #include "engine/engine.h"
 #include "engine/render/band_pool.h"
-#include "engine/render/picture.h"
 #include "engine/render/quad_renderer.h"
 #include "engine/render/screenshot.h"
 #include "engine/render/software_renderer.h"

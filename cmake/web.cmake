@@ -19,9 +19,6 @@ if(NOT EXISTS "${PANIPURI_PUGIXML_SOURCE}/src/pugixml.cpp")
   message(FATAL_ERROR "no pugixml source in ${PANIPURI_PUGIXML_SOURCE}: run web/deps.sh first")
 endif()
 
-# Debian's emscripten has a libc++ without std::from_chars for double: every file gets it from this header.
-add_compile_options("SHELL:-include ${CMAKE_SOURCE_DIR}/engine/backend/web/float_from_chars.h")
-
 # stb's image reader and writer are header-only (Debian's libstb-dev): seen through a folder of their own,
 # so that no other native header comes into the WebAssembly build.
 find_path(PANIPURI_STB_DIR stb/stb_image.h PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
@@ -33,16 +30,23 @@ include_directories(SYSTEM "${CMAKE_BINARY_DIR}/web-include")
 add_library(panipuri_pugixml STATIC "${PANIPURI_PUGIXML_SOURCE}/src/pugixml.cpp")
 target_include_directories(panipuri_pugixml SYSTEM PUBLIC "${PANIPURI_PUGIXML_SOURCE}/src")
 
-# --- the engine, with the browser's HTTP client in place of libcurl's ------------------------------------
+# --- the engine, with the browser's drivers (engine/backend/web) in place of the desktop's -----------------
+# Left out: the desktop's drivers (libcurl's transport; the PNG and JPEG readers and the screenshot writer,
+# on zlib and libjpeg), which web/main.cpp does not choose.
 file(GLOB_RECURSE ENGINE_SOURCES CONFIGURE_DEPENDS engine/*.cpp)
 list(FILTER ENGINE_SOURCES EXCLUDE REGEX "/engine/backend/")
-list(FILTER ENGINE_SOURCES EXCLUDE REGEX "/engine/net/http\\.cpp$")
+set(PANIPURI_DESKTOP_DRIVER_SOURCES engine/desktop_drivers.cpp engine/net/curl_transport.cpp
+    engine/assets/desktop_picture_codec.cpp engine/assets/png_reader.cpp engine/assets/jpeg_reader.cpp
+    engine/render/screenshot.cpp)
+foreach(source ${PANIPURI_DESKTOP_DRIVER_SOURCES})
+  list(REMOVE_ITEM ENGINE_SOURCES "${CMAKE_SOURCE_DIR}/${source}")
+endforeach()
 file(GLOB WEB_BACKEND_SOURCES CONFIGURE_DEPENDS engine/backend/web/*.cpp)
 add_library(panipuri_engine STATIC ${ENGINE_SOURCES} ${WEB_BACKEND_SOURCES})
 target_include_directories(panipuri_engine PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(panipuri_engine PRIVATE panipuri_pugixml)
 # The page's file system holds the asset pack at /assets.
-target_compile_definitions(panipuri_engine PUBLIC PANIPURI_ASSETS_DIR="/assets" PANIPURI_WEB=1)
+target_compile_definitions(panipuri_engine PUBLIC PANIPURI_ASSETS_DIR="/assets")
 
 # --- the game: its objects go into the page whole (the load hook is found through a weak symbol) ----------
 file(GLOB_RECURSE GAME_SOURCES CONFIGURE_DEPENDS app/*.cpp screens/*.cpp levels/*.cpp stages/*.cpp)

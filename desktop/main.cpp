@@ -27,12 +27,12 @@
 #include "desktop/script.h"
 #include "desktop/trace.h"
 #include "desktop/window.h"
+#include "engine/base/event_record.h"
+#include "engine/base/log.h"
+#include "engine/base/settings.h"
+#include "engine/driver/headless_driver.h"
 #include "engine/engine.h"
-#include "engine/platform/event_record.h"
-#include "engine/platform/headless_driver.h"
-#include "engine/platform/jvm.h"
-#include "engine/platform/log.h"
-#include "engine/platform/settings.h"
+#include "engine/host/jvm.h"
 #include "engine/scene/director.h"
 #include "engine/store/store.h"
 
@@ -183,8 +183,10 @@ int main(int argc, char** argv) {
     if (!options.record.empty()) recorder = std::make_unique<desktop::Recorder>(recordingHeader(options));
 
     // The engine is made first: the JVM's start runs the game library's load hook, whose log line is part
-    // of the run. The stand-in activity reads the settings (the scale factor) as soon as it runs.
-    auto engine = std::make_unique<eng::Engine>(settings);
+    // of the run. The stand-in activity reads the settings (the scale factor) as soon as it runs. It runs
+    // on the desktop's drivers, in a window or not: libcurl, the engine's own picture readers, the store's
+    // file alone; the window gives it its sound when it plays (Window::startAudio).
+    auto engine = std::make_unique<eng::Engine>(settings, eng::desktopDrivers());
     if (options.verbose) engine->setStderrPriority(eng::kLogDebug);
     eng::EventRecord& record = engine->record();
     record.setKeeping(false);

@@ -1,12 +1,12 @@
 #include "desktop/options.h"
 
-#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <system_error>
 
 #include "desktop/install_layout.h"
-#include "engine/platform/build_folder.h"
+#include "engine/base/build_folder.h"
+#include "engine/base/float_chars.h"
 
 namespace desktop {
 

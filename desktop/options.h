@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/platform/settings.h"
+#include "engine/base/settings.h"
 
 namespace desktop {
 

@@ -1,11 +1,11 @@
 #include "desktop/recorder.h"
 
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
+#include "engine/base/float_chars.h"
 #include "engine/scene/director.h"
 #include "engine/scene/view.h"
 

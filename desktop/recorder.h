@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/platform/event_record.h"
+#include "engine/base/event_record.h"
 #include "engine/scene/geometry.h"
 
 namespace desktop {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/base/log.h"
 #include "engine/engine.h"
-#include "engine/platform/log.h"
 #include "engine/render/band_pool.h"
 #include "engine/render/screenshot.h"
 #include "engine/render/software_renderer.h"

@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "desktop/options.h"
+#include "engine/driver/headless_driver.h"
 #include "engine/engine.h"
-#include "engine/platform/headless_driver.h"
 #include "engine/scene/director.h"
 
 namespace desktop {

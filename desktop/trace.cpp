@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 
 #include <unistd.h>
 
-#include "engine/platform/decimal_text.h"
-#include "engine/platform/log.h"
+#include "engine/base/decimal_text.h"
+#include "engine/base/float_chars.h"
+#include "engine/base/log.h"
 
 namespace desktop {
 namespace {

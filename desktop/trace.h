@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/platform/event_record.h"
+#include "engine/base/event_record.h"
 
 namespace desktop {
 

@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "desktop/options.h"
+#include "engine/assets/desktop_picture_codec.h"
 #include "engine/audio/audio.h"
+#include "engine/base/fixed_step.h"
+#include "engine/base/language.h"
+#include "engine/base/settings.h"
+#include "engine/driver/headless_driver.h"
 #include "engine/engine.h"
-#include "engine/platform/fixed_step.h"
-#include "engine/platform/headless_driver.h"
-#include "engine/platform/language.h"
-#include "engine/platform/settings.h"
 #include "engine/render/band_pool.h"
 #include "engine/render/quad_renderer.h"
 #include "engine/scene/director.h"
@@ -23,8 +24,8 @@
 
 #include "engine/backend/sdl/sdl_module.h"
 #include "engine/backend/sdl/sdl_window.h"
+#include "engine/base/log.h"
 #include "engine/input/input_delivery.h"
-#include "engine/platform/log.h"
 #endif
 
 namespace desktop {
@@ -33,6 +34,21 @@ namespace {
 
 // The game's eleven languages, in the order of its language popup (the stored choice is 1 to 11).
 constexpr const char* kGameLanguages[] = {"ar", "zh", "en", "fr", "de", "hi", "pt", "ja", "ko", "ru", "es"};
+
+#ifdef PANIPURI_HAVE_SDL
+// A picture file outside the asset folders, decoded by the engine's codec: empty when it cannot be read
+// (the caller says so, if it matters).
+eng::DecodedPicture decodeFile(const eng::PictureCodec& codec, const std::string& path) {
+    eng::Picture picture;
+    picture.name = path;
+    picture.path = path;
+    picture.found = true;
+    eng::DecodedPicture pixels;
+    std::string why;
+    codec.decode(picture, pixels, &why);
+    return pixels;
+}
+#endif
 
 }  // namespace
 
@@ -142,7 +158,8 @@ bool Window::open(std::string& error, bool keepAspect) {
         // The icon sits beside the asset folder, in the build as installed.
         const std::filesystem::path icon = std::filesystem::path(defaultAssetsDir()).parent_path() / "icon" /
                                            "org.panipuri.panipuri-256.png";
-        impl_->window->setIcon(icon.string());
+        // No engine runs yet: the icon is the desktop codec's to decode, as the engine's pictures are.
+        impl_->window->setIcon(decodeFile(eng::DesktopPictureCodec(), icon.string()));
         return true;
     }
     error = "no display: use --headless (" + why + ")";
@@ -206,7 +223,7 @@ RunEnd Window::run(eng::Driver& driver, const Script& script, double endAt, cons
         if (!impl_->dialogRequests || !impl_->dialogRequests()) return;
         const std::string picture =
             exitDialogPicture(engine.settings().assetsDir, exitDialogLanguage(engine));
-        if (!window.openDialog(picture))
+        if (!window.openDialog(decodeFile(engine.pictureCodec(), picture)))
             eng::logAt(eng::kLogWarn, "window", "no exit dialog: cannot read %s", picture.c_str());
     };
     for (;;) {

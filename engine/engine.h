@@ -6,14 +6,20 @@
 // `Node::engine()`; whatever else needs it is handed it. The engine constructed last on a thread, and not
 // yet destroyed, is that thread's running engine (`runningOrNull()`), read only where the platform calls in
 // with nothing in hand: the activity's natives and the activity methods the Java bridge calls
-// (platform/java_bridge.cpp, desktop/java/stand_in_activity.cpp), and the log (platform/log.cpp), through
-// which the library-load hook's lines reach an engine too.
+// (host/java_bridge.cpp, desktop/java/stand_in_activity.cpp). It is also the thread's log destination
+// (base/log.h), through which the library-load hook's lines reach an engine too.
+//
+// This header only names the services: any layer may include it, and includes the header of each service
+// it uses. The engine is put together above them all (driver/engine_services.cpp builds and wires its
+// services); what is here (engine.cpp) is the thread's chain of running engines.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
-#include "engine/platform/settings.h"
+#include "engine/base/log.h"
+#include "engine/base/settings.h"
+#include "engine/platform_drivers.h"
 
 namespace eng {
 
@@ -37,7 +43,10 @@ class Engine {
 public:
     // Takes the settings as they are; the store stays closed and the application absent until the
     // headless driver (or the program) boots the game.
-    explicit Engine(Settings settings = {});
+    // The platform's drivers are the desktop's unless the program hands others. The picture codec must be
+    // given; without a transport every request fails, without a keeping the store's file alone keeps it,
+    // without a sound backend the game is silent.
+    explicit Engine(Settings settings = {}, PlatformDrivers drivers = desktopDrivers());
     ~Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
@@ -58,6 +67,8 @@ public:
     ActionRunner& actions() const { return *actions_; }
     InputRouter& input() const { return *input_; }
     Pictures& pictures() const { return *pictures_; }
+    // What decodes the picture files and writes PNGs.
+    const PictureCodec& pictureCodec() const { return *pictureCodec_; }
     ParticleLibrary& particles() const { return *particles_; }
     Audio& audio() const { return *audio_; }
     Http& http() const { return *http_; }
@@ -85,6 +96,23 @@ public:
     uint32_t nextArrival() { return ++arrivals_; }
 
 private:
+    // The log's destination while this engine runs: its record, its stderr priority and the director's run
+    // clock. (A member, so that the engine itself stays a plain class: the window module, which links no
+    // engine, uses it.)
+    class Log final : public LogDestination {
+    public:
+        explicit Log(const Engine& engine) : engine_(engine) {}
+        int stderrPriority() const override { return engine_.stderrPriority(); }
+        EventRecord& record() const override { return engine_.record(); }
+        double logTime() const override;
+
+    private:
+        const Engine& engine_;
+    };
+
+    // Makes `engine` the running engine of the calling thread (and its log's destination); answers the
+    // one that ran before.
+    static Engine* makeRunning(Engine* engine);
     // Takes this engine out of its thread's chain of running engines, wherever it stands in it.
     void unlinkFromRunningChain();
 
@@ -96,6 +124,7 @@ private:
     std::unique_ptr<Random> effectRandom_;
     std::unique_ptr<Store> store_;
     std::unique_ptr<Audio> audio_;
+    std::unique_ptr<PictureCodec> pictureCodec_;
     std::unique_ptr<Pictures> pictures_;
     std::unique_ptr<ParticleLibrary> particles_;
     std::unique_ptr<Timers> timers_;
@@ -110,6 +139,7 @@ private:
     Engine* previous_ = nullptr;  // the engine that ran on this thread before this one was made
     int stderrPriority_ = 4;
     uint32_t arrivals_ = 0;
+    Log log_{*this};
 };
 
 }  // namespace eng

@@ -1,7 +1,7 @@
 #include "screens/baby_setting_panel.h"
 
 #include "app/admob_helper.h"
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 
 bool Baby_setting_panel::init() {
     if (!Layer::init()) return false;

@@ -6,10 +6,10 @@
 
 #include "app/shared_state.h"
 #include "engine/actions/action.h"
+#include "engine/base/log.h"
+#include "engine/base/settings.h"
 #include "engine/input/input_router.h"
 #include "engine/net/http.h"
-#include "engine/platform/log.h"
-#include "engine/platform/settings.h"
 #include "engine/scene/director.h"
 #include "screens/main_screen.h"
 

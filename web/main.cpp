@@ -28,15 +28,17 @@
 #include "engine/backend/web/web_activity.h"
 #include "engine/backend/web/web_audio.h"
 #include "engine/backend/web/web_canvas.h"
+#include "engine/backend/web/web_fetch_transport.h"
 #include "engine/backend/web/web_gl_canvas.h"
+#include "engine/backend/web/web_picture_codec.h"
 #include "engine/backend/web/web_store_keeping.h"
+#include "engine/base/event_record.h"
+#include "engine/base/fixed_step.h"
+#include "engine/base/language.h"
+#include "engine/base/log.h"
+#include "engine/driver/headless_driver.h"
 #include "engine/engine.h"
 #include "engine/input/input_delivery.h"
-#include "engine/platform/event_record.h"
-#include "engine/platform/fixed_step.h"
-#include "engine/platform/headless_driver.h"
-#include "engine/platform/language.h"
-#include "engine/platform/log.h"
 #include "engine/render/quad_renderer.h"
 #include "engine/render/software_renderer.h"
 #include "engine/scene/director.h"
@@ -105,7 +107,6 @@ struct PageGame {
     std::vector<PageInput> pending;
     double lastMs = -1;
     bool manualClock = false;
-    bool keepStore = true;
     bool packIn = false;  // the asset pack's second part
     bool waiting = false;
     bool shown = false;
@@ -365,14 +366,20 @@ int main() {
     bool recording = false;
     eng::pageParameter("record", &recording);
 
+    // The browser's drivers. The store is kept in the browser's storage, but for the runs below that start
+    // from a first launch and keep nothing.
+    eng::PlatformDrivers drivers;
+    drivers.http = std::make_unique<eng::WebFetchTransport>();
+    drivers.pictures = std::make_unique<eng::WebPictureCodec>();
+    drivers.audio = std::make_unique<eng::WebAudioBackend>();
     if (autoplay) {
         // A first launch, never kept: the player's own progress stays as it was.
-        g.keepStore = false;
+        drivers.storeKeeping = std::make_unique<eng::FileStoreKeeping>();
         g.script = desktop::autoplayScript();
         g.player = std::make_unique<desktop::ScriptPlayer>(g.script);
     } else if (recording) {
         // A recording starts from a first launch, as its headless replay does; the progress is not kept.
-        g.keepStore = false;
+        drivers.storeKeeping = std::make_unique<eng::FileStoreKeeping>();
         std::string replay = "panipuri --headless --script FILE --seed " + std::to_string(settings.seed) +
                              " --lang " + eng::deviceLanguageCode(settings) + " --probe-url " +
                              settings.connectivityProbeUrl;
@@ -381,28 +388,23 @@ int main() {
             "  " + replay});
     } else {
         // A second tab reads the progress kept so far but keeps nothing of its own.
-        g.keepStore = panipuri_page_holds_store() != 0;
-        eng::restoreKeptStore(std::string(kDataDir) + "/" + eng::kStoreFileName);
+        drivers.storeKeeping = std::make_unique<eng::LocalStorageKeeping>(panipuri_page_holds_store() != 0);
     }
 
-    auto engine = std::make_unique<eng::Engine>(settings);
+    auto engine = std::make_unique<eng::Engine>(settings, std::move(drivers));
     engine->setActivityDouble(&g.activity);
     // The console hears the game's warnings and errors; its info and debug lines go only to the trace.
     engine->setStderrPriority(eng::kLogWarn);
     eng::EventRecord& record = engine->record();
     record.setKeeping(false);
-    eng::Engine* game = engine.get();
-    record.setListener([&g, game](const eng::RecordedEvent& e) {
+    record.setListener([&g](const eng::RecordedEvent& e) {
         if (g.recorder && e.kind == eng::EventKind::Input) g.recorder->input(e);
         if (g.keepTrace) {
             desktop::appendTraceLine(g.trace, e);
             g.trace += '\n';
         }
-        if (e.kind == eng::EventKind::Flush && e.flag && g.keepStore)
-            eng::keepStoreFile(game->store().filePath());
     });
     g.driver = std::make_unique<eng::Driver>(std::move(engine));
-    g.engine().audio().setBackend(std::make_unique<eng::WebAudioBackend>());
     g.clock = eng::FixedStep(g.engine().director().frameInterval(), 5);
     if (!software && g.gl.open("#game")) g.quads = std::make_unique<eng::QuadRenderer>(g.engine(), g.gl);
 

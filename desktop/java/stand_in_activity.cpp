@@ -7,11 +7,11 @@
 
 #include "app/shared_state.h"
 #include "desktop/install_layout.h"
+#include "engine/base/build_folder.h"
+#include "engine/base/log.h"
+#include "engine/base/settings.h"
 #include "engine/engine.h"
-#include "engine/platform/build_folder.h"
-#include "engine/platform/jvm.h"
-#include "engine/platform/log.h"
-#include "engine/platform/settings.h"
+#include "engine/host/jvm.h"
 #include "engine/scene/director.h"
 
 namespace desktop {

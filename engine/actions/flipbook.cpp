@@ -4,8 +4,8 @@
 
 #include "engine/actions/action.h"
 #include "engine/actions/action_internal.h"
+#include "engine/assets/pictures.h"
 #include "engine/engine.h"
-#include "engine/render/picture.h"
 #include "engine/scene/sprite.h"
 
 namespace eng {

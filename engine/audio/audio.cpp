@@ -4,10 +4,10 @@
 #include <cmath>
 #include <set>
 
+#include "engine/assets/pictures.h"
 #include "engine/engine.h"
-#include "engine/platform/event_record.h"
-#include "engine/platform/log.h"
-#include "engine/render/picture.h"
+#include "engine/base/event_record.h"
+#include "engine/base/log.h"
 #include "engine/scene/director.h"
 
 namespace eng {

@@ -1,7 +1,7 @@
 #include "engine/input/input_delivery.h"
 
+#include "engine/base/event_record.h"
 #include "engine/engine.h"
-#include "engine/platform/event_record.h"
 #include "engine/scene/director.h"
 
 namespace eng {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/actions/action.h"
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 #include "engine/scene/director.h"
 #include "engine/scene/layer.h"
 #include "engine/scene/node.h"
@@ -115,7 +115,8 @@ std::vector<Listener*>& InputRouter::askingList() {
 }
 
 bool InputRouter::acceptsInput() const {
-    if (!enabled_ || blocked_) return false;
+    // A running transition takes no input: neither scene is there to be touched yet.
+    if (!enabled_ || engine_.director().inTransition()) return false;
     // A screen whose replacement has been asked for is done: input later in the same frame would start
     // play (and input locks whose timers no longer run) on a screen that is about to go.
     const Scene* scene = engine_.director().currentScene();
@@ -190,7 +191,6 @@ void InputRouter::clear() {
     listeners_.clear();
     drawOrder_.clear();
     enabled_ = true;
-    blocked_ = false;
     touchActive_ = false;
     depth_ = 0;
 }

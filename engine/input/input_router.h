@@ -120,8 +120,7 @@ public:
     // A new touch begins, delivered or not: whoever claimed the previous one lets it go.
     void forgetTouch();
 
-    // Transitions close the scenes to input without touching the switch.
-    void setBlocked(bool blocked) { blocked_ = blocked; }
+    // A running transition closes the scenes to input without touching the switch (acceptsInput).
     void clear();
 
 private:
@@ -142,7 +141,6 @@ private:
     uint64_t lastId_ = 0;
     int depth_ = 0;
     bool enabled_ = true;
-    bool blocked_ = false;
     bool touchActive_ = false;
 };
 

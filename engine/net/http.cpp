@@ -1,23 +1,16 @@
+// The HTTP client, whatever carries its transfers: when a reply is due, who still wants it, and how it is
+// handed over.
 #include "engine/net/http.h"
 
-#include <curl/curl.h>
-#include <dlfcn.h>
-
 #include <algorithm>
-#include <cctype>
 #include <cmath>
-#include <condition_variable>
-#include <cstdlib>
-#include <cstring>
 #include <limits>
-#include <mutex>
-#include <thread>
-#include <type_traits>
 
 #include "engine/engine.h"
-#include "engine/platform/event_record.h"
-#include "engine/platform/log.h"
-#include "engine/platform/settings.h"
+#include "engine/net/http_transport.h"
+#include "engine/base/event_record.h"
+#include "engine/base/log.h"
+#include "engine/base/settings.h"
 #include "engine/scene/director.h"
 #include "engine/scene/layer.h"
 #include "engine/scene/node.h"
@@ -27,401 +20,76 @@ namespace {
 
 constexpr double kDefaultConnectTimeout = 5;
 constexpr double kDefaultTotalTimeout = 10;
-constexpr size_t kMaxBodyBytes = 1 << 20;
-// libcurl's own bound on a reply's headers; past it libcurl reports only that it ran out of memory.
-constexpr size_t kMaxHeaderBytes = CURL_MAX_HTTP_HEADER;
-constexpr long kMaxRedirects = 5;
 constexpr double kTimeEpsilon = 1e-9;
 
-// libcurl, opened by the HTTP worker, which starts with the first request sent, and kept open for the rest
-// of the process: a run that sends nothing never maps it or its TLS stack, and a run that sends does not
-// wait for their global set-up on the main thread. The few functions the client calls are looked up then,
-// once.
-struct Curl {
-    decltype(&curl_global_init) globalInit = nullptr;
-    decltype(&curl_multi_init) multiInit = nullptr;
-    decltype(&curl_multi_cleanup) multiCleanup = nullptr;
-    decltype(&curl_multi_add_handle) multiAdd = nullptr;
-    decltype(&curl_multi_remove_handle) multiRemove = nullptr;
-    decltype(&curl_multi_perform) multiPerform = nullptr;
-    decltype(&curl_multi_info_read) multiInfoRead = nullptr;
-    decltype(&curl_multi_poll) multiPoll = nullptr;
-    decltype(&curl_multi_wakeup) multiWakeup = nullptr;
-    decltype(&curl_easy_init) easyInit = nullptr;
-    decltype(&curl_easy_cleanup) easyCleanup = nullptr;
-    decltype(&curl_easy_setopt) easySetopt = nullptr;
-    decltype(&curl_easy_getinfo) easyGetinfo = nullptr;
-    decltype(&curl_easy_strerror) easyStrerror = nullptr;
-    std::string missing;  // why there is no libcurl; empty when it is there
+class FailedTransfer final : public HttpTransfer {
+public:
+    explicit FailedTransfer(std::string error) { reply_.error_ = std::move(error); }
+    bool finished() override { return true; }
+    void wait() override {}
+    void cancel() override {}
+    HttpReply takeReply() override { return std::move(reply_); }
+
+private:
+    HttpReply reply_;
 };
-
-const Curl& loadCurl() {
-    static const Curl loaded = [] {
-        Curl c;
-        constexpr const char* kLibrary = "libcurl.so.4";
-        void* library = ::dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
-        if (!library) {
-            const char* why = ::dlerror();
-            c.missing = std::string("no libcurl: ") + (why ? why : kLibrary);
-            return c;
-        }
-        bool complete = true;
-        auto find = [&](auto& function, const char* name) {
-            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(library, name));
-            if (!function) complete = false;
-        };
-        find(c.globalInit, "curl_global_init");
-        find(c.multiInit, "curl_multi_init");
-        find(c.multiCleanup, "curl_multi_cleanup");
-        find(c.multiAdd, "curl_multi_add_handle");
-        find(c.multiRemove, "curl_multi_remove_handle");
-        find(c.multiPerform, "curl_multi_perform");
-        find(c.multiInfoRead, "curl_multi_info_read");
-        find(c.multiPoll, "curl_multi_poll");
-        find(c.multiWakeup, "curl_multi_wakeup");
-        find(c.easyInit, "curl_easy_init");
-        find(c.easyCleanup, "curl_easy_cleanup");
-        find(c.easySetopt, "curl_easy_setopt");
-        find(c.easyGetinfo, "curl_easy_getinfo");
-        find(c.easyStrerror, "curl_easy_strerror");
-        ::dlerror();  // a failed look-up leaves nothing for a later dlerror()
-        if (!complete) {
-            c.missing = std::string("no libcurl: ") + kLibrary + " lacks a function the client calls";
-        } else if (c.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
-            c.missing = "no libcurl: its global set-up failed";
-        }
-        return c;
-    }();
-    return loaded;
-}
-
-long toMilliseconds(double seconds) {
-    return std::max(1L, std::lround(seconds * 1000));
-}
-
-// One transfer. The main thread creates it and waits for it; the worker runs it and fills in the reply.
-struct Transfer {
-    std::string url;
-    bool https = false;  // an https request never follows a redirect to plain http
-    std::string caBundle;
-    long connectMs = 0;
-    long totalMs = 0;
-
-    // Worker only.
-    CURL* easy = nullptr;
-    char errorText[CURL_ERROR_SIZE] = {};
-    std::vector<char> body;
-    bool tooLarge = false;
-    size_t headerBytes = 0;
-    bool headersTooLarge = false;
-
-    // Guarded by the client's mutex.
-    bool cancelled = false;
-    bool done = false;
-    HttpReply response;
-};
-
-size_t writeBody(char* data, size_t size, size_t count, void* user) {
-    auto* t = static_cast<Transfer*>(user);
-    size_t n = size * count;
-    if (t->body.size() + n > kMaxBodyBytes) {
-        t->tooLarge = true;
-        return 0;  // aborts the transfer
-    }
-    t->body.insert(t->body.end(), data, data + n);
-    return n;
-}
-
-size_t countHeader(char* data, size_t size, size_t count, void* user) {
-    (void)data;
-    auto* t = static_cast<Transfer*>(user);
-    const size_t n = size * count;
-    t->headerBytes += n;
-    if (t->headerBytes > kMaxHeaderBytes) {
-        t->headersTooLarge = true;
-        return 0;  // aborts the transfer
-    }
-    return n;
-}
-
-bool startsWithNoCase(const std::string& text, const char* prefix) {
-    const size_t n = std::strlen(prefix);
-    if (text.size() < n) return false;
-    for (size_t i = 0; i < n; ++i)
-        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
-    return true;
-}
-
-// Where a refused redirect went: libcurl has moved on to it (the effective address), or names it.
-bool redirectsToPlainHttp(CURL* easy) {
-    char* reached = nullptr;
-    char* next = nullptr;
-    loadCurl().easyGetinfo(easy, CURLINFO_EFFECTIVE_URL, &reached);
-    loadCurl().easyGetinfo(easy, CURLINFO_REDIRECT_URL, &next);
-    return (reached && startsWithNoCase(reached, "http:")) || (next && startsWithNoCase(next, "http:"));
-}
 
 }  // namespace
+
+std::shared_ptr<HttpTransfer> failedTransfer(std::string error) {
+    return std::make_shared<FailedTransfer>(std::move(error));
+}
+
+HttpGet::HttpGet(std::string address, Node* node, Handler h)
+    : url(std::move(address)), handler(std::move(h)), target(node) {
+    if (node) targetAlive = node->lifeToken();
+}
+
+bool HttpGet::wanted() const {
+    if (!target) return true;
+    if (targetAlive.expired()) return false;
+    const Scene* scene = target->owningScene();
+    return scene && !scene->isLeaving();
+}
 
 struct Http::Impl {
     struct Outstanding {
         std::unique_ptr<HttpGet> request;
-        std::shared_ptr<Transfer> transfer;
+        std::shared_ptr<HttpTransfer> transfer;
         double due = 0;
     };
-
-    // Shared with the worker, under `mutex`.
-    std::mutex mutex;
-    std::condition_variable finished;
-    std::vector<std::shared_ptr<Transfer>> incoming;
-    bool stopping = false;
-    bool shutDown = false;
-    std::string unavailable;  // set by the worker when there is no libcurl: every transfer fails with it
-    CURLM* multi = nullptr;   // made by the worker; set once, before its first transfer
-
-    std::thread worker;  // started by the first request sent
-
-    // Main thread only.
     std::vector<Outstanding> outstanding;
     double holdUntil = -std::numeric_limits<double>::infinity();
     double connectTimeout = kDefaultConnectTimeout;
     double totalTimeout = kDefaultTotalTimeout;
-
-    // Wakes the worker from its wait for the network; `mutex` is held. Before the worker has its multi
-    // handle it has not waited yet, and reads what changed before it does.
-    void wakeLocked() {
-        if (multi) loadCurl().multiWakeup(multi);
-    }
-
-    // Ends the worker for good (the engine goes): every transfer is cancelled and the thread joined.
-    void shutdown() {
-        {
-            std::lock_guard lock(mutex);
-            if (shutDown) return;
-            stopping = true;
-            shutDown = true;
-        }
-        if (worker.joinable()) {
-            {
-                std::lock_guard lock(mutex);
-                wakeLocked();
-            }
-            worker.join();
-        }
-        if (multi) loadCurl().multiCleanup(multi);
-        multi = nullptr;
-    }
-
-    void finish(Transfer& t, HttpReply response) {
-        std::lock_guard lock(mutex);
-        t.response = std::move(response);
-        t.done = true;
-        finished.notify_all();
-    }
-
-    static HttpReply failure(std::string error) {
-        HttpReply r;
-        r.error_ = std::move(error);
-        return r;
-    }
-
-    // Sets up the handle of a transfer; false when libcurl refuses it.
-    bool start(Transfer& t) {
-        const Curl& c = loadCurl();
-        CURL* e = c.easyInit();
-        if (!e) return false;
-        t.easy = e;
-        c.easySetopt(e, CURLOPT_PRIVATE, &t);
-        c.easySetopt(e, CURLOPT_URL, t.url.c_str());
-        c.easySetopt(e, CURLOPT_HTTPGET, 1L);
-        c.easySetopt(e, CURLOPT_NOSIGNAL, 1L);
-        // This machine's own addresses never go through a proxy from the environment.
-        c.easySetopt(e, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
-        c.easySetopt(e, CURLOPT_ERRORBUFFER, t.errorText);
-        c.easySetopt(e, CURLOPT_USERAGENT, "panipuri/0.1");
-        c.easySetopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-        c.easySetopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
-        c.easySetopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-        c.easySetopt(e, CURLOPT_REDIR_PROTOCOLS_STR, t.https ? "https" : "http,https");
-        c.easySetopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-        c.easySetopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-        // The bundle replaces the system's certificates: only what it holds is trusted.
-        if (!t.caBundle.empty()) c.easySetopt(e, CURLOPT_CAINFO, t.caBundle.c_str());
-        c.easySetopt(e, CURLOPT_CONNECTTIMEOUT_MS, t.connectMs);
-        c.easySetopt(e, CURLOPT_TIMEOUT_MS, t.totalMs);
-        c.easySetopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxBodyBytes));
-        c.easySetopt(e, CURLOPT_WRITEFUNCTION, writeBody);
-        c.easySetopt(e, CURLOPT_WRITEDATA, &t);
-        c.easySetopt(e, CURLOPT_HEADERFUNCTION, countHeader);
-        c.easySetopt(e, CURLOPT_HEADERDATA, &t);
-        // A name that takes longer to resolve than the connect time fails then, and neither the failure, a
-        // cancel nor the program's exit waits for the resolver's thread: it is left to end by itself.
-#if LIBCURL_VERSION_NUM >= 0x075700
-        c.easySetopt(e, CURLOPT_QUICK_EXIT, 1L);
-#endif
-        return c.multiAdd(multi, e) == CURLM_OK;
-    }
-
-    void release(Transfer& t) {
-        if (!t.easy) return;
-        loadCurl().multiRemove(multi, t.easy);
-        loadCurl().easyCleanup(t.easy);
-        t.easy = nullptr;
-    }
-
-    void complete(Transfer& t, CURLcode result) {
-        HttpReply r;
-        loadCurl().easyGetinfo(t.easy, CURLINFO_RESPONSE_CODE, &r.code_);
-        if (result == CURLE_OK && r.code_ >= 200 && r.code_ < 300) {
-            r.succeed_ = true;
-            r.body_ = std::move(t.body);
-        } else if (result == CURLE_OK) {
-            r.error_ = "HTTP status " + std::to_string(r.code_);
-            r.body_ = std::move(t.body);
-        } else if (t.headersTooLarge || (result == CURLE_OUT_OF_MEMORY && t.body.empty())) {
-            // libcurl gives up on a header line past its bound as out of memory.
-            r.error_ = "reply headers larger than " + std::to_string(kMaxHeaderBytes) + " bytes";
-        } else if (t.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
-            r.error_ = "reply body larger than " + std::to_string(kMaxBodyBytes) + " bytes";
-        } else if (result == CURLE_UNSUPPORTED_PROTOCOL && t.https && redirectsToPlainHttp(t.easy)) {
-            r.error_ = "refused the redirect from https to plain http";
-        } else if (result == CURLE_COULDNT_CONNECT) {
-            r.error_ = std::string("connection refused or unreachable: ") +
-                       (t.errorText[0] ? t.errorText : loadCurl().easyStrerror(result));
-        } else {
-            r.error_ = t.errorText[0] ? t.errorText : loadCurl().easyStrerror(result);
-        }
-        release(t);
-        finish(t, std::move(r));
-    }
-
-    // The worker: runs every transfer at once on one multi handle until the client shuts down.
-    void run() {
-        const Curl& c = loadCurl();
-        CURLM* made = c.missing.empty() ? c.multiInit() : nullptr;
-        if (!made) {
-            // No transfer can run: those sent fail now, and those sent later at once (Http::get).
-            std::vector<std::shared_ptr<Transfer>> sent;
-            {
-                std::lock_guard lock(mutex);
-                unavailable = c.missing.empty() ? "no libcurl: it made no multi handle" : c.missing;
-                sent.swap(incoming);
-            }
-            for (auto& t : sent)
-                finish(*t, failure(unavailable));
-            return;
-        }
-        {
-            std::lock_guard lock(mutex);
-            multi = made;
-        }
-        std::vector<std::shared_ptr<Transfer>> active;
-        for (;;) {
-            std::vector<std::shared_ptr<Transfer>> fresh;
-            std::vector<std::shared_ptr<Transfer>> dropped;
-            bool stop;
-            {
-                std::lock_guard lock(mutex);
-                stop = stopping;
-                fresh.swap(incoming);
-                auto cancelled = [&](const std::shared_ptr<Transfer>& t) {
-                    if (!t->cancelled && !stop) return false;
-                    dropped.push_back(t);
-                    return true;
-                };
-                std::erase_if(active, cancelled);
-                std::erase_if(fresh, cancelled);
-            }
-            for (auto& t : dropped) {
-                release(*t);
-                finish(*t, failure("cancelled"));
-            }
-            if (stop) return;
-            for (auto& t : fresh) {
-                if (start(*t)) {
-                    active.push_back(t);
-                } else {
-                    release(*t);
-                    finish(*t, failure("the transfer could not be started"));
-                }
-            }
-
-            int running = 0;
-            c.multiPerform(multi, &running);
-            int left = 0;
-            while (CURLMsg* msg = c.multiInfoRead(multi, &left)) {
-                if (msg->msg != CURLMSG_DONE) continue;
-                Transfer* t = nullptr;
-                c.easyGetinfo(msg->easy_handle, CURLINFO_PRIVATE, &t);
-                CURLcode result = msg->data.result;
-                auto it = std::find_if(active.begin(), active.end(), [&](auto& a) { return a.get() == t; });
-                if (it == active.end()) continue;
-                std::shared_ptr<Transfer> keep = *it;
-                active.erase(it);
-                complete(*keep, result);
-            }
-            c.multiPoll(multi, nullptr, 0, 1000, nullptr);
-        }
-    }
-
-    void cancel(Transfer& t) {
-        {
-            std::lock_guard lock(mutex);
-            if (t.done) return;
-            t.cancelled = true;
-            wakeLocked();
-        }
-    }
-
-    bool isDone(Transfer& t) {
-        std::lock_guard lock(mutex);
-        return t.done;
-    }
-
-    // Every transfer handed to the worker ends: completed, failed by its own timeouts, or cancelled.
-    void waitFor(Transfer& t) {
-        std::unique_lock lock(mutex);
-        finished.wait(lock, [&] { return t.done; });
-    }
 };
 
-Http::Http(Engine& engine) : engine_(engine), impl_(std::make_unique<Impl>()) {}
+Http::Http(Engine& engine, std::unique_ptr<HttpTransport> transport)
+    : engine_(engine), transport_(std::move(transport)), impl_(std::make_unique<Impl>()) {}
 
 Http::~Http() {
     reset();
-    impl_->shutdown();
+    if (transport_) transport_->shutDown();
 }
 
 void Http::get(std::string url, Node* target, HttpGet::Handler handler) {
     auto request = std::make_unique<HttpGet>(std::move(url), target, std::move(handler));
-    Impl& im = *impl_;
-    auto t = std::make_shared<Transfer>();
-    t->url = request->url;
-    t->https = startsWithNoCase(t->url, "https:");
-    t->caBundle = engine_.settings().caBundle;
-    t->connectMs = toMilliseconds(im.connectTimeout);
-    t->totalMs = toMilliseconds(im.totalTimeout);
-    {
-        std::lock_guard lock(im.mutex);
-        const std::string& offline = engine_.settings().offlineReason;
-        if (im.shutDown) {
-            t->done = true;
-            t->response.error_ = "the HTTP client has shut down";
-        } else if (!offline.empty()) {
-            t->done = true;
-            t->response.error_ = offline;
-        } else if (!im.unavailable.empty()) {
-            t->done = true;
-            t->response.error_ = im.unavailable;
-        } else {
-            im.incoming.push_back(t);
-            im.wakeLocked();
-            // The first request sent starts the worker, which opens libcurl.
-            if (!im.worker.joinable()) im.worker = std::thread([&im] { im.run(); });
-        }
+    const Settings& settings = engine_.settings();
+    std::shared_ptr<HttpTransfer> transfer;
+    if (!settings.offlineReason.empty()) {
+        transfer = failedTransfer(settings.offlineReason);
+    } else if (!transport_) {
+        transfer = failedTransfer("no HTTP transport");
+    } else {
+        HttpSend send;
+        send.url = request->url;
+        send.caBundle = settings.caBundle;
+        send.connectTimeout = impl_->connectTimeout;
+        send.totalTimeout = impl_->totalTimeout;
+        transfer = transport_->send(send);
     }
-    im.outstanding.push_back(
-        {std::move(request), std::move(t), engine_.director().runTime() + engine_.settings().httpLatency});
+    impl_->outstanding.push_back(
+        {std::move(request), std::move(transfer), engine_.director().runTime() + settings.httpLatency});
 }
 
 void Http::deliverReplies() {
@@ -435,15 +103,14 @@ void Http::deliverReplies() {
             continue;
         }
         if (!it->request->wanted()) {
-            im.cancel(*it->transfer);
+            it->transfer->cancel();
             it = im.outstanding.erase(it);
             continue;
         }
         // Runs on the fixed clock wait for a due transfer so that they replay the same whatever the network
-        // does.
-        if (fixedClock) {
-            im.waitFor(*it->transfer);
-        } else if (!im.isDone(*it->transfer)) {
+        // does (where the transport can wait: the page takes a reply not in yet at a later frame).
+        if (fixedClock) it->transfer->wait();
+        if (!it->transfer->finished()) {
             ++it;
             continue;
         }
@@ -453,13 +120,23 @@ void Http::deliverReplies() {
     for (Impl::Outstanding& r : ready) {
         // An earlier handler of this frame may have removed the target.
         if (!r.request->wanted()) continue;
-        HttpReply response;
-        {
-            std::lock_guard lock(im.mutex);
-            response = std::move(r.transfer->response);
-        }
-        handOver(*r.request, response, now);
+        HttpReply reply = r.transfer->takeReply();
+        handOver(*r.request, reply, now);
     }
+}
+
+void Http::handOver(HttpGet& request, HttpReply& reply, double now) {
+    RecordedEvent e;
+    e.t = now;
+    e.kind = EventKind::Http;
+    e.text = request.url;
+    e.flag = reply.ok();
+    engine_.record().add(std::move(e));
+    // Why it failed, for whoever reads the log: the handler hears only "not ok". At debug level, below the
+    // default stderr level.
+    if (!reply.ok())
+        logAt(kLogDebug, "http", "GET %s failed: %s", request.url.c_str(), reply.error().c_str());
+    if (request.handler) request.handler(this, &reply);
 }
 
 void Http::setTimeouts(double connect, double total) {
@@ -474,9 +151,9 @@ void Http::holdUntil(double t) {
 void Http::reset() {
     Impl& im = *impl_;
     for (auto& o : im.outstanding)
-        im.cancel(*o.transfer);
+        o.transfer->cancel();
     for (auto& o : im.outstanding)
-        im.waitFor(*o.transfer);
+        o.transfer->wait();
     im.outstanding.clear();
     im.holdUntil = -std::numeric_limits<double>::infinity();
     im.connectTimeout = kDefaultConnectTimeout;

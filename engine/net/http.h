@@ -1,4 +1,6 @@
-// The HTTP client: GET requests on one libcurl worker thread, replies handed back on the main thread.
+// The HTTP client: GET requests carried by the engine's transport (http_transport.h: libcurl on a worker
+// thread on the desktop, described here; the browser's fetch in the page), replies handed back on the main
+// thread.
 //
 // Success is a completed transfer whose final status is 2xx after at most 5 redirects (an https request
 // follows https redirects only: a downgrade to plain http fails); TLS is verified against the system's
@@ -23,6 +25,7 @@ namespace eng {
 class Engine;
 class Node;
 class Http;
+class HttpTransport;
 
 class HttpReply {
 public:
@@ -54,13 +57,13 @@ struct HttpGet {
 
 class Http {
 public:
-    explicit Http(Engine& engine);
+    Http(Engine& engine, std::unique_ptr<HttpTransport> transport);
     ~Http();
     Http(const Http&) = delete;
     Http& operator=(const Http&) = delete;
 
-    // Sends a GET on the worker. The handler runs on the main thread only while `target` lives and its
-    // scene is not being replaced (a null target: always).
+    // Sends a GET through the transport. The handler runs on the main thread only while `target` lives and
+    // its scene is not being replaced (a null target: always).
     void get(std::string url, Node* target, HttpGet::Handler handler);
     // Delivers the replies due now (step 4 of the frame).
     void deliverReplies();
@@ -80,7 +83,8 @@ private:
     void handOver(HttpGet& request, HttpReply& reply, double now);
 
     Engine& engine_;
-    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<HttpTransport> transport_;
+    std::unique_ptr<Impl> impl_;  // the transfers in flight go before their transport
 };
 
 }  // namespace eng

@@ -1,11 +1,11 @@
 // Reading particle-designer plists into a ParticleDescription, tolerating anything a file may hold.
-#include <charconv>
 #include <cmath>
 #include <pugixml.hpp>
 #include <string_view>
 #include <unordered_map>
 
 #include "engine/particles/particle_effect.h"
+#include "engine/base/float_chars.h"
 
 namespace eng {
 

@@ -8,9 +8,9 @@
 #include <fstream>
 #include <numbers>
 
-#include "engine/platform/log.h"
-#include "engine/platform/random.h"
-#include "engine/render/picture.h"
+#include "engine/assets/pictures.h"
+#include "engine/base/log.h"
+#include "engine/base/random.h"
 
 namespace eng {
 

@@ -5,12 +5,12 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/assets/pictures.h"
 #include "engine/engine.h"
 #include "engine/particles/particle_effect.h"
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 #include "engine/render/band_pool.h"
 #include "engine/render/frame_geometry.h"
-#include "engine/render/picture.h"
 #include "engine/scene/layer.h"
 #include "engine/scene/node.h"
 #include "engine/scene/view.h"
@@ -192,7 +192,7 @@ void QuadRenderer::makeNewTextures() {
     if (new_.empty()) return;
     forEachBand(bands_.get(), static_cast<int>(new_.size()), [this](int i) {
         NewPicture& n = new_[static_cast<size_t>(i)];
-        n.ok = decodePicture(*n.picture, n.pixels, &n.failure);
+        n.ok = engine_.pictureCodec().decode(*n.picture, n.pixels, &n.failure);
     });
     for (NewPicture& n : new_) {
         if (!n.failure.empty()) logAt(kLogWarn, "render", "%s", n.failure.c_str());
@@ -230,7 +230,7 @@ TextureId QuadRenderer::textureFor(const Picture* picture) {
     if (it == textures_.end() || it->second.path != picture->path) {
         // Not met in the walk (makeNewTextures makes the walked frame's): decoded here.
         DecodedPicture decoded;
-        const bool ok = decodePicture(*picture, decoded);
+        const bool ok = engine_.pictureCodec().decode(*picture, decoded);
         keepTexture(picture, ok ? &decoded : nullptr);
         it = textures_.find(picture);
     }

@@ -24,9 +24,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/assets/picture_codec.h"
 #include "engine/render/draw_list.h"
 #include "engine/render/frame_geometry.h"
-#include "engine/render/picture.h"
 #include "engine/render/quad_backend.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/director.h"

@@ -1,10 +1,7 @@
 #include "engine/render/screenshot.h"
 
-// The browser's build has no zlib (emscripten's port is fetched from the network): there stb's PNG writer,
-// with its own deflate, does at its slower pace for the rare screenshot a browser takes.
-#ifndef PANIPURI_WEB
+// The desktop's PNG writer (the browser's build has its codec's own: engine/backend/web/).
 #include <zlib.h>
-#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -16,32 +13,13 @@
 #include <utility>
 #include <vector>
 
+#include "engine/base/log.h"
 #include "engine/engine.h"
-#include "engine/platform/log.h"
 #include "engine/render/band_pool.h"
 #include "engine/render/software_renderer.h"
 
-#ifdef PANIPURI_WEB
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
-#pragma GCC diagnostic pop
-#endif
-
 namespace eng {
 
-#ifdef PANIPURI_WEB
-namespace {
-// Each row filtered by its left neighbour: one cheap filter instead of trying all five on every row. Set
-// once, before any thread writes.
-[[maybe_unused]] const bool subFilterChosen = (stbi_write_force_png_filter = 1, true);
-}  // namespace
-#else
 namespace {
 
 // Each strip ends on a byte (a sync flush), so the strips, deflated on their own, join into one stream.
@@ -309,8 +287,6 @@ bool PngStrips::write(std::FILE* file) const {
     return ok && writeChunk(file, "IEND", {});
 }
 
-#endif
-
 namespace {
 
 // A file written and closed: false when any write or the close failed.
@@ -334,32 +310,10 @@ private:
     std::FILE* file_;
 };
 
-#ifdef PANIPURI_WEB
-bool writeWithStb(std::FILE* file, int width, int height, const uint8_t* rgba) {
-    struct Out {
-        std::FILE* file;
-        bool failed;
-    } out{file, false};
-    const auto toFile = [](void* context, void* data, int size) {
-        auto* o = static_cast<Out*>(context);
-        if (std::fwrite(data, 1, static_cast<size_t>(size), o->file) != static_cast<size_t>(size))
-            o->failed = true;
-    };
-    return stbi_write_png_to_func(toFile, &out, width, height, 4, rgba, width * 4) && !out.failed;
-}
-#endif
-
 }  // namespace
 
 bool writePng(const std::string& path, int width, int height, const uint8_t* rgba, BandPool* pool) {
     if (path.empty() || width <= 0 || height <= 0 || !rgba) return false;
-#ifdef PANIPURI_WEB
-    (void)pool;
-    OutFile file(path);
-    if (!file.get()) return false;
-    const bool written = writeWithStb(file.get(), width, height, rgba);
-    return file.close() && written;
-#else
     // The opaque test first: the kind of the image is known before the first strip is filtered.
     const size_t stride = static_cast<size_t>(width) * 4;
     const int count = (height + PngStrips::kRows - 1) / PngStrips::kRows;
@@ -379,25 +333,8 @@ bool writePng(const std::string& path, int width, int height, const uint8_t* rgb
     if (!file.get()) return false;
     const bool written = strips.write(file.get());
     return file.close() && written;
-#endif
 }
 
-#ifdef PANIPURI_WEB
-ScreenshotWriter::ScreenshotWriter() = default;
-ScreenshotWriter::~ScreenshotWriter() = default;
-
-bool ScreenshotWriter::write(Engine& engine, const std::string& path) {
-    SoftwareRenderer& renderer = engine.offscreen();
-    renderer.render();
-    if (renderer.savePng(path)) return true;
-    logAt(kLogError, "render", "cannot write the screenshot \"%s\"", path.c_str());
-    return false;
-}
-
-int ScreenshotWriter::finish() {
-    return 0;
-}
-#else
 struct ScreenshotWriter::Job {
     SoftwareRenderer::WalkedFrame frame;
     std::FILE* file = nullptr;
@@ -535,7 +472,6 @@ int ScreenshotWriter::finish() {
     changed_.wait(lock, [this] { return waiting_.empty() && drawing_ == 0; });
     return failed_;
 }
-#endif
 
 bool saveScreenshot(Engine& engine, const std::string& path) {
     ScreenshotWriter writer;

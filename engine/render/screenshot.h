@@ -21,12 +21,11 @@ class Engine;
 // view's frame size and writes it to `path`. Answers false, and logs why, when the file cannot be written.
 bool saveScreenshot(Engine& engine, const std::string& path);
 
-// Writes an RGBA8 image, top row first, as a PNG (see PngStrips; the browser's build has stb's writer), its
+// Writes an RGBA8 image, top row first, as a PNG (see PngStrips), its
 // strips deflated on `pool`'s threads when given (the bytes are the same either way). Answers false when
 // the file cannot be written.
 bool writePng(const std::string& path, int width, int height, const uint8_t* rgba, BandPool* pool = nullptr);
 
-#ifndef PANIPURI_WEB
 // A PNG whose rows are filtered and deflated in strips of a fixed height, each on its own (on any thread, in
 // any order), then joined into the one stream of the file: the file's bytes depend on the pixels alone.
 //
@@ -70,7 +69,6 @@ private:
     struct Strips;
     std::unique_ptr<Strips> strips_;
 };
-#endif
 
 // Writes the director's frame to PNG files. The frame is walked on the game thread, in the frame it is
 // asked for (a file that cannot be opened is logged then), and drawn strip by strip straight into the
@@ -101,7 +99,6 @@ public:
     int finish();
 
 private:
-#ifndef PANIPURI_WEB
     struct Job;
     void work();
 
@@ -122,7 +119,6 @@ private:
     SoftwareRenderer::QuadRecord lastFrame_;
     // The last file's strips, used by the worker whose turn it is to write.
     PngStrips strips_;
-#endif
 };
 
 }  // namespace eng

@@ -4,12 +4,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/assets/picture_codec.h"
 #include "engine/particles/particle_effect.h"
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 #include "engine/render/band_pool.h"
 #include "engine/render/frame_geometry.h"
-#include "engine/render/picture.h"
-#include "engine/render/screenshot.h"
 #include "engine/scene/layer.h"
 #include "engine/scene/node.h"
 #include "engine/scene/view.h"
@@ -180,7 +179,7 @@ Colour SoftwareRenderer::pixel(int x, int y) const {
 
 bool SoftwareRenderer::savePng(const std::string& path) const {
     if (frame_.pixels.empty()) return false;
-    return writePng(path, frame_.width, frame_.height, frame_.pixels.data());
+    return engine_.pictureCodec().writePng(path, frame_.width, frame_.height, frame_.pixels.data());
 }
 
 // --- frames ----------------------------------------------------------------------------------------------
@@ -414,7 +413,7 @@ void SoftwareRenderer::decodeNewPictures(Frame& frame) {
     if (undecoded_.empty()) return;
     forEachBand(bands_.get(), static_cast<int>(undecoded_.size()), [this](int i) {
         Image& image = *undecoded_[static_cast<size_t>(i)];
-        if (decodePicture(*image.picture, image.rows, &image.failure)) {
+        if (engine_.pictureCodec().decode(*image.picture, image.rows, &image.failure)) {
             image.width = image.rows.width();
             image.height = image.rows.height();
             image.ok = true;

@@ -3,12 +3,8 @@
 #include <algorithm>
 
 #include "engine/actions/action.h"
-#include "engine/audio/audio.h"
-#include "engine/input/input_router.h"
-#include "engine/net/http.h"
-#include "engine/platform/event_record.h"
-#include "engine/platform/log.h"
-#include "engine/render/renderer.h"
+#include "engine/base/event_record.h"
+#include "engine/base/log.h"
 #include "engine/scene/counted.h"
 #include "engine/scene/layer.h"
 #include "engine/scene/timers.h"
@@ -136,14 +132,12 @@ void Director::carryOutPendingScene() {
         return;
     }
     transition_ = {next.kind, next.duration, 0, outgoing};
-    engine().input().setBlocked(true);
     enter(running_);
 }
 
 void Director::finishTransition() {
     Scene* outgoing = transition_.outgoing;
     transition_ = Transition{};
-    engine().input().setBlocked(false);
     if (outgoing) {
         outgoing->willExit();
         outgoing->letGo();
@@ -163,7 +157,7 @@ void Director::stepFrame(const std::function<void()>& input) {
         if (transition_.kind != TransitionKind::None) transition_.elapsed += interval_;
         // (3) Timers. (4) Replies.
         engine().timers().update(interval_, frames_);
-        engine().http().deliverReplies();
+        if (deliverReplies_) deliverReplies_();
         // (5) Scene changes.
         if (transition_.kind != TransitionKind::None &&
             transition_.elapsed + kTimeEpsilon >= transition_.duration)

@@ -1,9 +1,11 @@
 // The director: runs and replaces scenes, owns the frame loop and its two clocks.
 //
 // One frame, in order: (1) the input queued for it, (2) actions and particles, (3) due timers,
-// (4) finished HTTP replies, (5) a pending scene change, (6) the nursery. Drawing is not part of it: the
-// program's loop draws the director's frame after the frames it stepped (the window once per displayed
-// frame, a screenshot when it is due).
+// (4) finished HTTP replies, (5) a pending scene change, (6) the nursery. The scenes know no network: the
+// engine that owns the HTTP client hands the director step (4). While a transition runs the input router
+// takes no input (it asks `inTransition()`). Drawing is not part of the frame: the program's loop draws
+// the director's frame after the frames it stepped (the window once per displayed frame, a screenshot
+// when it is due).
 // A replace asked for during a frame happens at its end; of several the last wins and the others are
 // destroyed without entering. The incoming scene enters when its transition starts; the outgoing one stops
 // its timers at the request, and exits and is destroyed when the transition ends. A scene cannot replace
@@ -13,9 +15,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <utility>
 #include <vector>
 
-#include <memory>
 #include "engine/scene/geometry.h"
 #include "engine/scene/view.h"
 
@@ -79,6 +82,8 @@ public:
 
     // One frame of the loop; `input` runs as step 1.
     void stepFrame(const std::function<void()>& input = {});
+    // Step (4) of every frame: what delivers the finished HTTP replies.
+    void setDeliverReplies(std::function<void()> deliver) { deliverReplies_ = std::move(deliver); }
     uint64_t frames() const { return frames_; }
     // The director's clock: stands still while paused.
     double directorTime() const { return directorTime_; }
@@ -102,6 +107,7 @@ private:
     void enter(Scene* scene);
 
     Engine& engine_;
+    std::function<void()> deliverReplies_;
     std::unique_ptr<View> view_;
     SurfaceFormat surface_;
     Scene* running_ = nullptr;

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "engine/render/picture.h"
+#include "engine/assets/pictures.h"
 #include "engine/scene/node.h"
 
 namespace eng {

@@ -14,9 +14,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "engine/base/event_record.h"
+#include "engine/base/log.h"
 #include "engine/engine.h"
-#include "engine/platform/event_record.h"
-#include "engine/platform/log.h"
 #include "engine/scene/director.h"
 
 namespace eng {
@@ -313,7 +313,8 @@ int removeLeftovers(const std::string& folder, const std::string& base) {
 
 }  // namespace
 
-Store::Store(Engine& engine) : engine_(engine) {}
+Store::Store(Engine& engine, std::unique_ptr<StoreKeeping> keeping)
+    : engine_(engine), keeping_(keeping ? std::move(keeping) : std::make_unique<FileStoreKeeping>()) {}
 
 Store::~Store() {
     releaseLock();
@@ -498,6 +499,7 @@ bool Store::flush() {
               what.c_str(), std::strerror(errno));
     }
     recordFlush(engine_, ok);
+    if (ok) keeping_->afterFlush(path_);
     return ok;
 }
 
@@ -517,6 +519,7 @@ void Store::open(const std::string& dataDir) {
         logAt(kLogWarn, kTag, "could not create %s: %s", dir_.c_str(), std::strerror(errno));
     }
 
+    keeping_->beforeOpen(path_);
     removeWhatStoppedGamesLeft();
 
     std::string data;

@@ -17,7 +17,10 @@
 
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <string>
+
+#include "engine/store/store_keeping.h"
 
 namespace eng {
 
@@ -25,8 +28,9 @@ class Engine;
 
 class Store {
 public:
-    // The engine's one store; its address stays valid as long as the engine.
-    explicit Store(Engine& engine);
+    // The engine's one store; its address stays valid as long as the engine. `keeping` is told before the
+    // file is read and after each flush that wrote it (null: the file alone keeps the store).
+    explicit Store(Engine& engine, std::unique_ptr<StoreKeeping> keeping = nullptr);
     ~Store();
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
@@ -71,6 +75,7 @@ private:
     void removeWhatStoppedGamesLeft();
 
     Engine& engine_;
+    std::unique_ptr<StoreKeeping> keeping_;
     std::map<std::string, int> values_;
     std::string dir_;
     std::string path_;

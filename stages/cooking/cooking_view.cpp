@@ -6,8 +6,8 @@
 #include "app/shared_state.h"
 #include "engine/actions/action.h"
 #include "engine/audio/audio.h"
+#include "engine/base/log.h"
 #include "engine/input/input_router.h"
-#include "engine/platform/log.h"
 #include "screens/setting_playarea.h"
 
 namespace {

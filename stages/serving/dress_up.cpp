@@ -5,10 +5,10 @@
 #include "app/shared_state.h"
 #include "engine/actions/action.h"
 #include "engine/audio/audio.h"
+#include "engine/base/log.h"
+#include "engine/base/random.h"
 #include "engine/engine.h"
 #include "engine/input/input_router.h"
-#include "engine/platform/log.h"
-#include "engine/platform/random.h"
 #include "screens/setting_playarea.h"
 
 namespace {

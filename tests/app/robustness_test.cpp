@@ -20,8 +20,8 @@
 #include <unistd.h>
 
 #include "app/shared_state.h"
+#include "engine/base/event_record.h"
 #include "engine/input/input_router.h"
-#include "engine/platform/event_record.h"
 #include "engine/scene/button.h"
 #include "engine/scene/director.h"
 #include "engine/scene/sprite.h"

@@ -15,8 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/assets/picture_header.h"
+#include "engine/assets/pictures.h"
 #include "engine/particles/particle_effect.h"
-#include "engine/render/picture.h"
 #include "tools/asset_manifest.h"
 
 namespace fs = std::filesystem;

@@ -8,11 +8,11 @@
 #include <thread>
 
 #include "app/shared_state.h"
+#include "engine/driver/headless_driver.h"
 #include "engine/engine.h"
-#include "engine/platform/application.h"
-#include "engine/platform/headless_driver.h"
-#include "engine/platform/jvm.h"
-#include "engine/platform/library_hook.h"
+#include "engine/host/application.h"
+#include "engine/host/jvm.h"
+#include "engine/host/library_hook.h"
 #include "tests/bridge/jvm_fixture.h"
 
 namespace bridgetest {

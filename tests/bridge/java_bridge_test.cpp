@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "engine/engine.h"
-#include "engine/platform/java_bridge.h"
-#include "engine/platform/jvm.h"
+#include "engine/host/java_bridge.h"
+#include "engine/host/jvm.h"
 #include "tests/bridge/jvm_fixture.h"
 #include "tests/bridge/local_references.h"
 

@@ -2,8 +2,8 @@
 
 #include "desktop/java/stand_in_activity.h"
 #include "engine/engine.h"
-#include "engine/platform/java_bridge.h"
-#include "engine/platform/jvm.h"
+#include "engine/host/java_bridge.h"
+#include "engine/host/jvm.h"
 
 namespace bridgetest {
 namespace {

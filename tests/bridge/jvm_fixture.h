@@ -8,9 +8,9 @@
 
 #include <string>
 
+#include "engine/base/event_record.h"
+#include "engine/base/settings.h"
 #include "engine/engine.h"
-#include "engine/platform/event_record.h"
-#include "engine/platform/settings.h"
 
 namespace bridgetest {
 

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "desktop/java/stand_in_activity.h"
-#include "engine/platform/java_bridge.h"
-#include "engine/platform/jvm.h"
+#include "engine/host/java_bridge.h"
+#include "engine/host/jvm.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 
 #include "desktop/autoplay.h"
 #include "desktop/script.h"
+#include "engine/base/event_record.h"
+#include "engine/driver/headless_driver.h"
 #include "engine/engine.h"
-#include "engine/platform/event_record.h"
-#include "engine/platform/headless_driver.h"
 #include "engine/scene/director.h"
 #include "engine/scene/layer.h"
 #include "stages/cooking/cooking_view.h"

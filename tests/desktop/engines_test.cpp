@@ -12,10 +12,10 @@
 #include "desktop/autoplay.h"
 #include "desktop/script.h"
 #include "desktop/trace.h"
+#include "engine/base/event_record.h"
+#include "engine/driver/headless_driver.h"
 #include "engine/engine.h"
-#include "engine/platform/event_record.h"
-#include "engine/platform/headless_driver.h"
-#include "engine/platform/library_hook.h"
+#include "engine/host/library_hook.h"
 #include "engine/scene/director.h"
 #include "engine/store/store.h"
 
@@ -93,14 +93,17 @@ TEST(Engines, TwoGamesOnTwoThreadsEachGiveTheirOwnTrace) {
 
 TEST(Engines, TheRunningEngineIsTheLastMadeOfThoseStandingWhicheverGoesFirst) {
     // Three engines made in order 0, 1, 2, then destroyed in each order: after every destruction the
-    // thread's running engine is the newest one still standing, never a destroyed one.
+    // thread's running engine is the newest one still standing, never a destroyed one, and the log writes
+    // to its record.
     const std::vector<std::vector<int>> orders = {{0, 1, 2}, {2, 1, 0}, {0, 2, 1},
                                                   {1, 0, 2}, {1, 2, 0}, {2, 0, 1}};
     ASSERT_EQ(eng::Engine::runningOrNull(), nullptr);
     for (const std::vector<int>& order : orders) {
         std::vector<std::unique_ptr<eng::Engine>> engines;
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 3; ++i) {
             engines.push_back(std::make_unique<eng::Engine>());
+            engines.back()->setStderrPriority(100);
+        }
         std::string what = "destroyed in the order";
         for (int i : order) {
             what += " " + std::to_string(i);
@@ -109,6 +112,13 @@ TEST(Engines, TheRunningEngineIsTheLastMadeOfThoseStandingWhicheverGoesFirst) {
             for (const auto& e : engines)
                 if (e) newest = e.get();
             EXPECT_EQ(eng::Engine::runningOrNull(), newest) << what;
+            eng::logAt(eng::kLogDebug, "test", "%s", what.c_str());
+            for (const auto& e : engines) {
+                if (!e) continue;
+                const auto& events = e->record().events();
+                const bool last = !events.empty() && events.back().text == what;
+                EXPECT_EQ(last, e.get() == newest) << what;
+            }
         }
     }
 }

@@ -9,10 +9,10 @@
 #include "desktop/recorder.h"
 #include "desktop/script.h"
 #include "desktop/trace.h"
+#include "engine/base/event_record.h"
+#include "engine/driver/headless_driver.h"
 #include "engine/engine.h"
 #include "engine/input/input_delivery.h"
-#include "engine/platform/event_record.h"
-#include "engine/platform/headless_driver.h"
 #include "engine/scene/director.h"
 
 namespace {

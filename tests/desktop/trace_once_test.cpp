@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "desktop/trace.h"
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 
 namespace {
 

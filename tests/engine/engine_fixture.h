@@ -6,9 +6,9 @@
 #include <functional>
 #include <memory>
 
+#include "engine/driver/headless_driver.h"
 #include "engine/engine.h"
-#include "engine/platform/application.h"
-#include "engine/platform/headless_driver.h"
+#include "engine/host/application.h"
 #include "engine/scene/director.h"
 #include "engine/scene/layer.h"
 #include "engine/scene/view.h"

@@ -14,9 +14,9 @@
 
 #include <unistd.h>
 
+#include "engine/base/event_record.h"
+#include "engine/base/log.h"
 #include "engine/engine.h"
-#include "engine/platform/event_record.h"
-#include "engine/platform/log.h"
 #include "engine/store/store.h"
 
 namespace fs = std::filesystem;

@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "app/shared_state.h"
+#include "engine/base/log.h"
 #include "engine/net/http.h"
-#include "engine/platform/log.h"
 #include "engine/scene/sprite.h"
 #include "screens/loading_screen.h"
 #include "tests/support/game_test.h"

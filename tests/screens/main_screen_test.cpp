@@ -3,7 +3,7 @@
 #include <string>
 
 #include "app/shared_state.h"
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 #include "engine/scene/director.h"
 #include "engine/scene/sprite.h"
 #include "engine/store/store.h"

@@ -1,8 +1,8 @@
 #include "tests/support/game_test.h"
 
 #include "app/shared_state.h"
+#include "engine/base/event_record.h"
 #include "engine/engine.h"
-#include "engine/platform/event_record.h"
 
 namespace gametest {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/driver/headless_driver.h"
 #include "engine/engine.h"
-#include "engine/platform/activity_double.h"
-#include "engine/platform/headless_driver.h"
+#include "engine/host/activity_double.h"
 #include "engine/scene/director.h"
 #include "engine/scene/layer.h"
 #include "engine/store/store.h"

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 
 namespace eng {
 namespace {

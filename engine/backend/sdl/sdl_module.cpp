@@ -6,7 +6,7 @@
 
 #include "engine/backend/sdl/sdl_audio.h"
 #include "engine/backend/sdl/sdl_window.h"
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 
 namespace eng {
 namespace {
@@ -19,9 +19,9 @@ public:
         return window_.open(error, width, height, title);
     }
     bool isOpen() const override { return window_.isOpen(); }
-    bool setIcon(const std::string& pngFile) override { return window_.setIcon(pngFile); }
+    bool setIcon(const DecodedPicture& picture) override { return window_.setIcon(picture); }
     void setKeepAspect(bool keep) override { window_.setKeepAspect(keep); }
-    bool openDialog(const std::string& pngFile) override { return window_.openDialog(pngFile); }
+    bool openDialog(const DecodedPicture& picture) override { return window_.openDialog(picture); }
     bool dialogOpen() const override { return window_.dialogOpen(); }
     void attach(Engine& engine) override { window_.attach(engine); }
     bool pollEvents(std::vector<WindowInput>& out) override { return window_.pollEvents(out); }

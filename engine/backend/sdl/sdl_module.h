@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/assets/picture_codec.h"
 #include "engine/audio/audio.h"
 #include "engine/render/quad_backend.h"
 #include "engine/scene/geometry.h"
@@ -34,11 +35,11 @@ public:
     // As SdlWindow (sdl_window.h).
     virtual bool open(std::string* error, int width, int height, const std::string& title) = 0;
     virtual bool isOpen() const = 0;
-    // The window's icon, from a PNG file; answers false when it cannot be read.
-    virtual bool setIcon(const std::string& pngFile) = 0;
+    // The window's icon, from its pixels (decoded by the program's picture codec); false when it is empty.
+    virtual bool setIcon(const DecodedPicture& picture) = 0;
     // As SdlWindow: the picture's shape kept (--keep-aspect), and the exit dialog drawn over the game.
     virtual void setKeepAspect(bool keep) = 0;
-    virtual bool openDialog(const std::string& pngFile) = 0;
+    virtual bool openDialog(const DecodedPicture& picture) = 0;
     virtual bool dialogOpen() const = 0;
     virtual void attach(Engine& engine) = 0;
     virtual bool pollEvents(std::vector<WindowInput>& out) = 0;

@@ -4,28 +4,14 @@
 #include <SDL.h>
 #include <dlfcn.h>
 
-// The icon's PNG decoder, private to this file.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#define STBI_NO_STDIO_WARNINGS
-#include <stb/stb_image.h>
-#pragma GCC diagnostic pop
-
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
 
+#include "engine/base/log.h"
+#include "engine/host/application.h"
 #include "engine/input/input_delivery.h"
-#include "engine/platform/application.h"
-#include "engine/platform/log.h"
 #include "engine/render/software_renderer.h"
 #include "engine/scene/director.h"
 #include "engine/scene/view.h"
@@ -36,12 +22,6 @@
 namespace eng {
 
 namespace {
-
-// A PNG file as RGBA pixels (stb's), or null.
-unsigned char* loadPng(const std::string& file, int& width, int& height) {
-    int channels = 0;
-    return stbi_load(file.c_str(), &width, &height, &channels, 4);
-}
 
 bool isSet(const char* name) {
     const char* value = std::getenv(name);
@@ -243,30 +223,27 @@ void SdlWindow::checkFullscreen() {
     checkFullscreenUntil_ = SDL_GetTicks() + 1500;
 }
 
-bool SdlWindow::setIcon(const std::string& pngFile) {
-    if (!window_) return false;
-    int w = 0, h = 0;
-    unsigned char* rgba = loadPng(pngFile, w, h);
-    if (!rgba) return false;
-    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(rgba, w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
+bool SdlWindow::setIcon(const DecodedPicture& picture) {
+    if (!window_ || picture.rgba.empty()) return false;
+    // SDL copies the pixels when it sets the icon; it only reads them here.
+    SDL_Surface* icon =
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(picture.rgba.data()), picture.width,
+                                           picture.height, 32, picture.width * 4, SDL_PIXELFORMAT_RGBA32);
     if (icon) SDL_SetWindowIcon(window_, icon);
     if (icon) SDL_FreeSurface(icon);
-    stbi_image_free(rgba);
     return icon != nullptr;
 }
 
-bool SdlWindow::openDialog(const std::string& pngFile) {
+bool SdlWindow::openDialog(const DecodedPicture& picture) {
     if (!renderer_) return false;
     if (dialog_) return true;
-    int w = 0, h = 0;
-    unsigned char* rgba = loadPng(pngFile, w, h);
-    if (!rgba) return false;
-    dialog_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
+    if (picture.rgba.empty()) return false;
+    dialog_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, picture.width,
+                                picture.height);
     if (dialog_) {
-        SDL_UpdateTexture(dialog_, nullptr, rgba, w * 4);
+        SDL_UpdateTexture(dialog_, nullptr, picture.rgba.data(), picture.width * 4);
         SDL_SetTextureBlendMode(dialog_, SDL_BLENDMODE_BLEND);
     }
-    stbi_image_free(rgba);
     dialogPressed_ = 0;
     // Drawn over the game: the next frame is shown, even one the same as the last.
     if (dialog_) pictureLost_ = true;

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/assets/picture_codec.h"
 #include "engine/render/quad_backend.h"
 #include "engine/scene/geometry.h"
 #include "engine/scene/view.h"
@@ -74,16 +75,16 @@ public:
     // Opens a resizable window of width x height pixels. Answers false, with the reason, when there is no
     // display that shows a window.
     bool open(std::string* error, int width = 1024, int height = 768, const std::string& title = "Pani Puri");
-    // The window's icon, from a PNG file; false when it cannot be read.
-    bool setIcon(const std::string& pngFile);
+    // The window's icon, from its pixels (decoded by the program's picture codec); false when it is empty.
+    bool setIcon(const DecodedPicture& picture);
     // Keeps the picture's shape whatever the game's view asks (--keep-aspect).
     void setKeepAspect(bool keep) { keepAspect_ = keep; }
     bool fullscreen() const;
     // Full screen on or off (F11), checked, with the fallback above.
     void toggleFullscreen();
-    // Opens the exit dialog with its picture (a PNG file); false when the picture cannot be read. Its answer
+    // Opens the exit dialog with its picture (its pixels); false when the picture is empty. Its answer
     // comes as input: QuitConfirmed for Yes; No only closes it.
-    bool openDialog(const std::string& pngFile);
+    bool openDialog(const DecodedPicture& picture);
     bool dialogOpen() const { return dialog_ != nullptr; }
     bool isOpen() const { return window_ != nullptr; }
     // The engine whose frames the window shows and whose view maps its touches.

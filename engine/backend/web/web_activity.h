@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "engine/platform/activity_double.h"
+#include "engine/host/activity_double.h"
 
 namespace eng {
 

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstddef>
 
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 
 namespace eng {
 namespace {

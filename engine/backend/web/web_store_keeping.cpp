@@ -8,7 +8,7 @@
 
 #include <sys/stat.h>
 
-#include "engine/platform/log.h"
+#include "engine/base/log.h"
 
 namespace eng {
 namespace {
@@ -86,6 +86,16 @@ bool keepStoreFile(const std::string& path) {
         return false;
     }
     return true;
+}
+
+void LocalStorageKeeping::beforeOpen(const std::string& path) {
+    if (restored_) return;
+    restored_ = true;
+    restoreKeptStore(path);
+}
+
+void LocalStorageKeeping::afterFlush(const std::string& path) {
+    if (keep_) keepStoreFile(path);
 }
 
 }  // namespace eng

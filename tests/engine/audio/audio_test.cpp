@@ -9,9 +9,9 @@
 #include <limits>
 #include <vector>
 
-#include "engine/platform/event_record.h"
-#include "engine/platform/log.h"
-#include "engine/render/picture.h"
+#include "engine/assets/pictures.h"
+#include "engine/base/event_record.h"
+#include "engine/base/log.h"
 
 namespace fs = std::filesystem;
 using eng::Audio;

@@ -10,9 +10,10 @@
 #include <thread>
 
 #include "engine/net/http.h"
-#include "engine/platform/event_record.h"
-#include "engine/platform/log.h"
-#include "engine/platform/settings.h"
+#include "engine/net/http_transport.h"
+#include "engine/base/event_record.h"
+#include "engine/base/log.h"
+#include "engine/base/settings.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/engine/net/http_servers.h"
 
@@ -454,3 +455,100 @@ TEST_F(HttpExitTest, AnOfflineRunSendsNothingAndOpensNoLibrary) {
 }
 
 }  // namespace
+
+namespace {
+
+// A transport of the test's own that, like the page's, cannot wait: each transfer ends when the test says.
+struct HandTransfer final : eng::HttpTransfer {
+    bool done = false, cancelled = false;
+    eng::HttpReply reply;
+    bool finished() override { return done; }
+    void wait() override {}
+    void cancel() override { cancelled = true; }
+    eng::HttpReply takeReply() override { return std::move(reply); }
+};
+struct HandTransport final : eng::HttpTransport {
+    std::vector<eng::HttpSend> sent;
+    std::vector<std::shared_ptr<HandTransfer>> transfers;
+    bool* ended = nullptr;  // outlives the transport
+    std::shared_ptr<eng::HttpTransfer> send(const eng::HttpSend& request) override {
+        sent.push_back(request);
+        transfers.push_back(std::make_shared<HandTransfer>());
+        return transfers.back();
+    }
+    void shutDown() override { *ended = true; }
+};
+
+}  // namespace
+
+// The client hands each request to the engine's transport with its settings; a reply the transport has not
+// finished by its due time comes in the first frame after it has, even on the fixed clock when the
+// transport cannot wait; a request whose target is gone is cancelled; an offline run sends nothing.
+TEST(HttpTransportTest, TheClientDrivesWhateverTransportTheEngineWasMadeWith) {
+    enginetest::TestApp app;
+    eng::Layer* layer = nullptr;
+    app.makeScene = [&layer](eng::Engine& engine) {
+        eng::Scene* scene = eng::newScene(engine);
+        layer = eng::newLayer(engine);
+        scene->add(layer);
+        return scene;
+    };
+    auto transport = std::make_unique<HandTransport>();
+    HandTransport& hand = *transport;
+    bool shutDown = false;
+    hand.ended = &shutDown;
+    eng::PlatformDrivers drivers = eng::desktopDrivers();
+    drivers.http = std::move(transport);
+    eng::Settings settings;
+    settings.caBundle = "/certificates.pem";
+    settings.httpLatency = 0.5;
+    auto driver =
+        std::make_unique<eng::Driver>(std::make_unique<eng::Engine>(settings, std::move(drivers)), &app);
+    eng::Engine& engine = driver->engine();
+    eng::Http& http = engine.http();
+    http.setTimeouts(2, 3);
+
+    std::vector<double> repliedAt;
+    std::string body;
+    http.get("https://example.invalid/a", layer, [&](eng::Http*, eng::HttpReply* r) {
+        repliedAt.push_back(engine.director().runTime());
+        body.assign(r->body().begin(), r->body().end());
+    });
+    ASSERT_EQ(hand.sent.size(), 1u);
+    EXPECT_EQ(hand.sent[0].url, "https://example.invalid/a");
+    EXPECT_EQ(hand.sent[0].caBundle, "/certificates.pem");
+    EXPECT_EQ(hand.sent[0].connectTimeout, 2);
+    EXPECT_EQ(hand.sent[0].totalTimeout, 3);
+    const double frame = engine.director().frameInterval();
+    while (engine.director().runTime() < 1)
+        driver->step();
+    EXPECT_TRUE(repliedAt.empty());  // due at 0.5, not finished yet
+    hand.transfers[0]->reply.succeed_ = true;
+    hand.transfers[0]->reply.body_ = {'o', 'k'};
+    hand.transfers[0]->done = true;
+    const double finishedAt = engine.director().runTime();
+    driver->step();
+    ASSERT_EQ(repliedAt.size(), 1u);
+    EXPECT_NEAR(repliedAt[0], finishedAt + frame, frame / 2);
+    EXPECT_EQ(body, "ok");
+
+    // The target goes before the reply is due: the transfer is cancelled and nothing is handed over.
+    eng::Node* gone = eng::newLayer(engine);
+    layer->add(gone);
+    http.get("https://example.invalid/b", gone,
+             [&](eng::Http*, eng::HttpReply*) { repliedAt.push_back(-1); });
+    layer->remove(gone);
+    driver->step(60);
+    EXPECT_TRUE(hand.transfers[1]->cancelled);
+    EXPECT_EQ(repliedAt.size(), 1u);
+
+    engine.settings().offlineReason = "this run is offline";
+    bool failed = false;
+    http.get("https://example.invalid/c", nullptr, [&](eng::Http*, eng::HttpReply* r) { failed = !r->ok(); });
+    EXPECT_EQ(hand.sent.size(), 2u);
+    driver->step(60);
+    EXPECT_TRUE(failed);
+
+    driver.reset();
+    EXPECT_TRUE(shutDown);
+}

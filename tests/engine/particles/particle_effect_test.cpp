@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/assets/pictures.h"
 #include "engine/engine.h"
 #include "engine/particles/particle_effect.h"
-#include "engine/platform/event_record.h"
-#include "engine/platform/random.h"
-#include "engine/render/picture.h"
+#include "engine/base/event_record.h"
+#include "engine/base/random.h"
 #include "engine/scene/counted.h"
 #include "engine/scene/director.h"
 #include "tests/engine/engine_fixture.h"

@@ -12,12 +12,11 @@
 #include <jpeglib.h>
 #include <zlib.h>
 
-#include "engine/input/input_delivery.h"
+#include "engine/base/event_record.h"
 #include "engine/particles/particle_effect.h"
-#include "engine/platform/event_record.h"
-#include "engine/platform/fixed_step.h"
 #include "engine/render/band_pool.h"
-#include "engine/render/picture.h"
+#include "engine/assets/desktop_picture_codec.h"
+#include "engine/assets/picture_header.h"
 #include "engine/render/quad_renderer.h"
 #include "engine/render/screenshot.h"
 #include "engine/render/software_renderer.h"
@@ -31,7 +30,6 @@
 #if PANIPURI_HAVE_SDL
 #include <SDL.h>
 
-#include "engine/backend/sdl/sdl_audio.h"
 #include "engine/backend/sdl/sdl_window.h"
 #endif
 
@@ -61,13 +59,16 @@ std::string str(Colour c) {
     return text;
 }
 
+// The desktop's picture codec, which the engine of these tests decodes with.
+const eng::DesktopPictureCodec codec;
+
 // Decodes a picture both ways, whole and into the rows the software renderer keeps: the rows must be
 // the whole picture's, row for row, at its size. `rows` holds them for further checks.
 ::testing::AssertionResult rowsMatchTheFullDecode(const eng::Picture* p, int w, int h,
                                                   eng::PictureRows& rows) {
     eng::DecodedPicture full;
-    if (!eng::decodePicture(*p, full)) return ::testing::AssertionFailure() << "no full decode";
-    if (!eng::decodePicture(*p, rows)) return ::testing::AssertionFailure() << "no rows";
+    if (!codec.decode(*p, full)) return ::testing::AssertionFailure() << "no full decode";
+    if (!codec.decode(*p, rows)) return ::testing::AssertionFailure() << "no rows";
     if (rows.width() != w || rows.height() != h)
         return ::testing::AssertionFailure() << "rows of " << rows.width() << " x " << rows.height();
     for (int y = 0; y < h; ++y)
@@ -457,7 +458,7 @@ TEST_F(RenderTest, PictureRowsMatchTheFullDecodeAndHoldEachDistinctRowOnce) {
         EXPECT_EQ(rows.pixelBytes(), c.distinct * c.w * 4);
     }
     eng::PictureRows rows;
-    EXPECT_FALSE(eng::decodePicture(*engine().pictures().get("absent.png"), rows));
+    EXPECT_FALSE(codec.decode(*engine().pictures().get("absent.png"), rows));
     EXPECT_TRUE(rows.empty());
 }
 
@@ -542,6 +543,143 @@ TEST_F(RenderTest, PngsOfEveryRowFilterDecodeToTheirPixels) {
     }
 }
 
+// A w x h PNG of any colour type (0 grey, 2 RGB, 3 palette, 4 grey and alpha, 6 RGBA) and bit depth, its
+// samples made up, its rows filtered by every filter in turn, Adam7-interlaced when asked, with a tRNS chunk
+// when asked (a palette's alphas, or a grey or RGB key that the first pixel has).
+void writePngOfKind(const std::string& path, uint32_t w, uint32_t h, int colour, int depth, bool interlaced,
+                    bool transparency) {
+    const int channels = colour == 2 ? 3 : colour == 4 ? 2 : colour == 6 ? 4 : 1;
+    const int bits = channels * depth;
+    const size_t pixelBytes = std::max(1, bits / 8);
+    const auto sampleAt = [&](uint32_t x, uint32_t y, int k) {
+        const uint32_t v = (x * 7919u + y * 104729u + static_cast<uint32_t>(k) * 31u + x * y) * 2654435761u;
+        return (v >> 11) & ((1u << depth) - 1);
+    };
+    std::vector<uint8_t> raw;
+    // One image's rows (the whole picture, or a pass of every dx-th pixel from x0 of every dy-th row from
+    // y0).
+    const auto addImage = [&](uint32_t x0, uint32_t y0, uint32_t dx, uint32_t dy) {
+        const uint32_t pw = w > x0 ? (w - x0 + dx - 1) / dx : 0, ph = h > y0 ? (h - y0 + dy - 1) / dy : 0;
+        if (pw == 0 || ph == 0) return;
+        const size_t stride = (static_cast<size_t>(pw) * bits + 7) / 8;
+        std::vector<uint8_t> above(stride, 0), row(stride);
+        for (uint32_t r = 0; r < ph; ++r) {
+            std::fill(row.begin(), row.end(), 0);
+            for (uint32_t i = 0; i < pw; ++i)
+                for (int k = 0; k < channels; ++k) {
+                    const uint32_t v = sampleAt(x0 + i * dx, y0 + r * dy, k);
+                    const size_t bit = (static_cast<size_t>(i) * channels + k) * depth;
+                    if (depth == 16) {
+                        row[bit / 8] = static_cast<uint8_t>(v >> 8);
+                        row[bit / 8 + 1] = static_cast<uint8_t>(v);
+                    } else {
+                        row[bit / 8] |= static_cast<uint8_t>(v << (8 - depth - bit % 8));
+                    }
+                }
+            const int filter = static_cast<int>(r % 5);
+            raw.push_back(static_cast<uint8_t>(filter));
+            for (size_t i = 0; i < stride; ++i) {
+                const int a = i >= pixelBytes ? row[i - pixelBytes] : 0, b = above[i],
+                          c = i >= pixelBytes ? above[i - pixelBytes] : 0;
+                const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+                const int predicted[] = {0, a, b, (a + b) / 2, pa <= pb && pa <= pc ? a : pb <= pc ? b : c};
+                raw.push_back(static_cast<uint8_t>(row[i] - predicted[filter]));
+            }
+            above = row;
+        }
+    };
+    if (interlaced) {
+        const uint32_t passes[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                       {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+        for (const auto& p : passes)
+            addImage(p[0], p[1], p[2], p[3]);
+    } else {
+        addImage(0, 0, 1, 1);
+    }
+    std::vector<uint8_t> packed(compressBound(raw.size()));
+    uLongf packedSize = packed.size();
+    ASSERT_EQ(compress(packed.data(), &packedSize, raw.data(), raw.size()), Z_OK);
+    packed.resize(packedSize);
+    std::vector<uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    const auto chunk = [&](const char* type, const std::vector<uint8_t>& data) {
+        const uint32_t n = static_cast<uint32_t>(data.size());
+        for (int i = 0; i < 4; ++i)
+            file.push_back(static_cast<uint8_t>(n >> (24 - 8 * i)));
+        file.insert(file.end(), type, type + 4);
+        file.insert(file.end(), data.begin(), data.end());
+        const uLong crc = crc32(crc32(0, reinterpret_cast<const Bytef*>(type), 4), data.data(), n);
+        for (int i = 0; i < 4; ++i)
+            file.push_back(static_cast<uint8_t>(crc >> (24 - 8 * i)));
+    };
+    std::vector<uint8_t> header(13, 0);
+    for (int i = 0; i < 4; ++i) {
+        header[i] = static_cast<uint8_t>(w >> (24 - 8 * i));
+        header[4 + i] = static_cast<uint8_t>(h >> (24 - 8 * i));
+    }
+    header[8] = static_cast<uint8_t>(depth);
+    header[9] = static_cast<uint8_t>(colour);
+    header[12] = interlaced ? 1 : 0;
+    chunk("IHDR", header);
+    if (colour == 3) {
+        std::vector<uint8_t> palette;
+        for (int i = 0; i < (1 << depth); ++i)
+            for (int k = 0; k < 3; ++k)
+                palette.push_back(static_cast<uint8_t>(i * 53 + k * 91));
+        chunk("PLTE", palette);
+        if (transparency) {
+            std::vector<uint8_t> alphas;  // fewer than the palette's: the rest are opaque
+            for (int i = 0; i < (1 << depth) / 2 + 1; ++i)
+                alphas.push_back(static_cast<uint8_t>(i * 97));
+            chunk("tRNS", alphas);
+        }
+    } else if (transparency && (colour == 0 || colour == 2)) {
+        std::vector<uint8_t> key;
+        for (int k = 0; k < channels; ++k) {
+            const uint32_t v = sampleAt(0, 0, k);
+            key.push_back(static_cast<uint8_t>(v >> 8));
+            key.push_back(static_cast<uint8_t>(v));
+        }
+        chunk("tRNS", key);
+    }
+    chunk("IDAT", packed);
+    chunk("IEND", {});
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(file.data(), 1, file.size(), f);
+    std::fclose(f);
+}
+
+// Every kind of PNG decodes, whole and into rows, to the pixels stb decodes: every colour type at every bit
+// depth, with and without transparency, interlaced or not (the window's textures, its icon and the
+// screenshots' rows all come from the one decoder).
+TEST_F(RenderTest, PngsOfEveryKindDecodeToWhatStbDecodes) {
+    struct Kind {
+        int colour;
+        std::vector<int> depths;
+    };
+    const Kind kinds[] = {{0, {1, 2, 4, 8, 16}}, {2, {8, 16}}, {3, {1, 2, 4, 8}}, {4, {8, 16}}, {6, {8, 16}}};
+    for (const Kind& kind : kinds)
+        for (int depth : kind.depths)
+            for (bool interlaced : {false, true})
+                for (bool transparency : {false, true}) {
+                    const std::string name = "kind_" + std::to_string(kind.colour) + "_" +
+                                             std::to_string(depth) + (interlaced ? "_i" : "") +
+                                             (transparency ? "_t" : "") + ".png";
+                    SCOPED_TRACE(name);
+                    const std::string path = dir_ + "/" + name;
+                    writePngOfKind(path, 19, 13, kind.colour, depth, interlaced, transparency);
+                    int w = 0, h = 0, n = 0;
+                    unsigned char* want = stbi_load(path.c_str(), &w, &h, &n, 4);
+                    ASSERT_NE(want, nullptr);
+                    eng::PictureRows rows;
+                    EXPECT_TRUE(rowsMatchTheFullDecode(engine().pictures().get(name), 19, 13, rows));
+                    for (int y = 0; y < h && !rows.empty(); ++y)
+                        EXPECT_EQ(std::memcmp(rows.row(y), want + static_cast<size_t>(y) * w * 4, w * 4u), 0)
+                            << "row " << y;
+                    stbi_image_free(want);
+                }
+}
+
 // A file cut short (in its stream, or before it), a garbled stream or an unknown row filter decodes to
 // nothing, with a log line, and draws nothing.
 TEST_F(RenderTest, ABrokenPngDecodesToNothing) {
@@ -561,7 +699,7 @@ TEST_F(RenderTest, ABrokenPngDecodesToNothing) {
         SCOPED_TRACE(c.name);
         writeFilteredPng(dir_ + "/" + c.name, 40, 30, 4, c.filters, c.keep, c.garble);
         eng::PictureRows rows;
-        EXPECT_FALSE(eng::decodePicture(*engine().pictures().get(c.name), rows));
+        EXPECT_FALSE(codec.decode(*engine().pictures().get(c.name), rows));
         EXPECT_TRUE(rows.empty());
     }
 }
@@ -638,11 +776,11 @@ TEST_F(RenderTest, JpegsAreReadRowByRowInTheirColours) {
         writeJpeg(dir_ + "/" + b.name, 64, 40, false, bands, b.keep);
         eng::PictureRows rows;
         std::string why;
-        EXPECT_FALSE(eng::decodePicture(*engine().pictures().get(b.name), rows, &why));
+        EXPECT_FALSE(codec.decode(*engine().pictures().get(b.name), rows, &why));
         EXPECT_TRUE(rows.empty());
         EXPECT_EQ(why, std::string("cannot decode picture \"") + b.name + "\"");
         eng::DecodedPicture full;
-        EXPECT_FALSE(eng::decodePicture(*engine().pictures().get(b.name), full));
+        EXPECT_FALSE(codec.decode(*engine().pictures().get(b.name), full));
         EXPECT_TRUE(full.rgba.empty());
     }
 }
@@ -1176,103 +1314,6 @@ TEST_F(RenderTest, AButtonsOpacityFadesItsPicturesAndALayersItsColour) {
     }
 }
 
-// --- the window's path into the game ------------------------------------------------------------------
-
-// Notes where its touches land, in design points.
-class TouchNotes : public eng::Layer {
-public:
-    std::vector<std::string> notes;
-    bool touchDown(eng::Touch* t) override {
-        notes.push_back(at("began", t));
-        return true;
-    }
-    void touchMove(eng::Touch* t) override { notes.push_back(at("moved", t)); }
-    void touchUp(eng::Touch* t) override { notes.push_back(at("ended", t)); }
-    void keyUp(eng::KeyCode code) override {
-        notes.push_back("key " + std::to_string(static_cast<int>(code)));
-    }
-    static std::string at(const char* what, const eng::Touch* t) {
-        char buf[96];
-        std::snprintf(buf, sizeof buf, "%s %.1f %.1f from %.1f %.1f", what, t->point().x, t->point().y,
-                      t->startPoint().x, t->startPoint().y);
-        return buf;
-    }
-};
-
-class InputDeliveryTest : public enginetest::EngineTest {
-protected:
-    void SetUp() override {
-        boot();
-        notes_ = eng::makeNode<TouchNotes>(engine());
-        notes_->setTouchSwitch(true);
-        notes_->setKeySwitch(true);
-        layer()->add(notes_);
-        driver().step();
-    }
-    std::vector<eng::RecordedEvent> inputs() const {
-        std::vector<eng::RecordedEvent> out;
-        for (const auto& e : driver_->events())
-            if (e.kind == eng::EventKind::Input) out.push_back(e);
-        return out;
-    }
-    TouchNotes* notes_ = nullptr;
-};
-
-TEST_F(InputDeliveryTest, WindowPixelsBecomeDesignPointsThroughTheView) {
-    // A frame twice the design size: pixel (200, 568) is design (100, 100).
-    engine().director().view()->setFrameSize(2048, 1536);
-    eng::Point design;
-    EXPECT_TRUE(eng::deliverTouch(engine(), eng::TouchPhase::Began, {200, 1336}, &design));
-    EXPECT_EQ(design, eng::Point(100, 100));
-    eng::deliverTouch(engine(), eng::TouchPhase::Moved, {400, 1136});
-    eng::deliverTouch(engine(), eng::TouchPhase::Ended, {400, 1136});
-    EXPECT_TRUE(eng::deliverKey(engine(), 6));
-    EXPECT_EQ(notes_->notes, (std::vector<std::string>{"began 100.0 100.0 from 100.0 100.0",
-                                                       "moved 200.0 200.0 from 100.0 100.0",
-                                                       "ended 200.0 200.0 from 100.0 100.0", "key 6"}));
-    const auto in = inputs();
-    ASSERT_EQ(in.size(), 4u);
-    EXPECT_EQ(in[0].text, "down");
-    EXPECT_EQ(in[1].text, "move");
-    EXPECT_EQ(in[2].text, "up");
-    EXPECT_EQ(in[3].text, "key");
-    EXPECT_EQ(in[3].value, 6);
-    EXPECT_DOUBLE_EQ(in[1].x, 200);
-    EXPECT_DOUBLE_EQ(in[1].y, 200);
-    EXPECT_TRUE(in[2].flag);
-}
-
-TEST_F(InputDeliveryTest, NothingIsDeliveredWhilePausedButItIsRecorded) {
-    engine().director().pause();
-    EXPECT_FALSE(eng::deliverTouch(engine(), eng::TouchPhase::Began, {100, 100}));
-    EXPECT_FALSE(eng::deliverKey(engine(), 6));
-    engine().director().resume();
-    EXPECT_TRUE(notes_->notes.empty());
-    const auto in = inputs();
-    ASSERT_EQ(in.size(), 2u);
-    EXPECT_FALSE(in[0].flag);
-    EXPECT_FALSE(in[1].flag);
-}
-
-TEST(FixedStepTest, SpendsRealTimeInWholeFramesAndDropsALongStall) {
-    eng::FixedStep clock(1.0 / 60, 4);
-    EXPECT_EQ(clock.advance(0.010), 0);
-    EXPECT_EQ(clock.advance(0.010), 1);  // 20 ms: one frame, 3.3 ms left over
-    EXPECT_EQ(clock.advance(1.0 / 60), 1);
-    EXPECT_EQ(clock.advance(3.0 / 60), 3);
-    EXPECT_NEAR(clock.untilNext(), 1.0 / 60 - 0.02 + 1.0 / 60, 1e-9);
-    // A two-second stall: capped, and the backlog is not carried into the next frames.
-    EXPECT_EQ(clock.advance(2.0), 4);
-    EXPECT_EQ(clock.advance(0.001), 0);
-    // Sixty displayed frames of exactly one interval step sixty frames, with no drift.
-    eng::FixedStep exact(0.016666668f, 5);
-    int steps = 0;
-    for (int i = 0; i < 600; ++i)
-        steps += exact.advance(0.016666668f);
-    EXPECT_EQ(steps, 600);
-    EXPECT_EQ(exact.advance(-1), 0);
-}
-
 #if PANIPURI_HAVE_SDL
 // Needs a display (a virtual one will do: Xvfb). It runs in a child process, which leaves without the leak
 // check: the system's display libraries keep a few allocations of their own until the process ends.
@@ -1325,7 +1366,10 @@ TEST_F(RenderTest, TheWindowShowsTheFrameStretchedOverIt) {
             if (!window.takeLostPicture()) return "not drawn again after event " + std::to_string(event);
         }
         // The exit dialog, drawn over the game: opened or answered, the window must be drawn again.
-        if (!window.openDialog(std::string(PANIPURI_ASSETS_DIR) + "/exit_dialog_en.png")) return "no dialog";
+        eng::Picture dialog;
+        dialog.name = dialog.path = std::string(PANIPURI_ASSETS_DIR) + "/exit_dialog_en.png";
+        eng::DecodedPicture pixels;
+        if (!engine().pictureCodec().decode(dialog, pixels) || !window.openDialog(pixels)) return "no dialog";
         if (!window.takeLostPicture()) return "not drawn again when the dialog opened";
         SDL_Event escape{};
         escape.type = SDL_KEYUP;
@@ -1428,76 +1472,6 @@ INSTANTIATE_TEST_SUITE_P(
         ParityCase{"clock_late", [](WindowParityTest& t) { t.transition(TransitionKind::ClockWipe, 0.8); }}),
     [](const ::testing::TestParamInfo<ParityCase>& info) { return std::string(info.param.name); });
 
-// A short mono WAV, named as the game names its sounds.
-std::string writeSound(const std::string& dir) {
-    const std::string path = dir + "/Tap.mp3";
-    const uint32_t rate = 8000, samples = 8000;  // one second
-    std::vector<uint8_t> wav;
-    auto u32 = [&](uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            wav.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    };
-    auto u16 = [&](uint16_t v) {
-        wav.push_back(static_cast<uint8_t>(v));
-        wav.push_back(static_cast<uint8_t>(v >> 8));
-    };
-    auto tag = [&](const char* t) { wav.insert(wav.end(), t, t + 4); };
-    tag("RIFF"), u32(36 + samples), tag("WAVE");
-    tag("fmt "), u32(16), u16(1), u16(1), u32(rate), u32(rate), u16(1), u16(8);
-    tag("data"), u32(samples);
-    for (uint32_t i = 0; i < samples; ++i)
-        wav.push_back(static_cast<uint8_t>(i % 16 < 8 ? 96 : 160));
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return {};
-    std::fwrite(wav.data(), 1, wav.size(), f);
-    std::fclose(f);
-    return path;
-}
-
-// Both in child processes: SDL's audio state is the process's.
-TEST_F(RenderTest, TheMixerPlaysLoadsOncePausesAndResumes) {
-    // The child runs afresh (fork and exec): a plain fork copies the engine's HTTP worker's locks as they
-    // were, and may find the allocator's held.
-    const std::string sound = writeSound(dir_);
-    ASSERT_FALSE(sound.empty());
-    auto check = [&]() -> std::string {
-        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-        eng::SdlAudioBackend audio;
-        if (!audio.isOpen()) return "no mixer on the dummy driver";
-        audio.play(1, sound, true, 1, -0.5f, 0.5f);
-        audio.play(2, sound, false, 1, 0, 1);
-        audio.play(3, dir_ + "/nothing.mp3", false, 1, 0, 1);  // logged, plays nothing
-        audio.play(4, "", false, 1, 0, 1);                     // not in the asset folders
-        if (audio.playingEffects() != 2) return "playing " + std::to_string(audio.playingEffects());
-        audio.setEffectVolume(0.25f);
-        audio.pauseEffects();
-        audio.resumeEffects();
-        audio.pauseMusic();
-        audio.resumeMusic();  // no music: nothing happens
-        audio.setMusicVolume(0.5f);
-        return "";
-    };
-    testsupport::expectPassesInAChild(check);
-}
-
-TEST_F(RenderTest, WithoutAnAudioDeviceTheMixerSaysSoOnceAndPlaysNothing) {
-    // The child runs afresh (fork and exec): a plain fork copies the engine's HTTP worker's locks as they
-    // were, and may find the allocator's held.
-    const std::string sound = writeSound(dir_);
-    auto check = [&]() -> std::string {
-        ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-        eng::SdlAudioBackend audio;
-        if (audio.isOpen()) return "opened a device that is not there";
-        audio.play(1, sound, false, 1, 0, 1);
-        audio.setEffectVolume(0.5f);
-        audio.resumeMusic();
-        int said = 0;
-        for (const std::string& line : driver().logLines())
-            said += line.find("no audio device") == 0;
-        return said == 1 ? "" : "said " + std::to_string(said) + " times";
-    };
-    testsupport::expectPassesInAChild(check);
-}
 #endif
 
 }  // namespace

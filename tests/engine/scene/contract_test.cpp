@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/event_record.h"
 #include "engine/input/input_delivery.h"
 #include "engine/input/input_router.h"
 #include "engine/net/http.h"
-#include "engine/platform/event_record.h"
 #include "engine/scene/button.h"
 #include "engine/scene/director.h"
 #include "engine/scene/timers.h"

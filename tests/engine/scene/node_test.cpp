@@ -6,10 +6,11 @@
 #include <memory>
 #include <vector>
 
+#include "engine/assets/picture_header.h"
+#include "engine/assets/pictures.h"
 #include "engine/engine.h"
 #include "engine/particles/particle_effect.h"
-#include "engine/platform/log.h"
-#include "engine/render/picture.h"
+#include "engine/base/log.h"
 #include "engine/scene/button.h"
 #include "engine/scene/sprite.h"
 #include "tests/engine/engine_fixture.h"

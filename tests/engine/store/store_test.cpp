@@ -16,8 +16,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "engine/platform/event_record.h"
-#include "engine/platform/log.h"
+#include "engine/base/event_record.h"
+#include "engine/base/log.h"
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
@@ -731,3 +731,59 @@ TEST(StoreDefaultDir, FollowsXdgThenHome) {
 }
 
 }  // namespace
+
+namespace {
+
+// A keeping of the store's own, as the page's keeps it in the browser's storage: it puts its copy into the
+// file before the store reads it, and takes the file's bytes after each flush that wrote it.
+class CopyKeeping final : public eng::StoreKeeping {
+public:
+    explicit CopyKeeping(std::string& copy, std::vector<std::string>& calls) : copy_(copy), calls_(calls) {}
+    void beforeOpen(const std::string& path) override {
+        calls_.push_back("open " + path);
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::ofstream(path, std::ios::binary) << copy_;
+    }
+    void afterFlush(const std::string& path) override {
+        calls_.push_back("flush " + path);
+        std::ifstream in(path, std::ios::binary);
+        copy_.assign(std::istreambuf_iterator<char>(in), {});
+    }
+
+private:
+    std::string& copy_;
+    std::vector<std::string>& calls_;
+};
+
+}  // namespace
+
+// The store's keeping restores the file before it is read and is told of every flush that wrote it, and of
+// no other: the values come back from the kept copy alone.
+TEST_F(StoreTest, TheKeepingRestoresTheFileBeforeItIsReadAndTakesEveryWrittenFlush) {
+    std::string copy = "panipuri-store 1\nlevel=4\n";
+    std::vector<std::string> calls;
+    const std::string path = (dir_ / "data" / "panipuri.store").string();
+    {
+        Store store(engine(), std::make_unique<CopyKeeping>(copy, calls));
+        store.open((dir_ / "data").string());
+        EXPECT_EQ(store.integer("level"), 4);
+        store.setInteger("level", 5);
+        ASSERT_TRUE(store.flush());
+        EXPECT_NE(copy.find("level=5\n"), std::string::npos);
+    }
+    EXPECT_EQ(calls, (std::vector<std::string>{"open " + path, "flush " + path}));
+    // The page went: only the kept copy is left.
+    fs::remove_all(dir_ / "data");
+    calls.clear();
+    Store store(engine(), std::make_unique<CopyKeeping>(copy, calls));
+    store.open((dir_ / "data").string());
+    EXPECT_EQ(store.integer("level"), 5);
+    // A flush that cannot write tells the keeping nothing.
+    ::chmod((dir_ / "data").c_str(), 0500);
+    if (::geteuid() != 0) {  // the superuser writes there still
+        store.setInteger("level", 6);
+        EXPECT_FALSE(store.flush());
+        EXPECT_EQ(calls, (std::vector<std::string>{"open " + path}));
+    }
+    ::chmod((dir_ / "data").c_str(), 0700);
+}
