@@ -34,8 +34,8 @@
 #include "desktop/options.h"
 #include "desktop/screenshots.h"
 #include "desktop/script.h"
+#include "engine/driver/headless_driver.h"
 #include "engine/engine.h"
-#include "engine/platform/headless_driver.h"
 #include "engine/render/band_pool.h"
 #include "engine/render/screenshot.h"
 
