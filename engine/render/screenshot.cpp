@@ -100,9 +100,6 @@ void deflateStrip(int width, int count, int channels, bool last, const uint8_t* 
     out.adler = adlerOf(deflater.rows.data(), length);
     z_stream& z = deflater.stream;
     if (!deflater.ready) {
-        // A 4 KB window (a row of a 1024-pixel frame: the filter has already taken out what the row above
-        // repeats) and a small hash: the state is about 40 KB a thread instead of 256 KB, the files as
-        // small.
         if (deflateInit2(&z, PngStrips::kLevel, Z_DEFLATED, -PngStrips::kWindowBits, PngStrips::kMemLevel,
                          Z_DEFAULT_STRATEGY) != Z_OK)
             return;
@@ -269,8 +266,7 @@ bool PngStrips::write(std::FILE* file) const {
     putBigEndian(header + 4, static_cast<uint32_t>(s.height));
     header[8] = 8;                        // bits a channel
     header[9] = s.channels == 3 ? 2 : 6;  // RGB or RGBA
-    // The zlib stream's head: deflate at the fastest level, a window of at most 32 KB (the strips use less,
-    // which any reader allows).
+    // The zlib stream's head: deflate at the fastest level, a window of 32 KB.
     static constexpr uint8_t streamHead[2] = {0x78, 0x01};
     uint8_t streamTail[4];
     putBigEndian(streamTail, static_cast<uint32_t>(adler));

@@ -40,10 +40,13 @@ class PngStrips {
 public:
     static constexpr int kRows = SoftwareRenderer::kBandRows;
     // zlib's settings for every strip: its level, the window's size (2 to the power of kWindowBits bytes)
-    // and the size of its hash (kMemLevel).
+    // and the size of its hash (kMemLevel). Chosen by measurement on the autoplay's screenshots
+    // (bench/shot_bench windows): zlib's own 32 KB window and hash deflate fastest, and smallest at the
+    // fastest level; a smaller window is slower, as zlib slides its window (and rehashes) every time
+    // that much input has gone through. About 256 KB of state a thread.
     static constexpr int kLevel = 1;
-    static constexpr int kWindowBits = 12;
-    static constexpr int kMemLevel = 6;
+    static constexpr int kWindowBits = 15;
+    static constexpr int kMemLevel = 8;
 
     PngStrips();
     ~PngStrips();
