@@ -268,7 +268,9 @@ bool parseScreenshot(const std::string& text, ScreenshotRequest& out, std::strin
 
 std::string quoteForMessage(std::string_view text, size_t cap) {
     const size_t shown = std::min(text.size(), cap);
-    std::string out = "\"" + escapeForMessage(text.substr(0, shown), shown) + "\"";
+    std::string out = "\"";
+    out += escapeForMessage(text.substr(0, shown), shown);
+    out += '"';
     if (shown < text.size()) out += "... (" + std::to_string(text.size()) + " bytes)";
     return out;
 }

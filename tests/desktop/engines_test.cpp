@@ -106,7 +106,8 @@ TEST(Engines, TheRunningEngineIsTheLastMadeOfThoseStandingWhicheverGoesFirst) {
         }
         std::string what = "destroyed in the order";
         for (int i : order) {
-            what += " " + std::to_string(i);
+            what += ' ';
+            what += std::to_string(i);
             engines[i].reset();
             eng::Engine* newest = nullptr;
             for (const auto& e : engines)
