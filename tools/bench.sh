@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The game's performance figures on this machine (README, "Performance"): builds the release preset and
-# prints the frame benchmarks, the window against raw SDL (500 sprites, and the autoplay's own frames), a
-# still screen's CPU, the headless autoplay's speed, start-up, shared libraries loaded and peak memory. The
-# window figures need a display: DISPLAY, or Xvfb on :97 started (and stopped) here when it is installed.
+# prints the frame benchmarks (and the frame's growth per sprite, 100,000 sprites against 1,000), the
+# screenshot run against zlib deflating the same bytes alone, the window against raw SDL (500 sprites, and
+# the autoplay's own frames), a still screen's CPU, the headless autoplay's speed, start-up, shared
+# libraries loaded and peak memory; each pair with its ratio, in one run. The window figures need a
+# display: DISPLAY, or Xvfb on :97 started (and stopped) here when it is installed.
 #
 #   tools/bench.sh            everything
 #   tools/bench.sh frames     the frame benchmarks alone
@@ -16,7 +18,11 @@ bin=build/release
 game=$bin/desktop/panipuri
 what=${1:-all}
 
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
 echo "== frames (Google Benchmark, release) =="
+# The growth benchmarks end with a sprite's cost at 100,000 sprites against 1,000 (1.00x: linear).
 $bin/bench/frame_bench --benchmark_min_time=0.5 2>/dev/null | grep -E "^(BM_|Benchmark|-)"
 [ "$what" = frames ] && exit 0
 
@@ -34,15 +40,13 @@ best() {
     done
     awk -v ns="$best" 'BEGIN { printf "%.4f", ns / 1e9 }'
 }
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
 
 echo "== headless autoplay (no Java VM) =="
 length=$($game --headless --autoplay --no-jvm | sed -n 's/.*"time":\([0-9.]*\).*/\1/p')
 wall=$(best "$game" --headless --autoplay --no-jvm --trace "$tmp/trace.jsonl")
 awk -v g="$length" -v w="$wall" 'BEGIN { printf "trace on:             %.0f game s in %.3f s: %.0fx real time\n", g, w, g / w }'
 shots=()
-for t in $(seq 3 3 "${length%.*}"); do shots+=(--screenshot "$t:$tmp/shot$t.png"); done
+for t in $(seq 0 3 "${length%.*}"); do shots+=(--screenshot "$t:$tmp/shot$t.png"); done
 wall=$(best "$game" --headless --autoplay --no-jvm "${shots[@]}")
 awk -v g="$length" -v w="$wall" -v n="${#shots[@]}" 'BEGIN { printf "screenshot every 3 s: %.0f game s in %.3f s: %.0fx real time (%d shots)\n", g, w, g / w, n / 2 }'
 /usr/bin/time -f "%M" -o "$tmp/rss" "$game" --headless --autoplay --no-jvm "${shots[@]}" >/dev/null 2>&1
@@ -53,14 +57,18 @@ echo "peak RSS with the trace: $(( $(tail -1 "$tmp/rss") / 1024 )) MB"
 /usr/bin/time -f "%M" -o "$tmp/rss" "$game" --headless --autoplay --trace "$tmp/trace.jsonl" >/dev/null 2>&1
 echo "peak RSS with the trace and the Java VM: $(( $(tail -1 "$tmp/rss") / 1024 )) MB"
 
+echo "== screenshots: the run against zlib deflating the same bytes alone (same settings, same threads) =="
+$bin/bench/shot_bench 7 | awk '{ printf "screenshot run / deflate alone: wall %.1f / %.1f ms: %.2fx; CPU %.0f / %.0f ms: %.2fx (%d strips deflated, %d threads)\n",
+    $3, $8, $3 / $8, $5, $10, $5 / $10, $12, $14 }'
+
 echo "== start-up to the first frame, headless, no Java VM =="
 wall=$(best "$game" --headless --no-jvm --seconds 0.0167)
-echo "one frame: $(awk -v w="$wall" 'BEGIN { printf "%.1f", w * 1000 }') ms (process start to exit)"
+awk -v w="$wall" 'BEGIN { printf "one frame: %.1f ms (process start to exit): %.2fx of 5 ms\n", w * 1000, w * 1000 / 5 }'
 libs=$(LD_DEBUG=files "$game" --headless --no-jvm --seconds 0.0167 2>&1 >/dev/null | grep -c "calling init")
 sent=$(LD_DEBUG=files "$game" --headless --no-jvm --seconds 0.0167 --probe-url http://127.0.0.1:9/ 2>&1 >/dev/null |
     grep -c "calling init")
 /usr/bin/time -f "%M" -o "$tmp/rss" "$game" --headless --no-jvm --seconds 0.0167 >/dev/null 2>&1
-echo "peak RSS of a one-frame run: $(awk -v k="$(tail -1 "$tmp/rss")" 'BEGIN { printf "%.1f", k / 1024 }') MB"
+awk -v k="$(tail -1 "$tmp/rss")" 'BEGIN { printf "peak RSS of a one-frame run: %.1f MB: %.2fx of 8 MB\n", k / 1024, k / 1024 / 8 }'
 # The program links what every run needs; the HTTP worker opens libcurl (and its TLS stack) with the first
 # request sent, which a headless run without --probe-url never sends.
 echo "shared libraries the program links: $(ldd "$game" | grep -c "=>")"
@@ -88,7 +96,7 @@ if [ -n "${DISPLAY:-}" ]; then
     echo "== still screen: share of a core the window's process takes (every thread), 10 s =="
     redrawn=$($bin/bench/window_bench still-redrawn 10 2>/dev/null | awk '{print $2}')
     still=$($bin/bench/window_bench still 10 2>/dev/null | awk '{print $2}')
-    awk -v r="$redrawn" -v s="$still" 'BEGIN { printf "drawn every frame %.1f %%, a frame the same as the last left undrawn %.2f %%: %.3fx\n", r, s, s / r }'
+    awk -v r="$redrawn" -v s="$still" 'BEGIN { printf "drawn every frame %.1f %%, a frame the same as the last left undrawn %.2f %%: %.3fx; %.3fx of 5 %%\n", r, s, s / r, s / 5 }'
 else
     echo "no display: skipped"
 fi

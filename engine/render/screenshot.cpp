@@ -69,7 +69,8 @@ void deflateStrip(int width, int count, int channels, bool last, const uint8_t* 
     thread_local StripDeflater deflater;
     const size_t line = static_cast<size_t>(width) * channels + 1;
     const size_t length = line * static_cast<size_t>(count);
-    deflater.rows.resize(length);
+    // A byte past the end: an RGB row's pixels are stored four bytes at a time, each overlapping the next.
+    deflater.rows.resize(length + 1);
     for (int y = 0; y < count; ++y) {
         uint8_t* to = &deflater.rows[line * static_cast<size_t>(y)];
         const uint8_t* row = rows + stride * static_cast<size_t>(y);
@@ -77,10 +78,19 @@ void deflateStrip(int width, int count, int channels, bool last, const uint8_t* 
         if (channels == 4) {
             for (size_t i = 0; i < static_cast<size_t>(width) * 4; ++i)
                 to[1 + i] = static_cast<uint8_t>(row[i] - (above ? above[i] : 0));
-        } else {
+        } else if (!above) {
             for (size_t x = 0; x < static_cast<size_t>(width); ++x)
-                for (size_t c = 0; c < 3; ++c)
-                    to[1 + 3 * x + c] = static_cast<uint8_t>(row[4 * x + c] - (above ? above[4 * x + c] : 0));
+                std::memcpy(to + 1 + 3 * x, row + 4 * x, 4);
+        } else {
+            for (size_t x = 0; x < static_cast<size_t>(width); ++x) {
+                uint32_t a, b;
+                std::memcpy(&a, row + 4 * x, 4);
+                std::memcpy(&b, above + 4 * x, 4);
+                // Four bytes subtracted at once, each on its own (no borrow from one to the next).
+                constexpr uint32_t kHigh = 0x80808080u;
+                const uint32_t d = ((a | kHigh) - (b & ~kHigh)) ^ ((a ^ ~b) & kHigh);
+                std::memcpy(to + 1 + 3 * x, &d, 4);
+            }
         }
         above = row;
     }
@@ -90,10 +100,9 @@ void deflateStrip(int width, int count, int channels, bool last, const uint8_t* 
     out.adler = adlerOf(deflater.rows.data(), length);
     z_stream& z = deflater.stream;
     if (!deflater.ready) {
-        // A 4 KB window (a row of a 1024-pixel frame: the filter has already taken out what the row above
-        // repeats) and a small hash: the state is about 40 KB a thread instead of 256 KB, the files as
-        // small.
-        if (deflateInit2(&z, 1, Z_DEFLATED, -12, 6, Z_DEFAULT_STRATEGY) != Z_OK) return;
+        if (deflateInit2(&z, PngStrips::kLevel, Z_DEFLATED, -PngStrips::kWindowBits, PngStrips::kMemLevel,
+                         Z_DEFAULT_STRATEGY) != Z_OK)
+            return;
         deflater.ready = true;
     } else if (deflateReset(&z) != Z_OK) {
         return;
@@ -112,18 +121,36 @@ void deflateStrip(int width, int count, int channels, bool last, const uint8_t* 
 
 // The Adler-32 of n bytes, in blocks short enough that the sums cannot overflow. Within a block the second
 // sum grows by the first one's start times the length plus each byte weighted by its distance from the
-// end: a loop without a chain from one byte to the next, which the compiler vectorises (zlib's own goes
-// byte by byte).
+// end. The block is read 16 bytes at a time into 16 lanes, each with its own two sums: the sum of its bytes
+// so far, and the sum of those sums at each step (a byte read k steps before the end counts k times
+// there). A byte's weight is then 16 for each step after its own, and its distance from the step's end;
+// loops without a chain from one byte to the next, which the compiler vectorises (zlib's own goes byte by
+// byte).
 uLong adlerOf(const uint8_t* p, size_t n) {
     constexpr uint32_t kModulus = 65521;
-    constexpr size_t kBlock = 5552;
+    constexpr size_t kLanes = 16;
+    constexpr size_t kBlock = 5552;  // 347 steps of 16 bytes
+    static_assert(kBlock % kLanes == 0);
     uint32_t a = 1, b = 0;
     while (n > 0) {
-        const uint32_t length = static_cast<uint32_t>(std::min(n, kBlock));
+        const size_t length = std::min(n, kBlock);
+        const size_t whole = length - length % kLanes;
+        uint32_t sums[kLanes] = {}, steps[kLanes] = {};
+        for (size_t at = 0; at < whole; at += kLanes) {
+            for (size_t j = 0; j < kLanes; ++j)
+                steps[j] += sums[j];
+            for (size_t j = 0; j < kLanes; ++j)
+                sums[j] += p[at + j];
+        }
         uint32_t sum = 0, weighted = 0;
-        for (uint32_t i = 0; i < length; ++i) {
+        for (size_t j = 0; j < kLanes; ++j) {
+            sum += sums[j];
+            weighted += static_cast<uint32_t>(kLanes) * steps[j] +
+                        static_cast<uint32_t>(kLanes - j + (length - whole)) * sums[j];
+        }
+        for (size_t i = whole; i < length; ++i) {
             sum += p[i];
-            weighted += (length - i) * p[i];
+            weighted += static_cast<uint32_t>(length - i) * p[i];
         }
         b = static_cast<uint32_t>((b + static_cast<uint64_t>(a) * length + weighted) % kModulus);
         a = (a + sum) % kModulus;
@@ -239,8 +266,7 @@ bool PngStrips::write(std::FILE* file) const {
     putBigEndian(header + 4, static_cast<uint32_t>(s.height));
     header[8] = 8;                        // bits a channel
     header[9] = s.channels == 3 ? 2 : 6;  // RGB or RGBA
-    // The zlib stream's head: deflate at the fastest level, a window of at most 32 KB (the strips use less,
-    // which any reader allows).
+    // The zlib stream's head: deflate at the fastest level, a window of 32 KB.
     static constexpr uint8_t streamHead[2] = {0x78, 0x01};
     uint8_t streamTail[4];
     putBigEndian(streamTail, static_cast<uint32_t>(adler));
@@ -314,9 +340,6 @@ struct ScreenshotWriter::Job {
     PngStrips strips;         // the strips drawn for this file
 };
 
-// Two: the next file's strips are drawn while the last one's are.
-constexpr int kScreenshotWorkers = 2;
-
 ScreenshotWriter::ScreenshotWriter() = default;
 
 ScreenshotWriter::~ScreenshotWriter() {
@@ -336,7 +359,7 @@ bool ScreenshotWriter::write(Engine& engine, const std::string& path) {
     std::unique_ptr<Job> job;
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [this] { return waiting_.empty(); });
+        changed_.wait(lock, [this] { return handedOver_ - written_ < kMostUnwritten; });
         if (!spares_.empty()) {
             job = std::move(spares_.back());
             spares_.pop_back();
@@ -367,7 +390,7 @@ bool ScreenshotWriter::write(Engine& engine, const std::string& path) {
         std::lock_guard<std::mutex> lock(mutex_);
         job->number = handedOver_++;
         waiting_.push_back(std::move(job));
-        while (workers_.size() < kScreenshotWorkers)
+        while (workers_.size() < kWorkers)
             workers_.emplace_back([this] { work(); });
     }
     changed_.notify_all();
@@ -410,20 +433,33 @@ void ScreenshotWriter::work() {
         KeptStrips sink(job->strips, job->keeps);
         SoftwareRenderer::drawStrips(frame, sink);
         job->frame.letGo();
-        // The files are written in the order they were handed over: a kept strip is the last file's.
         lock.lock();
-        changed_.wait(lock, [this, &job] { return written_ == job->number; });
-        lock.unlock();
-        bool ok = strips_.takeOver(job->strips) && strips_.write(job->file);
-        ok = std::fclose(job->file) == 0 && ok;
-        job->file = nullptr;
-        if (!ok) std::fprintf(stderr, "render: cannot write the screenshot \"%s\"\n", job->path.c_str());
-        lock.lock();
-        if (!ok) ++failed_;
-        ++written_;
-        --drawing_;
-        spares_.push_back(std::move(job));
-        changed_.notify_all();
+        // The files are written in the order they were handed over (a kept strip is the last file's), by
+        // one worker at a time: a file drawn before its turn waits for the worker writing the one before
+        // it, and this worker draws the next frame meanwhile.
+        drawn_.push_back(std::move(job));
+        if (writing_) continue;
+        writing_ = true;
+        for (;;) {
+            const auto next =
+                std::find_if(drawn_.begin(), drawn_.end(),
+                             [this](const std::unique_ptr<Job>& j) { return j->number == written_; });
+            if (next == drawn_.end()) break;
+            std::unique_ptr<Job> turn = std::move(*next);
+            drawn_.erase(next);
+            lock.unlock();
+            bool ok = strips_.takeOver(turn->strips) && strips_.write(turn->file);
+            ok = std::fclose(turn->file) == 0 && ok;
+            turn->file = nullptr;
+            if (!ok) std::fprintf(stderr, "render: cannot write the screenshot \"%s\"\n", turn->path.c_str());
+            lock.lock();
+            if (!ok) ++failed_;
+            ++written_;
+            --drawing_;
+            spares_.push_back(std::move(turn));
+            changed_.notify_all();
+        }
+        writing_ = false;
     }
 }
 

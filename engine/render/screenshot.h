@@ -39,6 +39,14 @@ bool writePng(const std::string& path, int width, int height, const uint8_t* rgb
 class PngStrips {
 public:
     static constexpr int kRows = SoftwareRenderer::kBandRows;
+    // zlib's settings for every strip: its level, the window's size (2 to the power of kWindowBits bytes)
+    // and the size of its hash (kMemLevel). Chosen by measurement on the autoplay's screenshots
+    // (bench/shot_bench windows): zlib's own 32 KB window and hash deflate fastest, and smallest at the
+    // fastest level; a smaller window is slower, as zlib slides its window (and rehashes) every time
+    // that much input has gone through. About 256 KB of state a thread.
+    static constexpr int kLevel = 1;
+    static constexpr int kWindowBits = 15;
+    static constexpr int kMemLevel = 8;
 
     PngStrips();
     ~PngStrips();
@@ -68,12 +76,18 @@ private:
 // Writes the director's frame to PNG files. The frame is walked on the game thread, in the frame it is
 // asked for (a file that cannot be opened is logged then), and drawn strip by strip straight into the
 // file's strips on two threads of the writer's own, on the offscreen renderer's band pool, while the game
-// goes on: no framebuffer is held; the next file's strips are drawn and deflated while the last one's are,
-// and at most one frame waits beside those two. Files are written in the order they were asked for. From
+// goes on: no framebuffer is held; the next file's strips are drawn and deflated while the last one's are
+// (a worker whose file is drawn before its turn goes on to the next frame), and the game runs ahead of the
+// writer by kMostUnwritten frames at most. Files are written in the order they were asked for. From
 // one file to the next, the strips that draw what they drew in the last one keep their bytes (which those
 // are is told on the game thread, as each frame is handed over).
 class ScreenshotWriter {
 public:
+    // The writer's own threads: the next file's strips are drawn while the last one's are.
+    static constexpr int kWorkers = 2;
+    // Frames handed over and not yet written, at most: the game waits for the writer beyond them.
+    static constexpr uint64_t kMostUnwritten = 8;
+
     ScreenshotWriter();
     // Waits for the files handed over.
     ~ScreenshotWriter();
@@ -94,6 +108,8 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<std::unique_ptr<Job>> waiting_;  // handed over, not started
+    std::vector<std::unique_ptr<Job>> drawn_;   // drawn, their turn to be written not come
+    bool writing_ = false;                      // a worker is writing files
     std::vector<std::unique_ptr<Job>> spares_;  // written, kept for the next ones
     int drawing_ = 0;                           // jobs the workers have started and not yet written
     uint64_t handedOver_ = 0;                   // the jobs handed over so far

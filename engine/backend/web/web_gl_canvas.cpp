@@ -9,14 +9,13 @@
 #include <cstddef>
 
 #include "engine/base/log.h"
+#include "engine/render/frame_geometry.h"
 
 namespace eng {
 namespace {
 
 // Quads in one draw call at most: their corners are numbered by 16-bit indices, which WebGL 1 always has.
 constexpr int kQuadsPerCall = 16384;
-// The largest drawing buffer side asked for (the quad renderer draws no larger frame).
-constexpr int kMaxSide = 8192;
 
 static_assert(sizeof(QuadVertex) == 20);
 static_assert(offsetof(QuadVertex, r) == 8 && offsetof(QuadVertex, u) == 12);
@@ -172,8 +171,9 @@ bool WebGlCanvas::open(const char* selector) {
 Size WebGlCanvas::matchPage() {
     int width = 0, height = 0;
     panipuri_gl_page_size(selector_, &width, &height);
-    width = std::clamp(width, 1, kMaxSide);
-    height = std::clamp(height, 1, kMaxSide);
+    // No larger drawing buffer than the quad renderer draws.
+    width = clampFrameSide(width);
+    height = clampFrameSide(height);
     int now = 0, nowHeight = 0;
     emscripten_get_canvas_element_size(selector_, &now, &nowHeight);
     if (now != width || nowHeight != height) emscripten_set_canvas_element_size(selector_, width, height);
