@@ -5,9 +5,9 @@
 #include <set>
 
 #include "engine/assets/pictures.h"
-#include "engine/engine.h"
 #include "engine/base/event_record.h"
 #include "engine/base/log.h"
+#include "engine/engine.h"
 #include "engine/scene/director.h"
 
 namespace eng {

@@ -6,11 +6,11 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/engine.h"
-#include "engine/net/http_transport.h"
 #include "engine/base/event_record.h"
 #include "engine/base/log.h"
 #include "engine/base/settings.h"
+#include "engine/engine.h"
+#include "engine/net/http_transport.h"
 #include "engine/scene/director.h"
 #include "engine/scene/layer.h"
 #include "engine/scene/node.h"

@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "engine/assets/pictures.h"
+#include "engine/base/log.h"
 #include "engine/engine.h"
 #include "engine/particles/particle_effect.h"
-#include "engine/base/log.h"
 #include "engine/render/band_pool.h"
 #include "engine/render/frame_geometry.h"
 #include "engine/scene/layer.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "engine/assets/picture_codec.h"
-#include "engine/particles/particle_effect.h"
 #include "engine/base/log.h"
+#include "engine/particles/particle_effect.h"
 #include "engine/render/band_pool.h"
 #include "engine/render/frame_geometry.h"
 #include "engine/scene/layer.h"

@@ -20,10 +20,10 @@ struct LanguageCase {
 
 TEST(ExitDialogTest, SpeaksTheGamesLanguage) {
     const LanguageCase cases[] = {
-        {0, "en", "en"},  {0, "fr", "fr"},  {0, "ar", "ar"},  {0, "hi", "hi"},  {0, "pt", "pt"},
-        {0, "it", "en"},  {0, "pl", "en"},  {1, "en", "ar"},  {2, "en", "zh"},  {3, "fr", "en"},
-        {4, "en", "fr"},  {5, "en", "de"},  {6, "en", "hi"},  {7, "en", "pt"},  {8, "en", "ja"},
-        {9, "en", "ko"},  {10, "en", "ru"}, {11, "en", "es"}, {12, "de", "de"}, {-1, "ko", "ko"},
+        {0, "en", "en"}, {0, "fr", "fr"},  {0, "ar", "ar"},  {0, "hi", "hi"},  {0, "pt", "pt"},
+        {0, "it", "en"}, {0, "pl", "en"},  {1, "en", "ar"},  {2, "en", "zh"},  {3, "fr", "en"},
+        {4, "en", "fr"}, {5, "en", "de"},  {6, "en", "hi"},  {7, "en", "pt"},  {8, "en", "ja"},
+        {9, "en", "ko"}, {10, "en", "ru"}, {11, "en", "es"}, {12, "de", "de"}, {-1, "ko", "ko"},
     };
     for (const LanguageCase& c : cases) {
         eng::Settings settings;

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "engine/assets/pictures.h"
-#include "engine/engine.h"
-#include "engine/particles/particle_effect.h"
 #include "engine/base/event_record.h"
 #include "engine/base/random.h"
+#include "engine/engine.h"
+#include "engine/particles/particle_effect.h"
 #include "engine/scene/counted.h"
 #include "engine/scene/director.h"
 #include "tests/engine/engine_fixture.h"

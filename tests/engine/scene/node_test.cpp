@@ -8,9 +8,9 @@
 
 #include "engine/assets/picture_header.h"
 #include "engine/assets/pictures.h"
+#include "engine/base/log.h"
 #include "engine/engine.h"
 #include "engine/particles/particle_effect.h"
-#include "engine/base/log.h"
 #include "engine/scene/button.h"
 #include "engine/scene/sprite.h"
 #include "tests/engine/engine_fixture.h"

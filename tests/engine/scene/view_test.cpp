@@ -23,9 +23,9 @@ TEST(PictureAreaTest, StretchFillsTheWindowAndKeepAspectCentresThePictureBetween
         {{1200, 600}, Fit::Stretch, {0, 0, 1200, 600}},
         {{300, 900}, Fit::Stretch, {0, 0, 300, 900}},
         {{1024, 768}, Fit::KeepAspect, {0, 0, 1024, 768}},
-        {{1200, 600}, Fit::KeepAspect, {200, 0, 800, 600}},   // bars left and right
+        {{1200, 600}, Fit::KeepAspect, {200, 0, 800, 600}},    // bars left and right
         {{1024, 1024}, Fit::KeepAspect, {0, 128, 1024, 768}},  // bars above and below
-        {{0, 600}, Fit::KeepAspect, {0, 0, 0, 0}},            // a window of no size has no picture
+        {{0, 600}, Fit::KeepAspect, {0, 0, 0, 0}},             // a window of no size has no picture
     };
     for (const AreaCase& c : cases) {
         const PictureArea a = eng::pictureArea(c.window, {1024, 768}, c.fit);
@@ -44,7 +44,7 @@ TEST(PictureAreaTest, OnlyThePicturesPixelsArePictureAndAFingerOffItStaysOnItsEd
         Point clamped;
     };
     const Probe probes[] = {
-        {{600, 300}, true, {600, 300}},   {{200, 0}, true, {200, 0}},     {{999, 599}, true, {999, 599}},
+        {{600, 300}, true, {600, 300}},   {{200, 0}, true, {200, 0}},       {{999, 599}, true, {999, 599}},
         {{199, 300}, false, {200, 300}},  {{1000, 300}, false, {999, 300}}, {{100, -50}, false, {200, 0}},
         {{1300, 700}, false, {999, 599}},
     };
