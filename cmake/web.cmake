@@ -36,7 +36,7 @@ target_include_directories(panipuri_pugixml SYSTEM PUBLIC "${PANIPURI_PUGIXML_SO
 file(GLOB_RECURSE ENGINE_SOURCES CONFIGURE_DEPENDS engine/*.cpp)
 list(FILTER ENGINE_SOURCES EXCLUDE REGEX "/engine/backend/")
 set(PANIPURI_DESKTOP_DRIVER_SOURCES engine/driver/desktop_drivers.cpp engine/net/curl_transport.cpp
-    engine/assets/desktop_picture_codec.cpp engine/assets/png_reader.cpp engine/assets/jpeg_reader.cpp
+    engine/driver/desktop_picture_codec.cpp engine/assets/png_reader.cpp engine/assets/jpeg_reader.cpp
     engine/render/screenshot.cpp)
 foreach(source ${PANIPURI_DESKTOP_DRIVER_SOURCES})
   list(REMOVE_ITEM ENGINE_SOURCES "${CMAKE_SOURCE_DIR}/${source}")

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "desktop/options.h"
-#include "engine/assets/desktop_picture_codec.h"
 #include "engine/audio/audio.h"
 #include "engine/base/fixed_step.h"
 #include "engine/base/language.h"
 #include "engine/base/settings.h"
+#include "engine/driver/desktop_picture_codec.h"
 #include "engine/driver/headless_driver.h"
 #include "engine/engine.h"
 #include "engine/render/band_pool.h"

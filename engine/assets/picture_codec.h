@@ -1,6 +1,7 @@
 // The picture codec: what turns a picture file into pixels and a frame's pixels into a PNG file. The engine
 // has one, chosen when it is made (engine/driver/platform_drivers.h): the desktop's own PNG reader, libjpeg
-// and the screenshot's strip writer (desktop_picture_codec.h), or the browser's stb (engine/backend/web/).
+// and the screenshot's strip writer (driver/desktop_picture_codec.h), or the browser's stb
+// (engine/backend/web/).
 //
 // Every decode keeps to the limits of picture_header.h. A codec keeps no state between calls: pictures are
 // decoded side by side on several threads.

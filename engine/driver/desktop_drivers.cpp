@@ -1,6 +1,6 @@
 #include <utility>
 
-#include "engine/assets/desktop_picture_codec.h"
+#include "engine/driver/desktop_picture_codec.h"
 #include "engine/driver/platform_drivers.h"
 #include "engine/engine.h"
 #include "engine/net/curl_transport.h"

@@ -9,10 +9,10 @@
 
 #include <jpeglib.h>
 
-#include "engine/assets/desktop_picture_codec.h"
 #include "engine/assets/picture_header.h"
 #include "engine/assets/picture_rows.h"
 #include "engine/assets/pictures.h"
+#include "engine/driver/desktop_picture_codec.h"
 #include "engine/render/software_renderer.h"
 #include "engine/scene/sprite.h"
 #include "tests/engine/engine_fixture.h"

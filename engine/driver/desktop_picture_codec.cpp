@@ -1,4 +1,4 @@
-#include "engine/assets/desktop_picture_codec.h"
+#include "engine/driver/desktop_picture_codec.h"
 
 #include <cstring>
 
