@@ -16,25 +16,21 @@
 #include "engine/render/software_renderer.h"
 #include "engine/scene/sprite.h"
 #include "tests/engine/engine_fixture.h"
+#include "tests/support/colours.h"
 #include "tests/support/png_files.h"
 #include "tests/support/stb_image_reader.h"
 
 namespace {
 
 using eng::Colour;
+using testsupport::kBlue;
+using testsupport::kGreen;
+using testsupport::kRed;
+using testsupport::kWhite;
+using testsupport::near;
 using testsupport::PngFile;
 using testsupport::writeFilteredPng;
 using testsupport::writePngHeader;
-
-constexpr Colour kRed{255, 0, 0, 255};
-constexpr Colour kGreen{0, 255, 0, 255};
-constexpr Colour kBlue{0, 0, 255, 255};
-constexpr Colour kWhite{255, 255, 255, 255};
-
-bool near(Colour a, Colour b, int tolerance = 0) {
-    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
-           std::abs(a.b - b.b) <= tolerance;
-}
 
 // The desktop's picture codec, which the engine of these tests decodes with.
 const eng::DesktopPictureCodec codec;

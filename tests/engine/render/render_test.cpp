@@ -29,6 +29,7 @@
 #endif
 
 #include "tests/support/child_check.h"
+#include "tests/support/colours.h"
 #include "tests/support/png_files.h"
 #include "tests/support/stb_image_reader.h"
 
@@ -37,23 +38,13 @@ namespace {
 using eng::Colour;
 using eng::SoftwareRenderer;
 using eng::TransitionKind;
-
-constexpr Colour kBlack{0, 0, 0, 255};
-constexpr Colour kRed{255, 0, 0, 255};
-constexpr Colour kGreen{0, 255, 0, 255};
-constexpr Colour kBlue{0, 0, 255, 255};
-constexpr Colour kWhite{255, 255, 255, 255};
-
-bool near(Colour a, Colour b, int tolerance = 0) {
-    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
-           std::abs(a.b - b.b) <= tolerance;
-}
-
-std::string str(Colour c) {
-    char text[32];
-    std::snprintf(text, sizeof text, "(%d,%d,%d)", c.r, c.g, c.b);
-    return text;
-}
+using testsupport::kBlack;
+using testsupport::kBlue;
+using testsupport::kGreen;
+using testsupport::kRed;
+using testsupport::kWhite;
+using testsupport::near;
+using testsupport::str;
 
 class RenderTest : public enginetest::EngineTest {
 protected:
