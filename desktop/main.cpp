@@ -175,6 +175,7 @@ int main(int argc, char** argv) {
             return kExitFailed;
         }
         settings.dataDir = autoplayFolder.path;
+        settings.dataDirGoesWithRun = true;
     } else if (!options.headless && options.dataDir.empty() && options.record.empty()) {
         // The player's own progress; a recorded run starts afresh, as its headless replay will.
         settings.dataDir = eng::defaultDataDir();

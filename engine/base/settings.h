@@ -7,7 +7,10 @@
 namespace eng {
 
 struct Settings {
-    std::string dataDir;    // where the key-value store lives; empty: the user's data folder
+    std::string dataDir;  // where the key-value store lives; empty: the user's data folder
+    // The data folder is the run's own and goes with it (a headless run's fresh folder): the store's
+    // flushes still replace its file whole, but need not wait for the disk to hold it.
+    bool dataDirGoesWithRun = false;
     std::string assetsDir;  // where pictures, sounds and particle descriptions are found
     std::string language;   // two-letter device language; empty: from the environment
     // The address a connectivity probe asks; empty: the application's own default.

@@ -40,6 +40,7 @@ Driver::Driver(std::unique_ptr<Engine> engine, Application* app) : engine_(std::
     Settings& s = engine_->settings();
     if (s.dataDir.empty()) {
         s.dataDir = makeTempDataDir();
+        s.dataDirGoesWithRun = true;
         ownsDataDir_ = true;
     }
     if (s.assetsDir.empty()) {

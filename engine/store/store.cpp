@@ -241,11 +241,11 @@ Header headerOf(std::string_view& line) {
     return text.substr(kName.size()) == " 1" ? Header::Ours : Header::Other;
 }
 
-// Writes a whole file under a fresh temporary name beside `target`, syncs it and renames it over `target`.
-// On failure `step` names what failed and errno tells why.
+// Writes a whole file under a fresh temporary name beside `target`, syncs it (when `sync`) and renames it
+// over `target`. On failure `step` names what failed and errno tells why.
 constexpr std::string_view kTemporarySuffix = ".tmp-XXXXXX";
 
-bool replaceFile(const std::string& target, const std::string& data, const char*& step,
+bool replaceFile(const std::string& target, const std::string& data, bool sync, const char*& step,
                  struct stat* written) {
     std::string tmp = target + std::string(kTemporarySuffix);
     step = "create a temporary file beside";
@@ -254,7 +254,7 @@ bool replaceFile(const std::string& target, const std::string& data, const char*
     bool ok = ::fchmod(fd, 0644) == 0;
     step = "write";
     ok = ok && writeAll(fd, data);
-    if (ok) {
+    if (ok && sync) {
         ok = ::fsync(fd) == 0;
         step = "sync";
     }
@@ -423,7 +423,7 @@ bool Store::keepBadCopy(const std::string& target) {
     if (!ok) {
         ::unlink(fresh.c_str());
         const char* step = nullptr;
-        ok = replaceFile(bad, badBytes_, step, nullptr);
+        ok = replaceFile(bad, badBytes_, syncing(), step, nullptr);
     }
     if (ok) {
         logAt(kLogInfo, kTag, "kept the unreadable %s as %s", path_.c_str(), bad.c_str());
@@ -449,6 +449,10 @@ void Store::removeWhatStoppedGamesLeft() {
                   removed == 1 ? "file" : "files");
     }
     ::close(fd);
+}
+
+bool Store::syncing() const {
+    return !engine_.settings().dataDirGoesWithRun;
 }
 
 bool Store::flush() {
@@ -483,11 +487,11 @@ bool Store::flush() {
         const std::string targetDir = folderOf(target);
         what = target;
         struct stat written;
-        if ((!keepBad_ || keepBadCopy(target)) && replaceFile(target, data, step, &written)) {
+        if ((!keepBad_ || keepBadCopy(target)) && replaceFile(target, data, syncing(), step, &written)) {
             keepBad_ = false;
             badBytes_.clear();
             loaded_ = identityOf(target.c_str());
-            ok = syncDirectory(targetDir);
+            ok = !syncing() || syncDirectory(targetDir);
             step = "sync the folder";
             what = targetDir;
         } else if (keepBad_) {

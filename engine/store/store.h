@@ -1,7 +1,8 @@
 // The persistent key-value store of integers: read from memory, written to memory, persisted by flush.
 //
 // A flush writes a new file beside the old one (a fresh name each time), syncs it and renames it over the
-// old one, so a crash at any moment leaves either the old or the new contents; a symlinked store is written
+// old one, so a crash at any moment leaves either the old or the new contents (in a data folder that goes
+// with the run, the file is replaced the same way without waiting for the disk); a symlinked store is written
 // through to its target. Loading tolerates a missing, empty, truncated or garbled file: every well-formed
 // entry is kept (a whole last line without its line end too), the rest is logged and ignored, and the first
 // flush keeps the garbled file beside the new one as panipuri.store.bad (or, where that name is not a
@@ -45,6 +46,8 @@ public:
     // Whether flushes may write the file; when not, notSavingWhy() says why.
     bool saving() const { return notSaving_.empty(); }
     const std::string& notSavingWhy() const { return notSaving_; }
+    // Whether a flush waits for the disk to hold what it wrote: not in a data folder that goes with the run.
+    bool syncing() const;
 
     // Points the store at a data folder and loads its file; called at boot.
     void open(const std::string& dataDir);

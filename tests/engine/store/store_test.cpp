@@ -18,6 +18,7 @@
 
 #include "engine/base/event_record.h"
 #include "engine/base/log.h"
+#include "tests/engine/engine_fixture.h"
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
@@ -118,6 +119,41 @@ TEST_F(StoreTest, ValuesSurviveFlushAndReopen) {
     for (const auto& entry : fs::directory_iterator(dir_))
         names.insert(entry.path().filename().string());
     EXPECT_EQ(names, (std::set<std::string>{"panipuri.store", "panipuri.store.lock"}));
+}
+
+// A headless run's own folder goes with the run: its flushes replace the file whole without waiting for the
+// disk. A folder that was given (the player's, a --data-dir) is synced by every flush.
+TEST_F(StoreTest, OnlyAFolderThatGoesWithTheRunIsLeftUnsynced) {
+    struct Case {
+        bool folderGiven;
+        bool synced;
+    };
+    for (const Case c : {Case{false, false}, Case{true, true}}) {
+        SCOPED_TRACE(c.folderGiven ? "folder given" : "the run's own folder");
+        enginetest::TestApp app;
+        eng::Settings settings;
+        if (c.folderGiven) settings.dataDir = (dir_ / "given").string();
+        std::string folder;
+        {
+            eng::Driver driver(settings, &app);
+            Store& store = driver.engine().store();
+            folder = driver.engine().settings().dataDir;
+            EXPECT_EQ(store.syncing(), c.synced);
+            store.setInteger("panipuri_level", 2);
+            ASSERT_TRUE(store.flush());
+            store.setInteger("panipuri_level", 3);
+            ASSERT_TRUE(store.flush());
+            Store again(engine());
+            again.open(folder);
+            EXPECT_EQ(again.values(), (Values{{"panipuri_level", 3}}));
+            std::set<std::string> names;
+            for (const auto& entry : fs::directory_iterator(folder))
+                names.insert(entry.path().filename().string());
+            EXPECT_EQ(names, (std::set<std::string>{"panipuri.store", "panipuri.store.lock"}));
+        }
+        // The run's own folder goes with it; a given one stays.
+        EXPECT_EQ(fs::exists(folder), c.folderGiven);
+    }
 }
 
 TEST_F(StoreTest, OpenCreatesNestedFolderAndReloadsTheOneStore) {
