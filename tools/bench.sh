@@ -78,10 +78,16 @@ echo "symbols the game library exports: $(nm -D --defined-only $bin/libpanipuri_
 echo "== window: main-thread CPU a frame against raw SDL drawing the same quads =="
 xvfb=
 if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
-    Xvfb :97 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    # A display number of its own: Xvfb takes the first free one and says which.
+    Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp >"$tmp/display" 2>/dev/null &
     xvfb=$!
-    export DISPLAY=:97
-    sleep 1
+    n=
+    for _ in $(seq 100); do
+        n=$(tr -dc 0-9 <"$tmp/display")
+        if [ -n "$n" ] || ! kill -0 "$xvfb" 2>/dev/null; then break; fi
+        sleep 0.1
+    done
+    if [ -n "$n" ]; then export DISPLAY=":$n"; else echo "Xvfb did not start"; fi
 fi
 if [ -n "${DISPLAY:-}" ]; then
     raw=$($bin/bench/window_bench raw 600 | awk '{print $2}')
