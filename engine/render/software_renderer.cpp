@@ -221,8 +221,22 @@ void SoftwareRenderer::walkFrame(Frame& frame) {
     // belonged to is gone, and a picture drawn again later is decoded again.
     if (list_.running != lastScene_) {
         lastScene_ = list_.running;
-        std::erase_if(images_,
-                      [this](const auto& entry) { return entry.second->drawnInFrame != framesRendered_; });
+        letGoOfPictures();
+    }
+}
+
+// Those of the pictures not drawn now that were drawn last are kept while they fit in the budget.
+void SoftwareRenderer::letGoOfPictures() {
+    std::vector<const Image*> notDrawn;
+    for (const auto& entry : images_)
+        if (entry.second->drawnInFrame != framesRendered_) notDrawn.push_back(entry.second.get());
+    std::sort(notDrawn.begin(), notDrawn.end(), [](const Image* a, const Image* b) {
+        return a->drawnInFrame != b->drawnInFrame ? a->drawnInFrame > b->drawnInFrame : a->serial > b->serial;
+    });
+    size_t kept = 0;
+    for (const Image* image : notDrawn) {
+        kept += image->rows.pixelBytes();
+        if (kept > keptLetGoBytes_) images_.erase(image->picture);
     }
 }
 

@@ -301,6 +301,48 @@ TEST_F(RenderTest, ASceneChangeLetsGoOfPicturesTheNewSceneDoesNotDraw) {
     EXPECT_TRUE(near(renderer_->pixel(500, 368), kGreen));
 }
 
+// Told to keep some, the renderer keeps the pictures a scene change lets go while they fit: the one drawn
+// last first.
+TEST_F(RenderTest, ASceneChangeKeepsThePicturesLetGoThatFitTheBudget) {
+    struct Case {
+        size_t bytes;
+        size_t held;
+    };
+    // red.png and green.png are one distinct row each (40 bytes); blue.png, drawn in the frame before, is
+    // kept before red.png.
+    for (const Case c : {Case{0, 1}, Case{40, 2}, Case{79, 2}, Case{80, 3}}) {
+        SCOPED_TRACE(c.bytes);
+        renderer_ = std::make_unique<SoftwareRenderer>(engine());
+        renderer_->keepLetGoPictures(c.bytes);
+        picture("blue.png", 10, 10, [](int, int) { return kBlue; });
+        eng::Scene* first = eng::newScene(engine());
+        eng::Layer* l = eng::newLayer(engine());
+        first->add(l);
+        eng::Sprite* r = eng::newSprite(engine(), "red.png");
+        r->setPosition(100, 100);
+        l->add(r);
+        engine().director().switchTo(first);
+        driver().step(2);
+        render();
+        eng::Sprite* b = eng::newSprite(engine(), "blue.png");
+        b->setPosition(300, 100);
+        l->add(b);
+        driver().step(1);
+        render();
+        l->remove(r);
+        driver().step(1);
+        render();
+        eng::Scene* next = eng::newScene(engine());
+        eng::Sprite* g = eng::newSprite(engine(), "green.png");
+        g->setPosition(500, 400);
+        next->add(g);
+        engine().director().switchTo(next);
+        driver().step(2);
+        render();
+        EXPECT_EQ(renderer_->cachedPictures(), c.held);
+    }
+}
+
 TEST_F(RenderTest, ParticlesDrawAsSmallColouredQuadsWhereTheyLive) {
     eng::ParticleDescription d;
     d.positionType = eng::PositionType::Grouped;
