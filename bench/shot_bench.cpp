@@ -274,7 +274,13 @@ int main(int argc, char** argv) {
         return 0;
     }
     for (int i = 0; i < runs; ++i) {
-        if (i > 0 && !screenshotRun(shots.path, run)) return 1;
+        // Each run writes new files, as a run of the program does: those of the run before are removed
+        // first (a file opened over one truncates it, on the game thread).
+        if (i > 0) {
+            for (const std::string& file : shotFiles(shots.path))
+                std::remove(file.c_str());
+            if (!screenshotRun(shots.path, run)) return 1;
+        }
         deflateAlone(strips, threads, {}, alone);
     }
     std::printf("shots wall %.2f cpu %.2f deflate wall %.2f cpu %.2f strips %zu threads %d\n", run.wall * 1e3,
