@@ -22,8 +22,9 @@ std::vector<ScreenshotRequest> screenshotsOf(const Options& options, const Scrip
 }
 
 namespace {
-// The band pool's threads, at most (fewer on a smaller machine).
-constexpr int kMostBandThreads = 6;
+// The band pool's threads, at most (fewer on a smaller machine): with the writer's three, eight threads
+// draw and deflate the strips.
+constexpr int kMostBandThreads = 5;
 // The pictures of screens gone kept decoded, in bytes of pixels: the autoplay comes back to its screens
 // (the Level screen five times), whose pictures would be decoded again each time; 5.5 MB keeps every one
 // of them.
