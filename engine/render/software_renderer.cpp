@@ -472,10 +472,10 @@ void SoftwareRenderer::findRowSpans(Image& image) {
             ++from;
         while (to > from && row[4 * (to - 1) + 3] == 0)
             --to;
-        bool opaque = true;
+        uint8_t alphas = 255;  // every alpha and-ed together: a loop without a branch
         for (int x = from; x < to; ++x)
-            opaque = opaque && row[4 * x + 3] == 255;
-        const RowSpan span{from, to, opaque};
+            alphas &= row[4 * x + 3];
+        const RowSpan span{from, to, alphas == 255};
         distinct.push_back(span);  // distinct rows are numbered in the order they first appear
         image.spans[static_cast<size_t>(y)] = span;
     }
