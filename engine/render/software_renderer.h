@@ -199,6 +199,8 @@ private:
     // answers the quad added, or null.
     Quad* addQuad(std::vector<Quad>& into, const Transform& world, double w, double h, const Image* image,
                   const double tint[4], QuadBlend blend);
+    // Leaves out of a quad's rows those at either end that draw nothing (its picture decoded).
+    static void trimClearRows(Quad& q);
     // Draws the rows [rowFrom, rowTo) of a quad.
     static void fillQuad(const Rows& into, const Quad& quad, int rowFrom, int rowTo);
     // Darkens rows [y0, y1) by a black veil of the opacity (0..1).

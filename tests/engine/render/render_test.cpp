@@ -503,6 +503,27 @@ TEST_F(RenderTest, AScreenshotDrawnInStripsIsTheFrameDrawnWhole) {
     same("another frame size");
 }
 
+// A sprite's clear rows (its picture's rows of alpha 0 at either end) are rows it does not draw: when it
+// moves, the rows only they cover compare the same, and a screenshot keeps them.
+TEST_F(RenderTest, ASpritesClearRowsAreNotRowsItDraws) {
+    picture("margin.png", 10, 10, [](int, int y) { return y < 5 ? Colour{0, 0, 0, 0} : kRed; });
+    eng::Sprite* s = sprite("margin.png", 500, 400);
+    s->setScale(10);  // frame rows 318 to 418: clear above 368, red below
+    driver().step(1);
+    SoftwareRenderer::WalkedFrame before, after;
+    renderer_->walk(before);
+    SoftwareRenderer::QuadRecord record;
+    record.hold(before);
+    s->setPosition(520, 400);
+    driver().step(1);
+    renderer_->walk(after);
+    EXPECT_TRUE(record.drawsTheSame(after, 310, 366));
+    EXPECT_FALSE(record.drawsTheSame(after, 370, 416));
+    render();
+    EXPECT_TRUE(near(renderer_->pixel(520, 400), kRed));
+    EXPECT_TRUE(near(renderer_->pixel(520, 330), kBlack));
+}
+
 // Screenshots handed over one after another, faster than they are written (the next drawn while the last
 // is), are each their own frame, in files written in order; a file that cannot be opened between two
 // leaves the strips the next one keeps as they were.
