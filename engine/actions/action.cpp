@@ -30,11 +30,20 @@ double TimedAction::step(double dt) {
     return 0;
 }
 
+bool TimedAction::stepShortOfEnd(double dt) {
+    // The same sums and comparison as `step`, so the two agree on where the end is.
+    const double elapsed = elapsed_ + dt;
+    if (done_ || elapsed + detail::kTimeEpsilon >= duration_) return false;
+    elapsed_ = elapsed;
+    update(elapsed_ / duration_);
+    return true;
+}
+
 namespace {
 
-class Delay final : public TimedAction {
+class Delay final : public detail::PlainTimedAction {
 public:
-    using TimedAction::TimedAction;
+    using PlainTimedAction::PlainTimedAction;
     void update(double) override {}
 };
 

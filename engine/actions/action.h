@@ -24,6 +24,10 @@ namespace eng {
 class Node;
 class Scene;
 struct Picture;
+class TimedAction;
+namespace detail {
+struct PartStepping;
+}
 
 class Action {
 public:
@@ -44,8 +48,13 @@ protected:
     bool done_ = false;
 
 private:
+    // The engine's own timed action a step of this one comes down to while it runs (itself, or the part
+    // a composite hands the whole step to), or null. In a frame that does not finish that part, stepping
+    // it alone is all the composites around it would do.
+    virtual TimedAction* plainTimedPart() { return nullptr; }
     uint64_t id_ = 0;
     friend class ActionRunner;
+    friend struct detail::PartStepping;
 };
 
 // An action with a duration whose effect is a function of its progress.
@@ -61,6 +70,12 @@ public:
 protected:
     double duration_;
     double elapsed_ = 0;
+
+private:
+    // Steps as `step` does when the step leaves it running, and answers true; answers false, doing
+    // nothing, when the step would finish it.
+    bool stepShortOfEnd(double dt);
+    friend struct detail::PartStepping;
 };
 
 using ActionPtr = std::unique_ptr<Action>;
@@ -144,6 +159,9 @@ public:
 private:
     struct Running {
         ActionPtr action;
+        // The timed part its steps come down to now (Action::plainTimedPart), or null: kept here so that
+        // a frame that does not finish the part steps it without reading the composites around it.
+        TimedAction* part;
         uint64_t addedInFrame;
         bool stopped;  // stopped or finished; destroyed after the frame's stepping
     };
@@ -181,6 +199,7 @@ private:
         Node* node;  // null once removed
         uint64_t addedInFrame;
     };
+    static void readAhead(const Target& t);
     Target* find(const Node* node);
     const Target* find(const Node* node) const;
     void compact();

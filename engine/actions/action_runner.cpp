@@ -33,8 +33,8 @@ Action* ActionRunner::add(Node* target, ActionPtr action) {
         target->actionSlot_ = static_cast<uint32_t>(targets_.size());
         t = &targets_.emplace_back(Target{target, {}});
     }
-    t->actions.push_back(Running{std::move(action), frame, false});
-    raw->start(target);
+    t->actions.push_back(Running{std::move(action), nullptr, frame, false});
+    raw->start(target);  // its part is found at its first step
     return raw;
 }
 
@@ -94,6 +94,29 @@ void ActionRunner::removeTicker(Node* target) {
     if (!updating_) std::erase_if(tickers_, [](const Ticker& t) { return !t.node; });
 }
 
+namespace {
+
+// How many entries ahead of the one being stepped the runner asks for the memory of: a big scene's nodes
+// and actions come from main memory, and asking early overlaps the waits.
+constexpr size_t kReadAhead = 8;
+
+// The cache lines of the first `bytes` bytes at `at`, which the step will write.
+void prefetch(const void* at, size_t bytes) {
+    const char* first = static_cast<const char*>(at);
+    __builtin_prefetch(first, 1);
+    __builtin_prefetch(first + bytes - 1, 1);
+}
+
+}  // namespace
+
+// The node's fields a step reads and writes (its count of owners, its flags, position and scale: two cache
+// lines at most), and its first action's running part (what a timed action steps, and the fields of the
+// move, scale or flipbook after it).
+void ActionRunner::readAhead(const Target& t) {
+    if (t.node) prefetch(t.node, 72);
+    if (!t.actions.empty() && t.actions[0].part) prefetch(t.actions[0].part, 80);
+}
+
 void ActionRunner::update(double dt, uint64_t frame) {
     currentFrame_ = frame;
     updating_ = true;
@@ -101,6 +124,7 @@ void ActionRunner::update(double dt, uint64_t frame) {
     // so everything is reached by index.
     const size_t nodes = targets_.size();
     for (size_t i = 0; i < nodes; ++i) {
+        if (i + kReadAhead < nodes) readAhead(targets_[i + kReadAhead]);
         Node* node = targets_[i].node;
         if (!node || !node->isLive()) continue;
         node->keep();
@@ -110,12 +134,23 @@ void ActionRunner::update(double dt, uint64_t frame) {
         for (size_t k = 0; k < actions; ++k) {
             const Running& r = targets_[i].actions[k];
             if (r.stopped || r.addedInFrame >= frame) continue;
+            TimedAction* part = r.part;
+            if (part && detail::PartStepping::stepShortOfEnd(*part, dt)) {
+                // Still running, as the composites around it are.
+                if (steppingStopped_) break;
+                if (!node->isLive()) break;
+                continue;
+            }
             Action* action = r.action.get();
             action->step(dt);
             if (steppingStopped_) break;
+            Running& after = targets_[i].actions[k];
             if (action->isDone()) {
-                targets_[i].actions[k].stopped = true;
+                after.stopped = true;
+                after.part = nullptr;
                 dirty_ = true;
+            } else {
+                after.part = detail::PartStepping::plainTimedPart(*action);
             }
             if (!node->isLive()) break;
         }

@@ -44,6 +44,10 @@ public:
     double duration() const override { return duration_; }
 
 private:
+    TimedAction* plainTimedPart() override {
+        return current_ && !done_ ? detail::PartStepping::plainTimedPart(*current_) : nullptr;
+    }
+
     std::vector<ActionPtr> parts_;
     // The part running now (null past the last), held here so that a frame steps it without reading the
     // list of parts.
@@ -118,6 +122,10 @@ public:
     double duration() const override { return times_ == 0 ? 0 : inner_->duration() * times_; }
 
 private:
+    TimedAction* plainTimedPart() override {
+        return times_ > 0 && !done_ ? detail::PartStepping::plainTimedPart(*inner_) : nullptr;
+    }
+
     ActionPtr inner_;
     unsigned times_;
     unsigned round_ = 0;
@@ -143,6 +151,8 @@ public:
     double duration() const override { return std::numeric_limits<double>::infinity(); }
 
 private:
+    TimedAction* plainTimedPart() override { return detail::PartStepping::plainTimedPart(*inner_); }
+
     ActionPtr inner_;
 };
 

@@ -11,10 +11,10 @@
 namespace eng {
 namespace {
 
-class Flipbook final : public TimedAction {
+class Flipbook final : public detail::PlainTimedAction {
 public:
     Flipbook(std::vector<std::string> names, double delay)
-        : TimedAction(delay * static_cast<double>(names.size())), names_(std::move(names)) {}
+        : PlainTimedAction(delay * static_cast<double>(names.size())), names_(std::move(names)) {}
     void start(Node* target) override {
         TimedAction::start(target);
         sprite_ = dynamic_cast<Sprite*>(target);
@@ -26,20 +26,32 @@ public:
                 frames_.push_back(sprite_->engine().pictures().get(name));
             std::vector<std::string>().swap(names_);
         }
-        if (sprite_ && !frames_.empty()) sprite_->usePicture(frames_.front());
+        count_ = frames_.size();
+        shownIndex_ = 0;
+        shown_ = frames_.empty() ? nullptr : frames_.front();
+        if (sprite_ && shown_) sprite_->usePicture(shown_);
     }
     void update(double p) override {
-        if (!sprite_ || frames_.empty()) return;
+        if (!sprite_ || !shown_) return;
         // Frame k shows from k delays on; a boundary reached up to rounding counts as reached.
-        const double at = std::floor(p * static_cast<double>(frames_.size()) + detail::kTimeEpsilon);
-        const size_t k = at <= 0 ? 0 : std::min(static_cast<size_t>(at), frames_.size() - 1);
-        sprite_->usePicture(frames_[k]);
+        const double at = std::floor(p * static_cast<double>(count_) + detail::kTimeEpsilon);
+        const size_t k = at <= 0 ? 0 : std::min(static_cast<size_t>(at), count_ - 1);
+        if (k != shownIndex_) {
+            shownIndex_ = k;
+            shown_ = frames_[k];
+        }
+        sprite_->usePicture(shown_);
     }
 
 private:
-    std::vector<const Picture*> frames_;  // interned once, so a frame of the animation allocates nothing
+    // What a frame reads, beside the timed action's fields: the sprite, the picture shown now and its
+    // place, and the count of pictures, so most frames do not read the list of pictures.
     Sprite* sprite_ = nullptr;
-    std::vector<std::string> names_;  // until the pictures are looked up
+    const Picture* shown_ = nullptr;
+    size_t shownIndex_ = 0;
+    size_t count_ = 0;
+    std::vector<const Picture*> frames_;  // interned once, so a frame of the animation allocates nothing
+    std::vector<std::string> names_;      // until the pictures are looked up
 };
 
 }  // namespace

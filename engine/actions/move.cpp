@@ -4,15 +4,16 @@
 #include <cmath>
 
 #include "engine/actions/action.h"
+#include "engine/actions/action_internal.h"
 #include "engine/scene/node.h"
 
 namespace eng {
 namespace {
 
 // A displacement that grows with progress from (0, 0); `to` variants fix it when they start.
-class Displacement : public TimedAction {
+class Displacement : public detail::PlainTimedAction {
 public:
-    using TimedAction::TimedAction;
+    using PlainTimedAction::PlainTimedAction;
     void start(Node* target) override {
         TimedAction::start(target);
         applied_ = {};
@@ -40,7 +41,8 @@ public:
 
 private:
     Point displacement(double p) const override { return delta_ * p; }
-    Point v_, delta_;
+    Point delta_;  // read every frame, next to the fields every timed action reads
+    Point v_;
     bool absolute_;
 };
 

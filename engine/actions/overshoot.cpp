@@ -1,5 +1,6 @@
 // Overshoots: an inner timed action driven by a reshaped progress, which runs past the end and settles back.
 #include "engine/actions/action.h"
+#include "engine/actions/action_internal.h"
 
 namespace eng {
 namespace {
@@ -7,9 +8,9 @@ namespace {
 constexpr double kOvershoot = 1.70158;
 constexpr double kOvershootBoth = 1.70158 * 1.525;
 
-class Reshaped : public TimedAction {
+class Reshaped : public detail::PlainTimedAction {
 public:
-    explicit Reshaped(TimedPtr inner) : TimedAction(inner->duration()), inner_(std::move(inner)) {}
+    explicit Reshaped(TimedPtr inner) : PlainTimedAction(inner->duration()), inner_(std::move(inner)) {}
     void start(Node* target) override {
         TimedAction::start(target);
         inner_->start(target);

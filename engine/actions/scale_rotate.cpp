@@ -2,14 +2,15 @@
 #include <cmath>
 
 #include "engine/actions/action.h"
+#include "engine/actions/action_internal.h"
 #include "engine/scene/node.h"
 
 namespace eng {
 namespace {
 
-class ScaleTo final : public TimedAction {
+class ScaleTo final : public detail::PlainTimedAction {
 public:
-    ScaleTo(double duration, double sx, double sy) : TimedAction(duration), sx_(sx), sy_(sy) {}
+    ScaleTo(double duration, double sx, double sy) : PlainTimedAction(duration), sx_(sx), sy_(sy) {}
     void start(Node* target) override {
         TimedAction::start(target);
         sx0_ = target->scaleX();
@@ -22,10 +23,10 @@ private:
     double sx0_ = 1, sy0_ = 1;
 };
 
-class Rotate final : public TimedAction {
+class Rotate final : public detail::PlainTimedAction {
 public:
     Rotate(double duration, double degrees, bool absolute)
-        : TimedAction(duration), degrees_(degrees), absolute_(absolute) {}
+        : PlainTimedAction(duration), degrees_(degrees), absolute_(absolute) {}
     void start(Node* target) override {
         TimedAction::start(target);
         from_ = target->rotation();

@@ -22,10 +22,14 @@ uint8_t channel(double v) {
     return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0, 255.0)));
 }
 
+// The most quads handed to the backend at once: a batch this big costs the backend no more calls to speak
+// of, and stays in the cache while it is filled.
+constexpr size_t kBatchQuads = 1024;
+
 }  // namespace
 
 QuadRenderer::QuadRenderer(Engine& engine, QuadBackend& backend) : engine_(engine), backend_(backend) {
-    batch_.reserve(4 * 1024);
+    batch_.reserve(4 * kBatchQuads);
 }
 
 QuadRenderer::~QuadRenderer() {
@@ -104,8 +108,15 @@ bool QuadRenderer::texturesCurrent(const std::vector<DrawItem>& items) const {
 }
 
 void QuadRenderer::drawItems(const std::vector<DrawItem>& items) {
+    // Items in a row often show one picture: its texture is looked up once for them.
+    const Picture* last = nullptr;
+    TextureId lastTexture = kNoTexture;
     for (const DrawItem& item : items) {
-        const TextureId texture = textureFor(item.picture);
+        if (!item.picture || item.picture != last) {
+            last = item.picture;
+            lastTexture = textureFor(item.picture);
+        }
+        const TextureId texture = lastTexture;
         // A sprite without its picture draws nothing; a particle without one draws its colour.
         if (item.pictureRequired && texture == kNoTexture) continue;
         const uint8_t colour[4] = {channel(item.tint[0]), channel(item.tint[1]), channel(item.tint[2]),
@@ -239,7 +250,9 @@ TextureId QuadRenderer::textureFor(const Picture* picture) {
 }
 
 void QuadRenderer::addVertices(TextureId texture, QuadBlend blend, const QuadVertex (&quad)[4]) {
-    if (!batch_.empty() && (texture != batchTexture_ || blend != batchBlend_)) flush();
+    if (!batch_.empty() &&
+        (texture != batchTexture_ || blend != batchBlend_ || batch_.size() >= 4 * kBatchQuads))
+        flush();
     batchTexture_ = texture;
     batchBlend_ = blend;
     batch_.insert(batch_.end(), quad, quad + 4);

@@ -3,7 +3,7 @@
 //
 // - It draws the same draw list as the software renderer (renderer.h walks the frame into it): every
 //   sprite, colour layer and particle is one quad under its world transform, in drawing order; quads that
-//   share a texture and a blending are handed over together.
+//   share a texture and a blending are handed over together, up to 1,024 at a time.
 // - Pictures are decoded and uploaded once, on first use, and kept until a scene change whose first frame
 //   does not draw them (their textures are deleted then). The pictures a frame meets for the first time
 //   (a new scene's) are decoded side by side on the band pool's threads, then uploaded before the frame

@@ -143,28 +143,30 @@ private:
     void insertChild(Node* child, int zOrder);
     void markDirty() { transformDirty_ = true; }
 
-    // What every frame reads and writes of a node its actions move and the renderer draws comes first and
-    // together (the flags, the engine its actions ask, the transform and its cache, the children); what is
-    // used now and then follows.
+    // What every frame reads and writes of a node comes first, in the order of use: what its actions
+    // write (the flags, the position and the scale: with the counted object's fields in front, two cache
+    // lines), then what the drawing reads (its size, the transform and its cache, the children, its place
+    // among them); what is used now and then follows.
     bool running_ = false;
     bool visible_ = true;
     mutable bool transformDirty_ = true;
     bool ignoreAnchor_ = false;
     bool ticking_ = false;
     uint8_t opacity_ = 255;
-    int zOrder_ = 0;
-    Engine* engine_ = nullptr;
     Point position_;
-    double scaleX_ = 1, scaleY_ = 1, rotation_ = 0;
-    Point anchor_{0.5, 0.5};
+    double scaleX_ = 1, scaleY_ = 1;
     Size contentSize_;
+    double rotation_ = 0;
+    Point anchor_{0.5, 0.5};
     mutable Transform toParent_;
     std::vector<Node*> children_;
+    int zOrder_ = 0;
+    uint32_t actionSlot_ = UINT32_MAX;  // the place of its entry in the engine's action runner, if it has one
+    Engine* engine_ = nullptr;
     Node* parent_ = nullptr;
     int tag_ = kNoTag;
     uint32_t orderOfArrival_ = 0;
-    uint32_t eventOrder_ = 0;           // position in drawing order, set by the dispatcher for each touch
-    uint32_t actionSlot_ = UINT32_MAX;  // the place of its entry in the engine's action runner, if it has one
+    uint32_t eventOrder_ = 0;  // position in drawing order, set by the dispatcher for each touch
 
     friend class ActionRunner;
     friend class InputRouter;

@@ -105,6 +105,31 @@ TEST_F(ActionTest, CompositionBoundariesHandOnTheLeftoverTime) {
     }
 }
 
+// The runner steps the timed part a frame does not finish without the composites around it: every frame
+// must come out bit for bit as stepping through them does (a `together` of one part hides its part, so the
+// runner always steps through it).
+TEST_F(ActionTest, StepsOfARunningPartAloneMatchSteppingThroughItsComposites) {
+    auto build = [] {
+        // Odd lengths, so parts end between frames and hand on their leftovers.
+        return eng::forever(eng::sequence(eng::moveBy(0.37, {10, 5}), eng::repeat(eng::scaleTo(0.11, 1.5), 2),
+                                          eng::overshoot(eng::rotateBy(0.23, 40)),
+                                          eng::flipbook({"walk1.png", "walk2.png", "walk3.png"}, 0.07),
+                                          eng::jumpBy(0.29, {-10, 0}, 8, 2), eng::wait(0.013)));
+    };
+    eng::Sprite* alone = sprite();
+    eng::Sprite* through = sprite();
+    alone->run(build());
+    through->run(eng::together(build()));
+    for (int frame = 1; frame <= 400; ++frame) {
+        steps(1);
+        ASSERT_EQ(alone->x(), through->x()) << "frame " << frame;
+        ASSERT_EQ(alone->y(), through->y()) << "frame " << frame;
+        ASSERT_EQ(alone->scaleX(), through->scaleX()) << "frame " << frame;
+        ASSERT_EQ(alone->rotation(), through->rotation()) << "frame " << frame;
+        ASSERT_EQ(alone->fileName(), through->fileName()) << "frame " << frame;
+    }
+}
+
 TEST_F(ActionTest, ForeverOfNothingDoesNotHang) {
     eng::Sprite* s = sprite();
     s->run(eng::forever(eng::wait(0)));
