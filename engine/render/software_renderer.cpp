@@ -265,22 +265,52 @@ void SoftwareRenderer::drawFrame(const Frame& frame) {
 // Each band of rows is cleared and drawn from the lists; a transition's incoming scene is drawn into rows
 // of this thread's own and mixed in.
 void SoftwareRenderer::drawRows(const Frame& frame, const Rows& out, int y0, int y1) {
-    const size_t stride = static_cast<size_t>(frame.width) * 4;
-    PixelBuffer::fillRows(out.at(0, y0), stride * static_cast<size_t>(y1 - y0), {0, 0, 0, 255});
     drawQuads(frame.quads, out, y0, y1);
     if (frame.veil > 0) veilRows(out, frame.veil, y0, y1);
     if (!frame.mixed) return;
     thread_local std::vector<uint8_t> incoming;
-    incoming.resize(stride * static_cast<size_t>(y1 - y0));
+    incoming.resize(static_cast<size_t>(frame.width) * 4 * static_cast<size_t>(y1 - y0));
     const Rows in{incoming.data(), frame.width, y0};
-    PixelBuffer::fillRows(incoming.data(), incoming.size(), {0, 0, 0, 255});
     drawQuads(frame.incoming, in, y0, y1);
     mixRows(frame, out, in, y0, y1);
 }
 
+// Each row starts black, then takes the quads in order; a row that a quad covers with opaque pixels from
+// end to end (a background) starts with that quad instead: what was under it is not seen.
 void SoftwareRenderer::drawQuads(const std::vector<Quad>& quads, const Rows& out, int y0, int y1) {
-    for (const Quad& q : quads)
-        fillQuad(out, q, y0, y1);
+    if (y0 >= y1) return;
+    thread_local std::vector<int> firstDrawn;  // for each row, the first quad it draws (-1: black first)
+    firstDrawn.assign(static_cast<size_t>(y1 - y0), -1);
+    for (size_t k = 0; k < quads.size(); ++k)
+        for (int y = std::max(y0, quads[k].y0); y < std::min(y1, quads[k].y1); ++y)
+            if (coversRow(quads[k], y, out.width))
+                firstDrawn[static_cast<size_t>(y - y0)] = static_cast<int>(k);
+    const auto startsAt = [&](int y) { return firstDrawn[static_cast<size_t>(y - y0)]; };
+    const size_t stride = static_cast<size_t>(out.width) * 4;
+    for (int y = y0; y < y1;) {
+        while (y < y1 && startsAt(y) >= 0)
+            ++y;
+        int end = y;
+        while (end < y1 && startsAt(end) < 0)
+            ++end;
+        if (end > y)
+            PixelBuffer::fillRows(out.at(0, y), stride * static_cast<size_t>(end - y), {0, 0, 0, 255});
+        y = end;
+    }
+    for (size_t k = 0; k < quads.size(); ++k) {
+        const Quad& q = quads[k];
+        const int kk = static_cast<int>(k);
+        const int to = std::min(y1, q.y1);
+        for (int y = std::max(y0, q.y0); y < to;) {
+            while (y < to && startsAt(y) > kk)
+                ++y;
+            int end = y;
+            while (end < to && startsAt(end) <= kk)
+                ++end;
+            if (end > y) fillQuad(out, q, y, end);
+            y = end;
+        }
+    }
 }
 
 void SoftwareRenderer::forEachRowBand(BandPool* pool, int height,
@@ -537,6 +567,33 @@ SoftwareRenderer::Quad* SoftwareRenderer::addQuad(std::vector<Quad>& into, const
     return &into.emplace_back(q);
 }
 
+bool SoftwareRenderer::rowSteps(const Quad& q, int y, Point& first, int& from, int& to) {
+    // Along the row the local point moves by (inv.a, inv.b) a pixel: keep the run that lies inside.
+    first = q.inverse.apply({q.x0 + 0.5, y + 0.5});
+    double lo = 0, hi = q.x1 - q.x0;
+    if (!narrowRun(first.x, q.inverse.a, q.w, lo, hi) || !narrowRun(first.y, q.inverse.b, q.h, lo, hi))
+        return false;
+    from = std::max(0, static_cast<int>(std::ceil(lo)));
+    to = std::min(q.x1 - q.x0, static_cast<int>(std::ceil(hi)));
+    return from < to;
+}
+
+// Unturned, drawn as it is (or a colour of full alpha) over the whole row, and reading a picture row whose
+// texels are all opaque: fillQuad then writes every pixel of the row opaque, whatever was there.
+bool SoftwareRenderer::coversRow(const Quad& q, int y, int width) {
+    if (q.inverse.b != 0 || q.blend != QuadBlend::Normal || q.x0 != 0 || q.x1 != width || q.tint[3] != 255)
+        return false;
+    const Image* image = q.image;
+    if (image && (!image->ok || q.tint[0] != 255 || q.tint[1] != 255 || q.tint[2] != 255)) return false;
+    Point first;
+    int from = 0, to = 0;
+    if (!rowSteps(q, y, first, from, to) || from != 0 || to != width) return false;
+    if (!image) return true;
+    const int v = std::clamp(static_cast<int>((q.h - first.y) * (image->height / q.h)), 0, image->height - 1);
+    const RowSpan& span = image->spans[static_cast<size_t>(v)];
+    return span.opaque && span.from == 0 && span.to == image->width;
+}
+
 void SoftwareRenderer::fillQuad(const Rows& into, const Quad& quad, int rowFrom, int rowTo) {
     const int y0 = std::max(rowFrom, quad.y0), y1 = std::min(rowTo, quad.y1);
     if (y0 >= y1) return;
@@ -560,13 +617,9 @@ void SoftwareRenderer::fillQuad(const Rows& into, const Quad& quad, int rowFrom,
     bool columnsInStep = false;  // each one texel on from the one before
 
     for (int y = y0; y < y1; ++y) {
-        // Along the row the local point moves by (inv.a, inv.b) a pixel: keep the run that lies inside.
-        const Point first = inv.apply({x0 + 0.5, y + 0.5});
-        double lo = 0, hi = x1 - x0;
-        if (!narrowRun(first.x, inv.a, w, lo, hi) || !narrowRun(first.y, inv.b, h, lo, hi)) continue;
-        const int from = std::max(0, static_cast<int>(std::ceil(lo)));
-        const int to = std::min(x1 - x0, static_cast<int>(std::ceil(hi)));
-        if (from >= to) continue;
+        Point first;
+        int from = 0, to = 0;
+        if (!rowSteps(quad, y, first, from, to)) continue;
         uint8_t* d = into.at(x0 + from, y);
         // Blends the steps [a, b) of the row, from out (the frame pixel of step a).
         auto blendSteps = [&](uint8_t* out, int a, int b, auto texel) {

@@ -201,6 +201,11 @@ private:
                   const double tint[4], QuadBlend blend);
     // Leaves out of a quad's rows those at either end that draw nothing (its picture decoded).
     static void trimClearRows(Quad& q);
+    // The steps [from, to) of row y that lie inside the quad (counted from its x0), and the point of its own
+    // space that the row's first pixel shows: false when none do.
+    static bool rowSteps(const Quad& q, int y, Point& first, int& from, int& to);
+    // Whether the quad draws every pixel of row y of a frame `width` pixels wide opaque.
+    static bool coversRow(const Quad& q, int y, int width);
     // Draws the rows [rowFrom, rowTo) of a quad.
     static void fillQuad(const Rows& into, const Quad& quad, int rowFrom, int rowTo);
     // Darkens rows [y0, y1) by a black veil of the opacity (0..1).
