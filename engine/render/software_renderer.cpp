@@ -30,6 +30,36 @@ bool narrowRun(double start, double step, double limit, double& lo, double& hi) 
     return lo < hi;
 }
 
+// Blends n texels from s over the frame pixels from d, as blendRun does untinted: each colour channel mixed
+// by the texel's alpha (the frame's alpha stays 255). The division by 255 of a sum up to 255 * 255 + 127 is
+// exact as (v + 1 + (v >> 8)) >> 8: a loop without a branch, which the compiler vectorises.
+void mixOver(uint8_t* __restrict d, const uint8_t* __restrict s, int n) {
+    for (int i = 0; i < n; ++i) {
+        const unsigned a = s[4 * i + 3], keep = 255 - a;
+        for (int c = 0; c < 3; ++c) {
+            const unsigned v = s[4 * i + c] * a + d[4 * i + c] * keep + 127;
+            d[4 * i + c] = static_cast<uint8_t>((v + 1 + (v >> 8)) >> 8);
+        }
+    }
+}
+
+// The same, four texels at a time: four clear ones are skipped and four opaque ones copied (mix's rounding
+// keeps the pixel at alpha 0 and takes the texel at 255), the others mixed.
+void blendOver(uint8_t* d, const uint8_t* s, int n) {
+    constexpr int kStep = 4;
+    int i = 0;
+    for (; i + kStep <= n; i += kStep) {
+        const uint8_t* t = s + 4 * i;
+        const unsigned alphas = t[3] | (t[7] << 8) | (t[11] << 16) | (static_cast<unsigned>(t[15]) << 24);
+        if (alphas == 0) continue;
+        if (alphas == 0xFFFFFFFFu)
+            std::memcpy(d + 4 * i, t, 4 * kStep);
+        else
+            mixOver(d + 4 * i, t, kStep);
+    }
+    mixOver(d + 4 * i, s + 4 * i, n - i);
+}
+
 // Blends n pixels from d: the texel of step i (counted from `first`) multiplied by the tint when tinted,
 // over the frame or added to it.
 template <bool kTinted, bool kAdditive, class Texel>
@@ -53,6 +83,7 @@ void blendRun(uint8_t* d, int n, int first, const Texel& texel, const int tint[4
                 d[0] = static_cast<uint8_t>(r);
                 d[1] = static_cast<uint8_t>(g);
                 d[2] = static_cast<uint8_t>(b);
+                d[3] = 255;
             } else {
                 std::memcpy(d, s, 4);  // an opaque texel: its alpha is the frame's 255
             }
@@ -650,6 +681,10 @@ void SoftwareRenderer::fillQuad(const Rows& into, const Quad& quad, int rowFrom,
                 uint8_t* out = d + 4 * (a - from);
                 if (span.opaque && !tinted && !additive) {
                     std::memcpy(out, start + 4 * a, static_cast<size_t>(b - a) * 4);
+                    return;
+                }
+                if (!tinted && !additive) {
+                    blendOver(out, start + 4 * a, b - a);
                     return;
                 }
                 blendSteps(out, a, b, [start](int i) { return start + 4 * i; });
