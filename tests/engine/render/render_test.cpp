@@ -432,6 +432,34 @@ TEST_F(RenderTest, TransparentEndsAndOpaqueRowsDrawAsEveryTexelWould) {
     }
 }
 
+// A background's rows of opaque texels hide what is under them, rows with any translucent texel show it
+// through, and what is drawn over the background shows on both; the frame's alpha stays 255 everywhere,
+// over a framebuffer that held another frame too.
+TEST_F(RenderTest, ABackgroundHidesWhatIsUnderItsOpaqueRowsAlone) {
+    picture("backdrop.png", 8, 8, [](int x, int y) -> Colour {
+        if (y < 4) return kBlue;
+        return x == 3 ? Colour{255, 255, 255, 128} : kWhite;
+    });
+    layer()->add(eng::newColourLayer(engine(), kRed));
+    sprite("green.png", 512, 600)->setScale(10);  // under the background: hidden by its opaque rows
+    eng::Sprite* back = sprite("backdrop.png", 512, 384);
+    back->setScale(128, 96);  // the whole frame: rows 0..383 blue, 384..767 white but column 3
+    sprite("green.png", 900, 200)->setScale(10);  // over it
+    for (int frame = 0; frame < 2; ++frame) {
+        render();
+        EXPECT_TRUE(near(renderer_->pixel(512, 168), kBlue)) << str(renderer_->pixel(512, 168));
+        EXPECT_TRUE(near(renderer_->pixel(100, 100), kBlue));
+        EXPECT_TRUE(near(renderer_->pixel(3 * 128 + 10, 600), {255, 128, 128, 255}))
+            << str(renderer_->pixel(3 * 128 + 10, 600));
+        EXPECT_TRUE(near(renderer_->pixel(100, 600), kWhite));
+        EXPECT_TRUE(near(renderer_->pixel(900, 568), kGreen));
+        for (int y : {0, 383, 384, 767})
+            EXPECT_EQ(renderer_->pixel(700, y).a, 255) << y;
+        back->setPosition(512, 385);  // drawn again over the last frame's pixels
+        renderer_->redrawNext();
+    }
+}
+
 // Drawn in bands of rows on a band pool's threads, a frame has the same pixels as drawn on one thread:
 // pictures scaled, turned and faded, translucent colour, additive particles, and each kind of transition.
 TEST_F(RenderTest, AFrameDrawnInBandsOnThreadsIsTheFrameDrawnAlone) {
