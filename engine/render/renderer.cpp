@@ -110,10 +110,10 @@ void Renderer::drawParticles(const ParticleEffect& effect, const Transform& worl
         item.world = world * local;
         item.w = item.h = p.size;
         item.picture = effect.picture();
-        item.tint[0] = std::clamp(p.color.r, 0.0, 1.0) * 255;
-        item.tint[1] = std::clamp(p.color.g, 0.0, 1.0) * 255;
-        item.tint[2] = std::clamp(p.color.b, 0.0, 1.0) * 255;
-        item.tint[3] = std::clamp(p.color.a, 0.0, 1.0) * faded(255);
+        item.tint[0] = tintChannel(std::clamp(p.color.r, 0.0, 1.0) * 255);
+        item.tint[1] = tintChannel(std::clamp(p.color.g, 0.0, 1.0) * 255);
+        item.tint[2] = tintChannel(std::clamp(p.color.b, 0.0, 1.0) * 255);
+        item.tint[3] = tintChannel(std::clamp(p.color.a, 0.0, 1.0) * faded(255));
         item.blend = blend;
     }
 }

@@ -192,7 +192,7 @@ private:
     // Adds the quad [0, w] x [0, h] under `world` (design points) to `into`, unless it draws nothing;
     // answers the quad added, or null.
     Quad* addQuad(std::vector<Quad>& into, const Transform& world, double w, double h, const Image* image,
-                  const double tint[4], QuadBlend blend);
+                  const uint8_t tint[4], QuadBlend blend);
     // Draws the rows [rowFrom, rowTo) of a quad.
     static void fillQuad(const Rows& into, const Quad& quad, int rowFrom, int rowTo);
     // Darkens rows [y0, y1) by a black veil of the opacity (0..1).
