@@ -12,7 +12,9 @@
 // back, once, from the files a first run writes (their IDAT chunks inflated: a chunk a strip), outside the
 // timing; a strip whose chunk is the last file's again was kept by the writer, not deflated, and is left
 // out. The deflate alone uses the writer's settings (engine/render/screenshot.h) and as many threads as
-// deflate in the screenshot run: the band pool's and the writer's own.
+// the screenshot run keeps busy at once: the band pool's and the writer's own, which draw and deflate the
+// strips, and the game thread, which decodes the pictures of the frames it hands over beside the pool's
+// threads (a per-thread timeline of the run has them all busy at once).
 #include <sys/resource.h>
 #include <zlib.h>
 
@@ -44,7 +46,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // As desktop/screenshots.cpp sizes the pool, beside the writer's threads.
-constexpr int kMostBandThreads = 6;
+constexpr int kMostBandThreads = 5;
 
 double wallSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -250,9 +252,10 @@ int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     const bool windows = mode == "windows";
     const int runs = !windows && argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    // Threads that deflate in the screenshot run: the band pool's, and the writer's own, which deflate
-    // strips of their files on the pool beside its threads.
-    const int threads = eng::BandPool::threadsForMachine(kMostBandThreads) + eng::ScreenshotWriter::kWorkers;
+    // Threads the screenshot run keeps busy: the band pool's, the writer's own, which draw and deflate
+    // strips of their files on the pool beside its threads, and the game thread.
+    const int threads =
+        eng::BandPool::threadsForMachine(kMostBandThreads) + eng::ScreenshotWriter::kWorkers + 1;
 
     Folder shots("panipuri-shot-bench");
     Timed run, alone;
@@ -274,7 +277,13 @@ int main(int argc, char** argv) {
         return 0;
     }
     for (int i = 0; i < runs; ++i) {
-        if (i > 0 && !screenshotRun(shots.path, run)) return 1;
+        // Each run writes new files, as a run of the program does: those of the run before are removed
+        // first (a file opened over one truncates it, on the game thread).
+        if (i > 0) {
+            for (const std::string& file : shotFiles(shots.path))
+                std::remove(file.c_str());
+            if (!screenshotRun(shots.path, run)) return 1;
+        }
         deflateAlone(strips, threads, {}, alone);
     }
     std::printf("shots wall %.2f cpu %.2f deflate wall %.2f cpu %.2f strips %zu threads %d\n", run.wall * 1e3,

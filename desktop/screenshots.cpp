@@ -22,8 +22,13 @@ std::vector<ScreenshotRequest> screenshotsOf(const Options& options, const Scrip
 }
 
 namespace {
-// The band pool's threads, at most (fewer on a smaller machine).
-constexpr int kMostBandThreads = 6;
+// The band pool's threads, at most (fewer on a smaller machine): with the writer's three, eight threads
+// draw and deflate the strips.
+constexpr int kMostBandThreads = 5;
+// The pictures of screens gone kept decoded, in bytes of pixels: the autoplay comes back to its screens
+// (the Level screen five times), whose pictures would be decoded again each time; 5.5 MB keeps every one
+// of them.
+constexpr size_t kKeptPictureBytes = 8u << 20;
 }  // namespace
 
 ScreenshotTaker::ScreenshotTaker(std::vector<ScreenshotRequest> requests) : requests_(std::move(requests)) {
@@ -39,6 +44,7 @@ void ScreenshotTaker::afterFrame(eng::Engine& engine, double now) {
             writer_ = std::make_unique<eng::ScreenshotWriter>();
             bands_ = std::make_shared<eng::BandPool>(eng::BandPool::threadsForMachine(kMostBandThreads));
             engine.offscreen().setBandPool(bands_);
+            engine.offscreen().keepLetGoPictures(kKeptPictureBytes);
         }
         if (!writer_->write(engine, requests_[next_].file)) ++failed_;
     }

@@ -26,7 +26,7 @@ std::vector<ScreenshotRequest> screenshotsOf(const Options& options, const Scrip
 // Takes each screenshot after the first frame whose end, on the run clock, reaches its time.
 //
 // The frame is walked and its file opened on the game thread, in that frame (a file that cannot be opened
-// is logged then), and drawn strip by strip straight into the PNG's strips by the writer's own thread
+// is logged then), and drawn strip by strip straight into the PNG's strips by the writer's own threads
 // (engine/render/screenshot.h) while the game goes on: no framebuffer is held, and the strips that draw
 // what they drew in the last screenshot keep their bytes.
 //

@@ -7,13 +7,27 @@
 namespace eng {
 namespace {
 
+// Four lanes of eight bytes each step, mixed on their own (no chain from one lane to the next), then
+// together: the row's hash only places it in the table, where rows are compared byte for byte.
 uint64_t rowHash(const uint8_t* p, size_t n) {
-    uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+    constexpr uint64_t kMultiplier = 0xFF51AFD7ED558CCDull;
+    uint64_t lanes[4] = {0x9E3779B97F4A7C15ull ^ n, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull,
+                         0x27D4EB2F165667C5ull};
     size_t i = 0;
+    for (; i + 32 <= n; i += 32)
+        for (size_t k = 0; k < 4; ++k) {
+            uint64_t v;
+            std::memcpy(&v, p + i + 8 * k, 8);
+            lanes[k] = (lanes[k] ^ v) * kMultiplier;
+            lanes[k] ^= lanes[k] >> 29;
+        }
+    uint64_t h = lanes[0];
+    for (size_t k = 1; k < 4; ++k)
+        h = (h ^ lanes[k]) * kMultiplier;
     for (; i + 8 <= n; i += 8) {
         uint64_t v;
         std::memcpy(&v, p + i, 8);
-        h = (h ^ v) * 0xFF51AFD7ED558CCDull;
+        h = (h ^ v) * kMultiplier;
         h ^= h >> 29;
     }
     for (; i < n; ++i)

@@ -356,7 +356,8 @@ PictureRead readPasses(const Picture& picture, const PngKind& kind, InflatedRows
 }  // namespace
 
 PictureRead readPng(const Picture& picture, PictureRowSink& sink, std::string* failure) {
-    std::vector<uint8_t> file;
+    // Each thread reads its files into the same bytes, kept from one to the next.
+    thread_local std::vector<uint8_t> file;
     if (!readWholeFile(picture.path, file)) return PictureRead::OtherKind;
     static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     if (file.size() < 8 || std::memcmp(file.data(), kSignature, 8) != 0) return PictureRead::OtherKind;

@@ -7,8 +7,9 @@ namespace eng {
 struct BandPool::Batch {
     const std::function<void(int)>* band = nullptr;
     int count = 0;
-    int next = 0;  // the next band to take
-    int done = 0;  // bands finished
+    int next = 0;                      // the next band to take
+    int done = 0;                      // bands finished
+    std::condition_variable finished;  // its last band is done: only its caller waits for it
 };
 
 BandPool::BandPool(int threads) {
@@ -51,7 +52,12 @@ void BandPool::run(int count, const std::function<void(int)>& band) {
     std::unique_lock<std::mutex> lock(mutex_);
     batches_.push_back(&batch);
     lock.unlock();
-    wake_.notify_all();
+    // As many of the pool's threads as there are bands beyond the caller's first.
+    if (count - 1 >= threads())
+        wake_.notify_all();
+    else
+        for (int i = 1; i < count; ++i)
+            wake_.notify_one();
     lock.lock();
     for (int i; (i = take(batch)) >= 0;) {
         lock.unlock();
@@ -59,7 +65,7 @@ void BandPool::run(int count, const std::function<void(int)>& band) {
         lock.lock();
         ++batch.done;
     }
-    done_.wait(lock, [&batch] { return batch.done == batch.count; });
+    batch.finished.wait(lock, [&batch] { return batch.done == batch.count; });
 }
 
 void BandPool::work() {
@@ -75,7 +81,7 @@ void BandPool::work() {
         (*batch.band)(i);
         lock.lock();
         // The caller waits for the last band; once it has seen it, the batch is gone.
-        if (++batch.done == batch.count) done_.notify_all();
+        if (++batch.done == batch.count) batch.finished.notify_one();
     }
 }
 

@@ -45,7 +45,6 @@ private:
 
     std::mutex mutex_;
     std::condition_variable wake_;  // a batch came, or the pool stops
-    std::condition_variable done_;  // a band of some batch is done
     std::deque<Batch*> batches_;    // those with bands not yet taken
     bool stopping_ = false;
     std::vector<std::thread> threads_;

@@ -3,7 +3,12 @@
 // The desktop's PNG writer (the browser's build has its codec's own: engine/backend/web/).
 #include <zlib.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -69,8 +74,9 @@ void deflateStrip(int width, int count, int channels, bool last, const uint8_t* 
     thread_local StripDeflater deflater;
     const size_t line = static_cast<size_t>(width) * channels + 1;
     const size_t length = line * static_cast<size_t>(count);
-    // A byte past the end: an RGB row's pixels are stored four bytes at a time, each overlapping the next.
-    deflater.rows.resize(length + 1);
+    // Two bytes past the end: an RGB row's pixels are stored two at a time, eight bytes each time, each
+    // store overlapping the next by two (the last one the next row's first two, written after it).
+    deflater.rows.resize(length + 2);
     for (int y = 0; y < count; ++y) {
         uint8_t* to = &deflater.rows[line * static_cast<size_t>(y)];
         const uint8_t* row = rows + stride * static_cast<size_t>(y);
@@ -78,18 +84,24 @@ void deflateStrip(int width, int count, int channels, bool last, const uint8_t* 
         if (channels == 4) {
             for (size_t i = 0; i < static_cast<size_t>(width) * 4; ++i)
                 to[1 + i] = static_cast<uint8_t>(row[i] - (above ? above[i] : 0));
-        } else if (!above) {
-            for (size_t x = 0; x < static_cast<size_t>(width); ++x)
-                std::memcpy(to + 1 + 3 * x, row + 4 * x, 4);
         } else {
-            for (size_t x = 0; x < static_cast<size_t>(width); ++x) {
-                uint32_t a, b;
-                std::memcpy(&a, row + 4 * x, 4);
-                std::memcpy(&b, above + 4 * x, 4);
-                // Four bytes subtracted at once, each on its own (no borrow from one to the next).
-                constexpr uint32_t kHigh = 0x80808080u;
-                const uint32_t d = ((a | kHigh) - (b & ~kHigh)) ^ ((a ^ ~b) & kHigh);
-                std::memcpy(to + 1 + 3 * x, &d, 4);
+            // Two pixels at a time: eight bytes subtracted at once, each on its own (no borrow from one to
+            // the next), then the two alphas left out.
+            static_assert(std::endian::native == std::endian::little);
+            constexpr uint64_t kHigh = 0x8080808080808080u;
+            const size_t pairs = static_cast<size_t>(width) / 2;
+            for (size_t x = 0; x < pairs; ++x) {
+                uint64_t a, b = 0;
+                std::memcpy(&a, row + 8 * x, 8);
+                if (above) std::memcpy(&b, above + 8 * x, 8);
+                const uint64_t d = ((a | kHigh) - (b & ~kHigh)) ^ ((a ^ ~b) & kHigh);
+                const uint64_t rgb = (d & 0xFFFFFFu) | ((d >> 8) & 0xFFFFFF000000u);
+                std::memcpy(to + 1 + 6 * x, &rgb, 8);
+            }
+            if (width % 2 != 0) {
+                const size_t x = static_cast<size_t>(width) - 1;
+                for (size_t c = 0; c < 3; ++c)
+                    to[1 + 3 * x + c] = static_cast<uint8_t>(row[4 * x + c] - (above ? above[4 * x + c] : 0));
             }
         }
         above = row;
@@ -121,11 +133,10 @@ void deflateStrip(int width, int count, int channels, bool last, const uint8_t* 
 
 // The Adler-32 of n bytes, in blocks short enough that the sums cannot overflow. Within a block the second
 // sum grows by the first one's start times the length plus each byte weighted by its distance from the
-// end. The block is read 16 bytes at a time into 16 lanes, each with its own two sums: the sum of its bytes
-// so far, and the sum of those sums at each step (a byte read k steps before the end counts k times
-// there). A byte's weight is then 16 for each step after its own, and its distance from the step's end;
-// loops without a chain from one byte to the next, which the compiler vectorises (zlib's own goes byte by
-// byte).
+// end. The block is read 16 bytes at a time: the sum of its bytes so far, and the sum of those sums at each
+// step (a byte read k steps before the end counts k times there). A byte's weight is then 16 for each step
+// after its own, and its distance from the step's end. Sums taken modulo 2^32 along the way are exact: a
+// block's whole sums fit in 32 bits (zlib's own goes byte by byte).
 uLong adlerOf(const uint8_t* p, size_t n) {
     constexpr uint32_t kModulus = 65521;
     constexpr size_t kLanes = 16;
@@ -135,6 +146,31 @@ uLong adlerOf(const uint8_t* p, size_t n) {
     while (n > 0) {
         const size_t length = std::min(n, kBlock);
         const size_t whole = length - length % kLanes;
+        uint32_t sum = 0, weighted = 0;
+#if defined(__SSE2__)
+        // Each step's bytes summed by psadbw, and weighted 16 .. 1 by pmaddwd on their 16-bit halves.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i firstWeights = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
+        const __m128i lastWeights = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
+        __m128i sums = zero, steps = zero, weights = zero;
+        for (size_t at = 0; at < whole; at += kLanes) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+            steps = _mm_add_epi32(steps, sums);
+            sums = _mm_add_epi32(sums, _mm_sad_epu8(v, zero));
+            weights = _mm_add_epi32(weights, _mm_madd_epi16(_mm_unpacklo_epi8(v, zero), firstWeights));
+            weights = _mm_add_epi32(weights, _mm_madd_epi16(_mm_unpackhi_epi8(v, zero), lastWeights));
+        }
+        const auto lanes = [](__m128i v) {
+            uint32_t l[4];
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(l), v);
+            return l[0] + l[1] + l[2] + l[3];
+        };
+        sum = lanes(sums);
+        weighted = static_cast<uint32_t>(kLanes) * lanes(steps) + lanes(weights) +
+                   static_cast<uint32_t>(length - whole) * sum;
+#else
+        // 16 lanes, each with its own two sums: loops without a chain from one byte to the next, which the
+        // compiler vectorises.
         uint32_t sums[kLanes] = {}, steps[kLanes] = {};
         for (size_t at = 0; at < whole; at += kLanes) {
             for (size_t j = 0; j < kLanes; ++j)
@@ -142,12 +178,12 @@ uLong adlerOf(const uint8_t* p, size_t n) {
             for (size_t j = 0; j < kLanes; ++j)
                 sums[j] += p[at + j];
         }
-        uint32_t sum = 0, weighted = 0;
         for (size_t j = 0; j < kLanes; ++j) {
             sum += sums[j];
             weighted += static_cast<uint32_t>(kLanes) * steps[j] +
                         static_cast<uint32_t>(kLanes - j + (length - whole)) * sums[j];
         }
+#endif
         for (size_t i = whole; i < length; ++i) {
             sum += p[i];
             weighted += static_cast<uint32_t>(length - i) * p[i];

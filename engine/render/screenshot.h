@@ -75,7 +75,7 @@ private:
 
 // Writes the director's frame to PNG files. The frame is walked on the game thread, in the frame it is
 // asked for (a file that cannot be opened is logged then), and drawn strip by strip straight into the
-// file's strips on two threads of the writer's own, on the offscreen renderer's band pool, while the game
+// file's strips on three threads of the writer's own, on the offscreen renderer's band pool, while the game
 // goes on: no framebuffer is held; the next file's strips are drawn and deflated while the last one's are
 // (a worker whose file is drawn before its turn goes on to the next frame), and the game runs ahead of the
 // writer by kMostUnwritten frames at most. Files are written in the order they were asked for. From
@@ -83,8 +83,11 @@ private:
 // are is told on the game thread, as each frame is handed over).
 class ScreenshotWriter {
 public:
-    // The writer's own threads: the next file's strips are drawn while the last one's are.
-    static constexpr int kWorkers = 2;
+    // The writer's own threads: the next files' strips are drawn while the last one's are. Three, beside a
+    // band pool of five: a file of few new strips leaves the pool's threads little to do, and the next
+    // files' strips keep them busy (measured on the autoplay's screenshots, bench/shot_bench: two workers
+    // beside six, and four beside four, were slower).
+    static constexpr int kWorkers = 3;
     // Frames handed over and not yet written, at most: the game waits for the writer beyond them.
     static constexpr uint64_t kMostUnwritten = 8;
 

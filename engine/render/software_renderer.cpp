@@ -217,12 +217,29 @@ void SoftwareRenderer::walkFrame(Frame& frame) {
     addItems(list_.incoming, frame.incoming);
     walking_ = nullptr;
     decodeNewPictures(frame);
+    for (std::vector<Quad>* quads : {&frame.quads, &frame.incoming})
+        for (Quad& q : *quads)
+            trimClearRows(q);
     // At a scene change the decoded pictures that the new frame did not draw are let go: the screen they
     // belonged to is gone, and a picture drawn again later is decoded again.
     if (list_.running != lastScene_) {
         lastScene_ = list_.running;
-        std::erase_if(images_,
-                      [this](const auto& entry) { return entry.second->drawnInFrame != framesRendered_; });
+        letGoOfPictures();
+    }
+}
+
+// Those of the pictures not drawn now that were drawn last are kept while they fit in the budget.
+void SoftwareRenderer::letGoOfPictures() {
+    std::vector<const Image*> notDrawn;
+    for (const auto& entry : images_)
+        if (entry.second->drawnInFrame != framesRendered_) notDrawn.push_back(entry.second.get());
+    std::sort(notDrawn.begin(), notDrawn.end(), [](const Image* a, const Image* b) {
+        return a->drawnInFrame != b->drawnInFrame ? a->drawnInFrame > b->drawnInFrame : a->serial > b->serial;
+    });
+    size_t kept = 0;
+    for (const Image* image : notDrawn) {
+        kept += image->rows.pixelBytes();
+        if (kept > keptLetGoBytes_) images_.erase(image->picture);
     }
 }
 
@@ -458,13 +475,33 @@ void SoftwareRenderer::findRowSpans(Image& image) {
             ++from;
         while (to > from && row[4 * (to - 1) + 3] == 0)
             --to;
-        bool opaque = true;
+        uint8_t alphas = 255;  // every alpha and-ed together: a loop without a branch
         for (int x = from; x < to; ++x)
-            opaque = opaque && row[4 * x + 3] == 255;
-        const RowSpan span{from, to, opaque};
+            alphas &= row[4 * x + 3];
+        const RowSpan span{from, to, alphas == 255};
         distinct.push_back(span);  // distinct rows are numbered in the order they first appear
         image.spans[static_cast<size_t>(y)] = span;
     }
+}
+
+// An unturned quad's rows at either end whose picture row is all alpha 0 (the clear margin around a
+// drawing) draw nothing: they are left out of its rows, so that rows it only seemed to cover compare the
+// same from one frame to the next when it moves. The test is fillQuad's own for each row.
+void SoftwareRenderer::trimClearRows(Quad& q) {
+    const Image* image = q.image;
+    if (!image || !image->ok || q.inverse.b != 0) return;
+    const double vy = image->height / q.h;
+    const auto drawsNothing = [&](int y) {
+        const Point first = q.inverse.apply({q.x0 + 0.5, y + 0.5});
+        if (!(first.y >= 0 && first.y < q.h)) return true;
+        const int v = std::clamp(static_cast<int>((q.h - first.y) * vy), 0, image->height - 1);
+        const RowSpan& span = image->spans[static_cast<size_t>(v)];
+        return span.from >= span.to;
+    };
+    while (q.y0 < q.y1 && drawsNothing(q.y0))
+        ++q.y0;
+    while (q.y1 > q.y0 && drawsNothing(q.y1 - 1))
+        --q.y1;
 }
 
 SoftwareRenderer::Quad* SoftwareRenderer::addQuad(std::vector<Quad>& into, const Transform& world, double w,

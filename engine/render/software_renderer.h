@@ -4,7 +4,8 @@
 // - The frame has the drawing view's frame size in pixels (1024 x 768 by default), stored top row first,
 //   so it can be written to a PNG or uploaded to a window texture as it is. Every pixel of it is opaque.
 // - Pictures are decoded once, on first use, and kept by picture until a scene change whose first frame
-//   does not draw them; a picture that is missing or cannot be decoded draws nothing.
+//   does not draw them (or, when the renderer is told to keep some, until they are the least recently drawn
+//   of those past its budget); a picture that is missing or cannot be decoded draws nothing.
 // - Sampling is nearest-pixel under the inverse of the world transform; pictures blend over what is drawn
 //   (straight alpha) at the node's opacity. Particle effects draw each live particle as a small coloured
 //   quad, textured with the effect's picture when it has one.
@@ -65,6 +66,9 @@ public:
     // Draws the frames on a band pool's threads from now on (none: on the caller's thread alone). The
     // pixels are the same either way.
     void setBandPool(std::shared_ptr<BandPool> pool);
+    // Pictures a scene change lets go are kept, up to this many bytes of their pixels, for a screen drawn
+    // again soon (the least recently drawn go first); none by default. The pixels are the same either way.
+    void keepLetGoPictures(size_t bytes) { keptLetGoBytes_ = bytes; }
 
     // Draws the director's frame into the framebuffer: its running scene, or the running transition
     // between two scenes. Answers false, leaving the framebuffer as it is, when the frame draws exactly
@@ -188,11 +192,15 @@ private:
     // The picture's decoded form (decoded once the walk is done, by decodeNewPictures), or null.
     const Image* imageFor(const Picture* picture);
     void decodeNewPictures(Frame& frame);
+    // At a scene change: lets go of the pictures the frame did not draw, but those the budget keeps.
+    void letGoOfPictures();
     static void findRowSpans(Image& image);
     // Adds the quad [0, w] x [0, h] under `world` (design points) to `into`, unless it draws nothing;
     // answers the quad added, or null.
     Quad* addQuad(std::vector<Quad>& into, const Transform& world, double w, double h, const Image* image,
                   const uint8_t tint[4], QuadBlend blend);
+    // Leaves out of a quad's rows those at either end that draw nothing (its picture decoded).
+    static void trimClearRows(Quad& q);
     // Draws the rows [rowFrom, rowTo) of a quad.
     static void fillQuad(const Rows& into, const Quad& quad, int rowFrom, int rowTo);
     // Darkens rows [y0, y1) by a black veil of the opacity (0..1).
@@ -216,6 +224,7 @@ private:
     std::vector<Image*> undecoded_;  // pictures met in the walk, not decoded yet
     std::shared_ptr<BandPool> bands_;
     uint64_t framesRendered_ = 0;
+    size_t keptLetGoBytes_ = 0;
     const Node* lastScene_ = nullptr;  // the running scene of the last frame made
     bool redraw_ = false;
 };

@@ -301,6 +301,48 @@ TEST_F(RenderTest, ASceneChangeLetsGoOfPicturesTheNewSceneDoesNotDraw) {
     EXPECT_TRUE(near(renderer_->pixel(500, 368), kGreen));
 }
 
+// Told to keep some, the renderer keeps the pictures a scene change lets go while they fit: the one drawn
+// last first.
+TEST_F(RenderTest, ASceneChangeKeepsThePicturesLetGoThatFitTheBudget) {
+    struct Case {
+        size_t bytes;
+        size_t held;
+    };
+    // red.png and green.png are one distinct row each (40 bytes); blue.png, drawn in the frame before, is
+    // kept before red.png.
+    for (const Case c : {Case{0, 1}, Case{40, 2}, Case{79, 2}, Case{80, 3}}) {
+        SCOPED_TRACE(c.bytes);
+        renderer_ = std::make_unique<SoftwareRenderer>(engine());
+        renderer_->keepLetGoPictures(c.bytes);
+        picture("blue.png", 10, 10, [](int, int) { return kBlue; });
+        eng::Scene* first = eng::newScene(engine());
+        eng::Layer* l = eng::newLayer(engine());
+        first->add(l);
+        eng::Sprite* r = eng::newSprite(engine(), "red.png");
+        r->setPosition(100, 100);
+        l->add(r);
+        engine().director().switchTo(first);
+        driver().step(2);
+        render();
+        eng::Sprite* b = eng::newSprite(engine(), "blue.png");
+        b->setPosition(300, 100);
+        l->add(b);
+        driver().step(1);
+        render();
+        l->remove(r);
+        driver().step(1);
+        render();
+        eng::Scene* next = eng::newScene(engine());
+        eng::Sprite* g = eng::newSprite(engine(), "green.png");
+        g->setPosition(500, 400);
+        next->add(g);
+        engine().director().switchTo(next);
+        driver().step(2);
+        render();
+        EXPECT_EQ(renderer_->cachedPictures(), c.held);
+    }
+}
+
 TEST_F(RenderTest, ParticlesDrawAsSmallColouredQuadsWhereTheyLive) {
     eng::ParticleDescription d;
     d.positionType = eng::PositionType::Grouped;
@@ -459,6 +501,27 @@ TEST_F(RenderTest, AScreenshotDrawnInStripsIsTheFrameDrawnWhole) {
     same("after the transition, again");
     engine().director().view()->setFrameSize(512, 300);
     same("another frame size");
+}
+
+// A sprite's clear rows (its picture's rows of alpha 0 at either end) are rows it does not draw: when it
+// moves, the rows only they cover compare the same, and a screenshot keeps them.
+TEST_F(RenderTest, ASpritesClearRowsAreNotRowsItDraws) {
+    picture("margin.png", 10, 10, [](int, int y) { return y < 5 ? Colour{0, 0, 0, 0} : kRed; });
+    eng::Sprite* s = sprite("margin.png", 500, 400);
+    s->setScale(10);  // frame rows 318 to 418: clear above 368, red below
+    driver().step(1);
+    SoftwareRenderer::WalkedFrame before, after;
+    renderer_->walk(before);
+    SoftwareRenderer::QuadRecord record;
+    record.hold(before);
+    s->setPosition(520, 400);
+    driver().step(1);
+    renderer_->walk(after);
+    EXPECT_TRUE(record.drawsTheSame(after, 310, 366));
+    EXPECT_FALSE(record.drawsTheSame(after, 370, 416));
+    render();
+    EXPECT_TRUE(near(renderer_->pixel(520, 400), kRed));
+    EXPECT_TRUE(near(renderer_->pixel(520, 330), kBlack));
 }
 
 // Screenshots handed over one after another, faster than they are written (the next drawn while the last
