@@ -45,6 +45,10 @@ struct DrawItem {
 struct DrawList {
     std::vector<DrawItem> items;     // the frame's scene; the outgoing one in a mixing transition
     std::vector<DrawItem> incoming;  // the incoming scene of a mixing transition
+    // The pictures the items show (those of `items`, then of `incoming`) in the order met, a run of items
+    // that show one picture noting it once: a renderer finds the pictures it has not met yet here, without
+    // reading the items again.
+    std::vector<const Picture*> pictures;
     bool mixed = false;
     TransitionKind kind = TransitionKind::None;  // the mixing transition
     double progress = 0;                         // its progress, 0..1

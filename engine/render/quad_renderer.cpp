@@ -176,12 +176,9 @@ void QuadRenderer::composeTransition(const DrawList& list) {
 
 // --- pictures --------------------------------------------------------------------------------------------
 
-void QuadRenderer::noteNewPictures(const std::vector<DrawItem>& items) {
-    const Picture* checked = nullptr;
-    for (const DrawItem& item : items) {
-        const Picture* picture = item.picture;
-        if (!picture || picture == checked || !picture->found || picture->path.empty()) continue;
-        checked = picture;
+void QuadRenderer::noteNewPictures(const std::vector<const Picture*>& pictures) {
+    for (const Picture* picture : pictures) {
+        if (!picture->found || picture->path.empty()) continue;
         const auto it = textures_.find(picture);
         if (it != textures_.end() && it->second.path == picture->path) continue;
         if (std::any_of(new_.begin(), new_.end(),
@@ -192,8 +189,7 @@ void QuadRenderer::noteNewPictures(const std::vector<DrawItem>& items) {
 }
 
 void QuadRenderer::makeNewTextures() {
-    noteNewPictures(list_.items);
-    noteNewPictures(list_.incoming);
+    noteNewPictures(list_.pictures);
     if (new_.empty()) return;
     forEachBand(bands_.get(), static_cast<int>(new_.size()), [this](int i) {
         NewPicture& n = new_[static_cast<size_t>(i)];

@@ -16,6 +16,7 @@ void Renderer::walkFrame(const Director& director, DrawList& list) {
     const Node* outgoing = director.inTransition() ? director.outgoingScene() : nullptr;
     list.items.clear();
     list.incoming.clear();
+    list.pictures.clear();
     list.mixed = false;
     list.kind = TransitionKind::None;
     list.progress = list.veil = 0;
@@ -26,25 +27,28 @@ void Renderer::walkFrame(const Director& director, DrawList& list) {
         if (kind == TransitionKind::ThroughBlack || kind == TransitionKind::None) {
             // Through black: the outgoing scene darkens over the first half, the incoming one lightens over
             // the second.
-            walkScene(p < 0.5 ? outgoing : running, list.items);
+            walkScene(p < 0.5 ? outgoing : running, list.items, list.pictures);
             list.veil = p < 0.5 ? p * 2 : (1 - p) * 2;
         } else {
-            walkScene(outgoing, list.items);
-            walkScene(running, list.incoming);
+            walkScene(outgoing, list.items, list.pictures);
+            walkScene(running, list.incoming, list.pictures);
             list.mixed = true;
             list.kind = kind;
             list.progress = p;
         }
     } else {
-        walkScene(running, list.items);
+        walkScene(running, list.items, list.pictures);
     }
 }
 
-void Renderer::walkScene(const Node* scene, std::vector<DrawItem>& into) {
+void Renderer::walkScene(const Node* scene, std::vector<DrawItem>& into,
+                         std::vector<const Picture*>& pictures) {
     into_ = &into;
+    pictures_ = &pictures;
     carried_ = 255;
     if (scene) visit(scene, Transform{});
     into_ = nullptr;
+    pictures_ = nullptr;
 }
 
 void Renderer::visit(const Node* node, const Transform& parentWorld) {
@@ -73,6 +77,7 @@ void Renderer::drawPicture(const Picture* picture, const Transform& world, Size 
     item.w = size.width;
     item.h = size.height;
     item.picture = picture;
+    notePicture(picture);
     item.tint[3] = opacity;
     item.pictureRequired = true;
 }
@@ -110,6 +115,7 @@ void Renderer::drawParticles(const ParticleEffect& effect, const Transform& worl
         item.world = world * local;
         item.w = item.h = p.size;
         item.picture = effect.picture();
+        notePicture(item.picture);
         item.tint[0] = tintChannel(std::clamp(p.color.r, 0.0, 1.0) * 255);
         item.tint[1] = tintChannel(std::clamp(p.color.g, 0.0, 1.0) * 255);
         item.tint[2] = tintChannel(std::clamp(p.color.b, 0.0, 1.0) * 255);
