@@ -51,6 +51,23 @@ void Renderer::walkScene(const Node* scene, std::vector<DrawItem>& into,
     pictures_ = nullptr;
 }
 
+namespace {
+
+// How many children ahead of the one being visited the walk asks for the memory of: a big layer's
+// sprites come from main memory, and asking early overlaps the waits.
+constexpr size_t kReadAhead = 8;
+
+// The first 256 bytes of the child `ahead` places after `i`, which its visit reads (a sprite's node
+// fields and its picture), if there is one.
+void readAhead(const std::vector<Node*>& children, size_t i) {
+    if (i + kReadAhead >= children.size()) return;
+    const char* at = reinterpret_cast<const char*>(children[i + kReadAhead]);
+    for (int line = 0; line < 4; ++line)
+        __builtin_prefetch(at + 64 * line);
+}
+
+}  // namespace
+
 void Renderer::visit(const Node* node, const Transform& parentWorld) {
     if (!node->visible()) return;
     const Transform world = parentWorld * node->toParent();
@@ -59,13 +76,17 @@ void Renderer::visit(const Node* node, const Transform& parentWorld) {
     const auto& children = node->children();
     size_t i = 0;
     carried_ = inner;
-    for (; i < children.size() && children[i]->zOrder() < 0; ++i)
+    for (; i < children.size() && children[i]->zOrder() < 0; ++i) {
+        readAhead(children, i);
         visit(children[i], world);
+    }
     carried_ = own;
     node->draw(*this, world);
     carried_ = inner;
-    for (; i < children.size(); ++i)
+    for (; i < children.size(); ++i) {
+        readAhead(children, i);
         visit(children[i], world);
+    }
     carried_ = own;
 }
 
