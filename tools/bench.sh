@@ -64,6 +64,18 @@ $bin/bench/shot_bench 7 | awk '{ printf "screenshot run / deflate alone: wall %.
 echo "== start-up to the first frame, headless, no Java VM =="
 wall=$(best "$game" --headless --no-jvm --seconds 0.0167)
 awk -v w="$wall" 'BEGIN { printf "one frame: %.1f ms (process start to exit): %.2fx of 5 ms\n", w * 1000, w * 1000 / 5 }'
+# The same in a data folder that stays (the player's own): a first launch's flushes wait for the disk; a
+# returning player's run finds the store there.
+first=
+for k in 1 2 3; do
+    mkdir "$tmp/kept$k"
+    t0=$(now)
+    "$game" --headless --no-jvm --seconds 0.0167 --data-dir "$tmp/kept$k" >/dev/null 2>&1
+    t1=$(now)
+    if [ -z "$first" ] || [ $(( t1 - t0 )) -lt "$first" ]; then first=$(( t1 - t0 )); fi
+done
+again=$(best "$game" --headless --no-jvm --seconds 0.0167 --data-dir "$tmp/kept1")
+awk -v f="$first" -v a="$again" 'BEGIN { printf "one frame in a folder that stays: a first launch %.1f ms, a returning player %.1f ms\n", f / 1e6, a * 1000 }'
 libs=$(LD_DEBUG=files "$game" --headless --no-jvm --seconds 0.0167 2>&1 >/dev/null | grep -c "calling init")
 sent=$(LD_DEBUG=files "$game" --headless --no-jvm --seconds 0.0167 --probe-url http://127.0.0.1:9/ 2>&1 >/dev/null |
     grep -c "calling init")
