@@ -162,32 +162,36 @@ private:
         // The timed part its steps come down to now (Action::plainTimedPart), or null: kept here so that
         // a frame that does not finish the part steps it without reading the composites around it.
         TimedAction* part;
-        uint64_t addedInFrame;
-        bool stopped;  // stopped or finished; destroyed after the frame's stepping
+        uint32_t addedInFrame;  // the frame's number modulo 2^32 (see addedThisFrameOrLater)
+        bool stopped;           // stopped or finished; destroyed after the frame's stepping
     };
     // A node's actions in the order they were run. Most nodes run one at a time: the first is kept in the
-    // entry itself, so stepping it reads no other block of memory; the others follow in a vector.
+    // entry itself, so stepping it reads no other block of memory; the others follow in a vector of
+    // their own, made for the first node that runs two, so that the entries stay small (40 bytes).
     class ActionList {
     public:
-        size_t size() const { return first_.action ? 1 + rest_.size() : 0; }
+        size_t size() const { return first_.action ? 1 + (rest_ ? rest_->size() : 0) : 0; }
         bool empty() const { return !first_.action; }
-        Running& operator[](size_t k) { return k == 0 ? first_ : rest_[k - 1]; }
-        const Running& operator[](size_t k) const { return k == 0 ? first_ : rest_[k - 1]; }
+        Running& operator[](size_t k) { return k == 0 ? first_ : (*rest_)[k - 1]; }
+        const Running& operator[](size_t k) const { return k == 0 ? first_ : (*rest_)[k - 1]; }
         void push_back(Running r) {
-            if (empty())
+            if (empty()) {
                 first_ = std::move(r);
-            else
-                rest_.push_back(std::move(r));
+                return;
+            }
+            if (!rest_) rest_ = std::make_unique<std::vector<Running>>();
+            rest_->push_back(std::move(r));
         }
-        // Keeps the first n, whose actions are all there.
+        // Keeps the first n, whose actions are all there; the vector keeps its room.
         void shrinkTo(size_t n) {
             if (n == 0) first_ = Running{};
-            rest_.erase(rest_.begin() + static_cast<std::ptrdiff_t>(n == 0 ? 0 : n - 1), rest_.end());
+            if (rest_)
+                rest_->erase(rest_->begin() + static_cast<std::ptrdiff_t>(n == 0 ? 0 : n - 1), rest_->end());
         }
 
     private:
         Running first_{};  // no action: the list is empty
-        std::vector<Running> rest_;
+        std::unique_ptr<std::vector<Running>> rest_;
     };
     struct Target {
         Node* node;  // null once all its actions were removed: the entry goes at the next clean-up

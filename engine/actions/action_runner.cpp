@@ -33,7 +33,7 @@ Action* ActionRunner::add(Node* target, ActionPtr action) {
         target->actionSlot_ = static_cast<uint32_t>(targets_.size());
         t = &targets_.emplace_back(Target{target, {}});
     }
-    t->actions.push_back(Running{std::move(action), nullptr, frame, false});
+    t->actions.push_back(Running{std::move(action), nullptr, static_cast<uint32_t>(frame), false});
     raw->start(target);  // its part is found at its first step
     return raw;
 }
@@ -96,6 +96,13 @@ void ActionRunner::removeTicker(Node* target) {
 
 namespace {
 
+// Whether an entry added in frame `added` (modulo 2^32) waits in frame `frame`: it was added in this frame or
+// a later one. Frames are compared by their difference, which holds across the wrap of 2^32 frames (two
+// years at 60 a second) for entries up to 2^31 frames old.
+bool addedThisFrameOrLater(uint32_t added, uint64_t frame) {
+    return static_cast<int32_t>(static_cast<uint32_t>(frame) - added) <= 0;
+}
+
 // How many entries ahead of the one being stepped the runner asks for the memory of: a big scene's nodes
 // and actions come from main memory, and asking early overlaps the waits.
 constexpr size_t kReadAhead = 8;
@@ -109,11 +116,11 @@ void prefetch(const void* at, size_t bytes) {
 
 }  // namespace
 
-// The node's fields a step reads and writes (its count of owners, its flags, position and scale: two cache
-// lines at most), and its first action's running part (what a timed action steps, and the fields of the
+// The node's fields a step reads and writes (its count of owners, its flags, position and scale: its first
+// cache line), and its first action's running part (what a timed action steps, and the fields of the
 // move, scale or flipbook after it).
 void ActionRunner::readAhead(const Target& t) {
-    if (t.node) prefetch(t.node, 72);
+    if (t.node) prefetch(t.node, 64);
     if (!t.actions.empty() && t.actions[0].part) prefetch(t.actions[0].part, 80);
 }
 
@@ -133,7 +140,7 @@ void ActionRunner::update(double dt, uint64_t frame) {
         const size_t actions = targets_[i].actions.size();
         for (size_t k = 0; k < actions; ++k) {
             const Running& r = targets_[i].actions[k];
-            if (r.stopped || r.addedInFrame >= frame) continue;
+            if (r.stopped || addedThisFrameOrLater(r.addedInFrame, frame)) continue;
             TimedAction* part = r.part;
             if (part && detail::PartStepping::stepShortOfEnd(*part, dt)) {
                 // Still running, as the composites around it are.

@@ -12,6 +12,9 @@
 //   picture object, whose file may be looked up again).
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "engine/base/geometry.h"
@@ -23,11 +26,17 @@ namespace eng {
 class Node;
 struct Picture;
 
+// A colour channel of 0..255 (a particle's, faded) as the renderers draw it: clamped and rounded.
+inline uint8_t tintChannel(double v) {
+    return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0, 255.0)));
+}
+
+// 80 bytes: a big scene's list is written once and read twice a frame.
 struct DrawItem {
     Transform world;  // the item's space to design points
     double w = 0, h = 0;
-    const Picture* picture = nullptr;       // none: a solid quad of the tint's colour
-    double tint[4] = {255, 255, 255, 255};  // multiplies the texel, alpha included, 0..255
+    const Picture* picture = nullptr;        // none: a solid quad of the tint's colour
+    uint8_t tint[4] = {255, 255, 255, 255};  // multiplies the texel, alpha included (see tintChannel)
     QuadBlend blend = QuadBlend::Normal;
     // A sprite's picture: without its picture it draws nothing (a particle's draws its colour instead).
     bool pictureRequired = false;
@@ -36,6 +45,10 @@ struct DrawItem {
 struct DrawList {
     std::vector<DrawItem> items;     // the frame's scene; the outgoing one in a mixing transition
     std::vector<DrawItem> incoming;  // the incoming scene of a mixing transition
+    // The pictures the items show (those of `items`, then of `incoming`) in the order met, a run of items
+    // that show one picture noting it once: a renderer finds the pictures it has not met yet here, without
+    // reading the items again.
+    std::vector<const Picture*> pictures;
     bool mixed = false;
     TransitionKind kind = TransitionKind::None;  // the mixing transition
     double progress = 0;                         // its progress, 0..1

@@ -18,10 +18,6 @@
 namespace eng {
 namespace {
 
-uint8_t channel(double v) {
-    return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0, 255.0)));
-}
-
 // The most quads handed to the backend at once: a batch this big costs the backend no more calls to speak
 // of, and stays in the cache while it is filled.
 constexpr size_t kBatchQuads = 1024;
@@ -119,9 +115,7 @@ void QuadRenderer::drawItems(const std::vector<DrawItem>& items) {
         const TextureId texture = lastTexture;
         // A sprite without its picture draws nothing; a particle without one draws its colour.
         if (item.pictureRequired && texture == kNoTexture) continue;
-        const uint8_t colour[4] = {channel(item.tint[0]), channel(item.tint[1]), channel(item.tint[2]),
-                                   channel(item.tint[3])};
-        addQuad(item.world, item.w, item.h, texture, item.blend, colour);
+        addQuad(item.world, item.w, item.h, texture, item.blend, item.tint);
     }
 }
 
@@ -182,12 +176,9 @@ void QuadRenderer::composeTransition(const DrawList& list) {
 
 // --- pictures --------------------------------------------------------------------------------------------
 
-void QuadRenderer::noteNewPictures(const std::vector<DrawItem>& items) {
-    const Picture* checked = nullptr;
-    for (const DrawItem& item : items) {
-        const Picture* picture = item.picture;
-        if (!picture || picture == checked || !picture->found || picture->path.empty()) continue;
-        checked = picture;
+void QuadRenderer::noteNewPictures(const std::vector<const Picture*>& pictures) {
+    for (const Picture* picture : pictures) {
+        if (!picture->found || picture->path.empty()) continue;
         const auto it = textures_.find(picture);
         if (it != textures_.end() && it->second.path == picture->path) continue;
         if (std::any_of(new_.begin(), new_.end(),
@@ -198,8 +189,7 @@ void QuadRenderer::noteNewPictures(const std::vector<DrawItem>& items) {
 }
 
 void QuadRenderer::makeNewTextures() {
-    noteNewPictures(list_.items);
-    noteNewPictures(list_.incoming);
+    noteNewPictures(list_.pictures);
     if (new_.empty()) return;
     forEachBand(bands_.get(), static_cast<int>(new_.size()), [this](int i) {
         NewPicture& n = new_[static_cast<size_t>(i)];
@@ -297,7 +287,7 @@ void QuadRenderer::drawVeil(double opacity) {
     for (int i = 0; i < 4; ++i) {
         quad[i].x = xs[i], quad[i].y = ys[i];
         quad[i].r = quad[i].g = quad[i].b = 0;
-        quad[i].a = channel(std::min(1.0, opacity) * 255);
+        quad[i].a = tintChannel(std::min(1.0, opacity) * 255);
     }
     addVertices(kNoTexture, QuadBlend::Normal, quad);
 }

@@ -73,7 +73,7 @@ private:
     // Makes the textures of the pictures the frame just walked meets for the first time (or whose file
     // changed): decoded on the band pool, uploaded here in the order met.
     void makeNewTextures();
-    void noteNewPictures(const std::vector<DrawItem>& items);
+    void noteNewPictures(const std::vector<const Picture*>& pictures);
     // Whether the frame just walked draws what the frame drawn last drew, at the same size.
     bool sameAsShown() const;
     // Whether every picture of `items` still has the texture made from its file.

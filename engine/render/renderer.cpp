@@ -16,6 +16,7 @@ void Renderer::walkFrame(const Director& director, DrawList& list) {
     const Node* outgoing = director.inTransition() ? director.outgoingScene() : nullptr;
     list.items.clear();
     list.incoming.clear();
+    list.pictures.clear();
     list.mixed = false;
     list.kind = TransitionKind::None;
     list.progress = list.veil = 0;
@@ -26,26 +27,46 @@ void Renderer::walkFrame(const Director& director, DrawList& list) {
         if (kind == TransitionKind::ThroughBlack || kind == TransitionKind::None) {
             // Through black: the outgoing scene darkens over the first half, the incoming one lightens over
             // the second.
-            walkScene(p < 0.5 ? outgoing : running, list.items);
+            walkScene(p < 0.5 ? outgoing : running, list.items, list.pictures);
             list.veil = p < 0.5 ? p * 2 : (1 - p) * 2;
         } else {
-            walkScene(outgoing, list.items);
-            walkScene(running, list.incoming);
+            walkScene(outgoing, list.items, list.pictures);
+            walkScene(running, list.incoming, list.pictures);
             list.mixed = true;
             list.kind = kind;
             list.progress = p;
         }
     } else {
-        walkScene(running, list.items);
+        walkScene(running, list.items, list.pictures);
     }
 }
 
-void Renderer::walkScene(const Node* scene, std::vector<DrawItem>& into) {
+void Renderer::walkScene(const Node* scene, std::vector<DrawItem>& into,
+                         std::vector<const Picture*>& pictures) {
     into_ = &into;
+    pictures_ = &pictures;
     carried_ = 255;
     if (scene) visit(scene, Transform{});
     into_ = nullptr;
+    pictures_ = nullptr;
 }
+
+namespace {
+
+// How many children ahead of the one being visited the walk asks for the memory of: a big layer's
+// sprites come from main memory, and asking early overlaps the waits.
+constexpr size_t kReadAhead = 8;
+
+// The first 256 bytes of the child `ahead` places after `i`, which its visit reads (a sprite's node
+// fields and its picture), if there is one.
+void readAhead(const std::vector<Node*>& children, size_t i) {
+    if (i + kReadAhead >= children.size()) return;
+    const char* at = reinterpret_cast<const char*>(children[i + kReadAhead]);
+    for (int line = 0; line < 4; ++line)
+        __builtin_prefetch(at + 64 * line);
+}
+
+}  // namespace
 
 void Renderer::visit(const Node* node, const Transform& parentWorld) {
     if (!node->visible()) return;
@@ -55,13 +76,17 @@ void Renderer::visit(const Node* node, const Transform& parentWorld) {
     const auto& children = node->children();
     size_t i = 0;
     carried_ = inner;
-    for (; i < children.size() && children[i]->zOrder() < 0; ++i)
+    for (; i < children.size() && children[i]->zOrder() < 0; ++i) {
+        readAhead(children, i);
         visit(children[i], world);
+    }
     carried_ = own;
     node->draw(*this, world);
     carried_ = inner;
-    for (; i < children.size(); ++i)
+    for (; i < children.size(); ++i) {
+        readAhead(children, i);
         visit(children[i], world);
+    }
     carried_ = own;
 }
 
@@ -73,6 +98,7 @@ void Renderer::drawPicture(const Picture* picture, const Transform& world, Size 
     item.w = size.width;
     item.h = size.height;
     item.picture = picture;
+    notePicture(picture);
     item.tint[3] = opacity;
     item.pictureRequired = true;
 }
@@ -110,10 +136,11 @@ void Renderer::drawParticles(const ParticleEffect& effect, const Transform& worl
         item.world = world * local;
         item.w = item.h = p.size;
         item.picture = effect.picture();
-        item.tint[0] = std::clamp(p.color.r, 0.0, 1.0) * 255;
-        item.tint[1] = std::clamp(p.color.g, 0.0, 1.0) * 255;
-        item.tint[2] = std::clamp(p.color.b, 0.0, 1.0) * 255;
-        item.tint[3] = std::clamp(p.color.a, 0.0, 1.0) * faded(255);
+        notePicture(item.picture);
+        item.tint[0] = tintChannel(std::clamp(p.color.r, 0.0, 1.0) * 255);
+        item.tint[1] = tintChannel(std::clamp(p.color.g, 0.0, 1.0) * 255);
+        item.tint[2] = tintChannel(std::clamp(p.color.b, 0.0, 1.0) * 255);
+        item.tint[3] = tintChannel(std::clamp(p.color.a, 0.0, 1.0) * faded(255));
         item.blend = blend;
     }
 }

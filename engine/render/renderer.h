@@ -39,15 +39,20 @@ public:
     void drawParticles(const ParticleEffect& effect, const Transform& world) override;
 
 private:
-    void walkScene(const Node* scene, std::vector<DrawItem>& into);
+    void walkScene(const Node* scene, std::vector<DrawItem>& into, std::vector<const Picture*>& pictures);
     void visit(const Node* node, const Transform& parentWorld);
     // An alpha (0..255) faded by the opacities of the ancestors that pass theirs on.
     uint8_t faded(uint8_t alpha) const {
         return carried_ == 255 ? alpha : static_cast<uint8_t>((alpha * carried_ + 127) / 255);
     }
 
+    void notePicture(const Picture* picture) {
+        if (picture && (pictures_->empty() || pictures_->back() != picture)) pictures_->push_back(picture);
+    }
+
     std::vector<DrawItem>* into_ = nullptr;  // the list being walked into (none: drawing is ignored)
-    uint8_t carried_ = 255;                  // the opacity ancestors pass on to the node being drawn
+    std::vector<const Picture*>* pictures_ = nullptr;  // its pictures (DrawList::pictures)
+    uint8_t carried_ = 255;  // the opacity ancestors pass on to the node being drawn
 };
 
 }  // namespace eng

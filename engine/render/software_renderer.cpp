@@ -630,10 +630,10 @@ void SoftwareRenderer::trimClearRows(Quad& q) {
 }
 
 SoftwareRenderer::Quad* SoftwareRenderer::addQuad(std::vector<Quad>& into, const Transform& world, double w,
-                                                  double h, const Image* image, const double tint[4],
+                                                  double h, const Image* image, const uint8_t tint[4],
                                                   QuadBlend blend) {
     if (width_ <= 0 || height_ <= 0) return nullptr;
-    if (!(w > 0 && h > 0) || tint[3] <= 0) return nullptr;
+    if (!(w > 0 && h > 0) || tint[3] == 0) return nullptr;
     const Transform m = designToPixels(width_, height_, design_) * world;
     const double det = m.a * m.d - m.b * m.c;
     if (det == 0 || !std::isfinite(det)) return nullptr;
@@ -657,7 +657,7 @@ SoftwareRenderer::Quad* SoftwareRenderer::addQuad(std::vector<Quad>& into, const
     q.image = image;
     q.imageSerial = image ? image->serial : 0;
     for (int c = 0; c < 4; ++c)
-        q.tint[c] = static_cast<int>(std::lround(std::clamp(tint[c], 0.0, 255.0)));
+        q.tint[c] = tint[c];
     q.blend = blend;
     return &into.emplace_back(q);
 }

@@ -198,7 +198,7 @@ private:
     // Adds the quad [0, w] x [0, h] under `world` (design points) to `into`, unless it draws nothing;
     // answers the quad added, or null.
     Quad* addQuad(std::vector<Quad>& into, const Transform& world, double w, double h, const Image* image,
-                  const double tint[4], QuadBlend blend);
+                  const uint8_t tint[4], QuadBlend blend);
     // Leaves out of a quad's rows those at either end that draw nothing (its picture decoded).
     static void trimClearRows(Quad& q);
     // The steps [from, to) of row y that lie inside the quad (counted from its x0), and the point of its own

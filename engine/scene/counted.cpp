@@ -13,8 +13,8 @@ void Counted::letGo() {
 }
 
 std::weak_ptr<void> Counted::lifeToken() {
-    if (!alive_) alive_ = std::make_shared<char>(0);
-    return alive_;
+    if (!alive_) alive_ = std::make_unique<std::shared_ptr<void>>(std::make_shared<char>(0));
+    return *alive_;
 }
 
 void Nursery::sweep() {

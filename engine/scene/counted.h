@@ -10,6 +10,9 @@
 
 namespace eng {
 
+// What every frame touches of a counted object comes first: its count of owners, beside the flags a node
+// keeps right after it. The life token is asked for now and then (an HTTP request's node), so it is made
+// and kept out of line, and costs an object 8 bytes until then.
 class Counted {
 public:
     Counted(const Counted&) = delete;
@@ -28,8 +31,8 @@ protected:
     virtual ~Counted();
 
 private:
+    std::unique_ptr<std::shared_ptr<void>> alive_;
     int refs_ = 1;
-    std::shared_ptr<void> alive_;
 };
 
 // The frame's nursery: one per engine, swept by the director at the end of every frame.

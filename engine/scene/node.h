@@ -144,9 +144,9 @@ private:
     void markDirty() { transformDirty_ = true; }
 
     // What every frame reads and writes of a node comes first, in the order of use: what its actions
-    // write (the flags, the position and the scale: with the counted object's fields in front, two cache
-    // lines), then what the drawing reads (its size, the transform and its cache, the children, its place
-    // among them); what is used now and then follows.
+    // write (the flags, the position and the scale: with the counted object's fields in front, the first
+    // 64 bytes), then what the drawing reads (its size, the transform and its cache, the children,
+    // its place among them); what is used now and then follows.
     bool running_ = false;
     bool visible_ = true;
     mutable bool transformDirty_ = true;
