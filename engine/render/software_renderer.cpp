@@ -30,98 +30,34 @@ bool narrowRun(double start, double step, double limit, double& lo, double& hi) 
     return lo < hi;
 }
 
-// x / 255 rounded down, exact for x up to 255 * 255 + 127: every step fits 16 bits, so the compiler's
-// vectorised loops take eight lanes at a time.
-inline uint16_t divide255(unsigned x) {
-    const auto v = static_cast<uint16_t>(x);
-    return static_cast<uint16_t>((v + 1 + (v >> 8)) >> 8);
-}
-
 // Blends n texels from s over the frame pixels from d, as blendRun does untinted: each colour channel mixed
 // by the texel's alpha (the frame's alpha stays 255). The division by 255 of a sum up to 255 * 255 + 127 is
 // exact as (v + 1 + (v >> 8)) >> 8: a loop without a branch, which the compiler vectorises.
 void mixOver(uint8_t* __restrict d, const uint8_t* __restrict s, int n) {
     for (int i = 0; i < n; ++i) {
-        const uint16_t a = s[4 * i + 3], keep = static_cast<uint16_t>(255 - a);
-        for (int c = 0; c < 3; ++c)
-            d[4 * i + c] = static_cast<uint8_t>(divide255(s[4 * i + c] * a + d[4 * i + c] * keep + 127));
+        const unsigned a = s[4 * i + 3], keep = 255 - a;
+        for (int c = 0; c < 3; ++c) {
+            const unsigned v = s[4 * i + c] * a + d[4 * i + c] * keep + 127;
+            d[4 * i + c] = static_cast<uint8_t>((v + 1 + (v >> 8)) >> 8);
+        }
     }
 }
 
 // The same, four texels at a time: four clear ones are skipped and four opaque ones copied (mix's rounding
-// keeps the pixel at alpha 0 and takes the texel at 255), the runs of others mixed.
+// keeps the pixel at alpha 0 and takes the texel at 255), the others mixed.
 void blendOver(uint8_t* d, const uint8_t* s, int n) {
     constexpr int kStep = 4;
-    int i = 0, mixFrom = 0;  // texels [mixFrom, i) are to be mixed
+    int i = 0;
     for (; i + kStep <= n; i += kStep) {
         const uint8_t* t = s + 4 * i;
         const unsigned alphas = t[3] | (t[7] << 8) | (t[11] << 16) | (static_cast<unsigned>(t[15]) << 24);
-        if (alphas != 0 && alphas != 0xFFFFFFFFu) continue;
-        mixOver(d + 4 * mixFrom, s + 4 * mixFrom, i - mixFrom);
-        if (alphas != 0) std::memcpy(d + 4 * i, t, 4 * kStep);
-        mixFrom = i + kStep;
-    }
-    mixOver(d + 4 * mixFrom, s + 4 * mixFrom, n - mixFrom);
-}
-
-// As mixOver, each texel's channels multiplied by the tint first (rounded down, as blendRun does).
-void mixOverTinted(uint8_t* __restrict d, const uint8_t* __restrict s, int n, const uint16_t tint[4]) {
-    for (int i = 0; i < n; ++i) {
-        const uint16_t a = divide255(s[4 * i + 3] * tint[3]), keep = static_cast<uint16_t>(255 - a);
-        for (int c = 0; c < 3; ++c)
-            d[4 * i + c] = static_cast<uint8_t>(
-                divide255(divide255(s[4 * i + c] * tint[c]) * a + d[4 * i + c] * keep + 127));
-    }
-}
-
-// Tinted texels four at a time: four clear ones are skipped, the runs of others mixed.
-void blendOverTinted(uint8_t* d, const uint8_t* s, int n, const int tint[4]) {
-    const uint16_t t[4] = {static_cast<uint16_t>(tint[0]), static_cast<uint16_t>(tint[1]),
-                           static_cast<uint16_t>(tint[2]), static_cast<uint16_t>(tint[3])};
-    constexpr int kStep = 4;
-    int i = 0, mixFrom = 0;  // texels [mixFrom, i) are to be mixed
-    for (; i + kStep <= n; i += kStep) {
-        const uint8_t* x = s + 4 * i;
-        if ((x[3] | x[7] | x[11] | x[15]) != 0) continue;
-        mixOverTinted(d + 4 * mixFrom, s + 4 * mixFrom, i - mixFrom, t);
-        mixFrom = i + kStep;
-    }
-    mixOverTinted(d + 4 * mixFrom, s + 4 * mixFrom, n - mixFrom, t);
-}
-
-// Blends n texels of a picture row, each at its byte offset in the row, over the frame pixels from d,
-// tinted when a tint is given: gathered a few at a time and blended as a run.
-void blendGathered(uint8_t* d, const uint8_t* row, const int* offset, int n, const int* tint) {
-    constexpr int kChunk = 64;
-    uint8_t texels[4 * kChunk];
-    for (int i = 0; i < n; i += kChunk) {
-        const int k = std::min(kChunk, n - i);
-        for (int j = 0; j < k; ++j)
-            std::memcpy(texels + 4 * j, row + offset[i + j], 4);
-        if (tint)
-            blendOverTinted(d + 4 * i, texels, k, tint);
+        if (alphas == 0) continue;
+        if (alphas == 0xFFFFFFFFu)
+            std::memcpy(d + 4 * i, t, 4 * kStep);
         else
-            blendOver(d + 4 * i, texels, k);
+            mixOver(d + 4 * i, t, kStep);
     }
-}
-
-// n pixels from d take a quad's colour without a picture (a white texel tinted: the tint itself) over them.
-void blendColour(uint8_t* __restrict d, int n, const int tint[4]) {
-    const auto a = static_cast<uint16_t>(tint[3]);
-    const auto keep = static_cast<uint16_t>(255 - a);
-    if (a == 255) {
-        const uint8_t rgba[4] = {static_cast<uint8_t>(tint[0]), static_cast<uint8_t>(tint[1]),
-                                 static_cast<uint8_t>(tint[2]), 255};
-        for (int i = 0; i < n; ++i)
-            std::memcpy(d + 4 * i, rgba, 4);
-        return;
-    }
-    const uint16_t mixed[3] = {static_cast<uint16_t>(tint[0] * a + 127),
-                               static_cast<uint16_t>(tint[1] * a + 127),
-                               static_cast<uint16_t>(tint[2] * a + 127)};
-    for (int i = 0; i < n; ++i)
-        for (int c = 0; c < 3; ++c)
-            d[4 * i + c] = static_cast<uint8_t>(divide255(mixed[c] + d[4 * i + c] * keep));
+    mixOver(d + 4 * i, s + 4 * i, n - i);
 }
 
 // Blends n pixels from d: the texel of step i (counted from `first`) multiplied by the tint when tinted,
@@ -728,10 +664,7 @@ void SoftwareRenderer::fillQuad(const Rows& into, const Quad& quad, int rowFrom,
         };
         auto run = [&](auto texel) { blendSteps(d, from, to, texel); };
         if (!image) {
-            if (additive)
-                run([&](int) { return solid; });
-            else if (t[3] > 0)
-                blendColour(d, to - from, t);
+            run([&](int) { return solid; });
         } else if (upright) {
             const int v = std::clamp(static_cast<int>((h - first.y) * vy), 0, image->height - 1);
             const uint8_t* row = image->row(v);
@@ -752,10 +685,6 @@ void SoftwareRenderer::fillQuad(const Rows& into, const Quad& quad, int rowFrom,
                 }
                 if (!tinted && !additive) {
                     blendOver(out, start + 4 * a, b - a);
-                    return;
-                }
-                if (!additive) {
-                    blendOverTinted(out, start + 4 * a, b - a, t);
                     return;
                 }
                 blendSteps(out, a, b, [start](int i) { return start + 4 * i; });
@@ -800,10 +729,6 @@ void SoftwareRenderer::fillQuad(const Rows& into, const Quad& quad, int rowFrom,
                         std::memcpy(out + 4 * (i - a), row + offset[i], 4);
                     continue;
                 }
-                if (!additive) {
-                    blendGathered(out, row, offset + a, b - a, tinted ? t : nullptr);
-                    continue;
-                }
                 blendSteps(out, a, b, [row, offset](int i) { return row + offset[i]; });
                 continue;
             }
@@ -823,13 +748,13 @@ void SoftwareRenderer::fillQuad(const Rows& into, const Quad& quad, int rowFrom,
 
 void SoftwareRenderer::veilRows(const Rows& into, double opacity, int y0, int y1) {
     if (!(opacity > 0) || y0 >= y1) return;
-    const auto keep = static_cast<uint16_t>(255 - std::lround(std::min(1.0, opacity) * 255));
+    const int keep = 255 - static_cast<int>(std::lround(std::min(1.0, opacity) * 255));
     uint8_t* px = into.at(0, y0);
     const size_t end = static_cast<size_t>(y1 - y0) * into.width * 4;
     for (size_t i = 0; i < end; i += 4) {
-        px[i] = static_cast<uint8_t>(divide255(px[i] * keep + 127));
-        px[i + 1] = static_cast<uint8_t>(divide255(px[i + 1] * keep + 127));
-        px[i + 2] = static_cast<uint8_t>(divide255(px[i + 2] * keep + 127));
+        px[i] = static_cast<uint8_t>((px[i] * keep + 127) / 255);
+        px[i + 1] = static_cast<uint8_t>((px[i + 1] * keep + 127) / 255);
+        px[i + 2] = static_cast<uint8_t>((px[i + 2] * keep + 127) / 255);
     }
 }
 
