@@ -19,19 +19,17 @@ void TimedAction::start(Node* target) {
 }
 
 double TimedAction::step(double dt) {
+    if (stepShortOfEnd(dt)) return 0;
     if (done_) return dt;
     elapsed_ += dt;
-    if (elapsed_ + detail::kTimeEpsilon >= duration_) {
-        done_ = true;
-        update(1.0);
-        return std::max(0.0, elapsed_ - duration_);
-    }
-    update(elapsed_ / duration_);
-    return 0;
+    done_ = true;
+    update(1.0);
+    return std::max(0.0, elapsed_ - duration_);
 }
 
+// A step that leaves the action running: `step` itself takes it first, so the two agree on where the end
+// is.
 bool TimedAction::stepShortOfEnd(double dt) {
-    // The same sums and comparison as `step`, so the two agree on where the end is.
     const double elapsed = elapsed_ + dt;
     if (done_ || elapsed + detail::kTimeEpsilon >= duration_) return false;
     elapsed_ = elapsed;

@@ -20,6 +20,12 @@ uint8_t mix(int src, int dst, int alpha) {
     return static_cast<uint8_t>((src * alpha + dst * (255 - alpha) + 127) / 255);
 }
 
+// The row of a picture `rows` high (counted from its top) that the point at height y of a quad h high shows;
+// vy: the picture's rows a point of the quad.
+int pictureRowAt(double y, double h, double vy, int rows) {
+    return std::clamp(static_cast<int>((h - y) * vy), 0, rows - 1);
+}
+
 // Narrows [lo, hi) to the steps t at which start + t * step lies in [0, limit); answers false when none do.
 bool narrowRun(double start, double step, double limit, double& lo, double& hi) {
     if (step == 0) return start >= 0 && start < limit;
@@ -270,7 +276,8 @@ void SoftwareRenderer::letGoOfPictures() {
     size_t kept = 0;
     for (const Image* image : notDrawn) {
         kept += image->rows.pixelBytes();
-        if (kept > keptLetGoBytes_) images_.erase(image->picture);
+        // A picture that could not be decoded is tried again when it is drawn again.
+        if (!image->ok || kept > keptLetGoBytes_) images_.erase(image->picture);
     }
 }
 
@@ -555,7 +562,7 @@ void SoftwareRenderer::trimClearRows(Quad& q) {
     const auto drawsNothing = [&](int y) {
         const Point first = q.inverse.apply({q.x0 + 0.5, y + 0.5});
         if (!(first.y >= 0 && first.y < q.h)) return true;
-        const int v = std::clamp(static_cast<int>((q.h - first.y) * vy), 0, image->height - 1);
+        const int v = pictureRowAt(first.y, q.h, vy, image->height);
         const RowSpan& span = image->spans[static_cast<size_t>(v)];
         return span.from >= span.to;
     };
@@ -620,7 +627,7 @@ bool SoftwareRenderer::coversRow(const Quad& q, int y, int width) {
     int from = 0, to = 0;
     if (!rowSteps(q, y, first, from, to) || from != 0 || to != width) return false;
     if (!image) return true;
-    const int v = std::clamp(static_cast<int>((q.h - first.y) * (image->height / q.h)), 0, image->height - 1);
+    const int v = pictureRowAt(first.y, q.h, image->height / q.h, image->height);
     const RowSpan& span = image->spans[static_cast<size_t>(v)];
     return span.opaque && span.from == 0 && span.to == image->width;
 }
@@ -666,7 +673,7 @@ void SoftwareRenderer::fillQuad(const Rows& into, const Quad& quad, int rowFrom,
         if (!image) {
             run([&](int) { return solid; });
         } else if (upright) {
-            const int v = std::clamp(static_cast<int>((h - first.y) * vy), 0, image->height - 1);
+            const int v = pictureRowAt(first.y, h, vy, image->height);
             const uint8_t* row = image->row(v);
             const RowSpan& span = image->spans[static_cast<size_t>(v)];
             if (span.from >= span.to) continue;  // a row of alpha 0
@@ -738,8 +745,7 @@ void SoftwareRenderer::fillQuad(const Rows& into, const Quad& quad, int rowFrom,
         } else {
             run([&](int i) {
                 const int u = std::clamp(static_cast<int>((first.x + i * inv.a) * ux), 0, image->width - 1);
-                const int v =
-                    std::clamp(static_cast<int>((h - (first.y + i * inv.b)) * vy), 0, image->height - 1);
+                const int v = pictureRowAt(first.y + i * inv.b, h, vy, image->height);
                 return image->row(v) + static_cast<size_t>(u) * 4;
             });
         }
