@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/base/geometry.h"
+#include "engine/base/line_slots.h"
 
 namespace eng {
 
@@ -44,21 +45,24 @@ public:
     uint64_t id() const { return id_; }
 
 protected:
+    // With the vtable, the 24 bytes every step reads: a timed action's own fields follow.
     Node* target_ = nullptr;
-    bool done_ = false;
+    uint64_t done_ : 1 = false;
 
 private:
     // The engine's own timed action a step of this one comes down to while it runs (itself, or the part
     // a composite hands the whole step to), or null. In a frame that does not finish that part, stepping
     // it alone is all the composites around it would do.
     virtual TimedAction* plainTimedPart() { return nullptr; }
-    uint64_t id_ = 0;
+    uint64_t id_ : 63 = 0;
     friend class ActionRunner;
     friend struct detail::PartStepping;
 };
 
-// An action with a duration whose effect is a function of its progress.
-class TimedAction : public Action {
+// An action with a duration whose effect is a function of its progress. Timed actions live in line
+// slots: the timed action's fields and the first 24 bytes of its subclass's, what a frame's step reads
+// and writes, are one cache line.
+class alignas(line_slots::kLine) TimedAction : public Action, public InLineSlots {
 public:
     explicit TimedAction(double duration) : duration_(duration > 0 ? duration : 0) {}
     void start(Node* target) override;

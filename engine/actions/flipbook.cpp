@@ -26,7 +26,7 @@ public:
                 frames_.push_back(sprite_->engine().pictures().get(name));
             std::vector<std::string>().swap(names_);
         }
-        count_ = frames_.size();
+        count_ = static_cast<uint32_t>(frames_.size());
         shownIndex_ = 0;
         shown_ = frames_.empty() ? nullptr : frames_.front();
         if (sprite_ && shown_) sprite_->usePicture(shown_);
@@ -35,7 +35,7 @@ public:
         if (!sprite_ || !shown_) return;
         // Frame k shows from k delays on; a boundary reached up to rounding counts as reached.
         const double at = std::floor(p * static_cast<double>(count_) + detail::kTimeEpsilon);
-        const size_t k = at <= 0 ? 0 : std::min(static_cast<size_t>(at), count_ - 1);
+        const uint32_t k = at <= 0 ? 0 : static_cast<uint32_t>(std::min(at, static_cast<double>(count_ - 1)));
         if (k != shownIndex_) {
             shownIndex_ = k;
             shown_ = frames_[k];
@@ -48,8 +48,8 @@ private:
     // place, and the count of pictures, so most frames do not read the list of pictures.
     Sprite* sprite_ = nullptr;
     const Picture* shown_ = nullptr;
-    size_t shownIndex_ = 0;
-    size_t count_ = 0;
+    uint32_t shownIndex_ = 0;
+    uint32_t count_ = 0;
     std::vector<const Picture*> frames_;  // interned once, so a frame of the animation allocates nothing
     std::vector<std::string> names_;      // until the pictures are looked up
 };

@@ -2,6 +2,7 @@
 // node's current position, so overlapping moves add up and a set position does not stop them.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/actions/action.h"
 #include "engine/actions/action_internal.h"
@@ -10,7 +11,8 @@
 namespace eng {
 namespace {
 
-// A displacement that grows with progress from (0, 0); `to` variants fix it when they start.
+// A displacement that grows with progress from (0, 0); `to` variants fix it when they start (jumps and
+// curves).
 class Displacement : public detail::PlainTimedAction {
 public:
     using PlainTimedAction::PlainTimedAction;
@@ -31,17 +33,28 @@ private:
     Point applied_;
 };
 
-class Move final : public Displacement {
+// A straight move. It keeps the progress it last applied rather than the displacement, so that what a
+// frame reads (its fields and the timed action's) fits one cache line; the displacement it takes back
+// is worked out again by the same product, to the same bits.
+class Move final : public detail::PlainTimedAction {
 public:
-    Move(double duration, Point v, bool absolute) : Displacement(duration), v_(v), absolute_(absolute) {}
+    Move(double duration, Point v, bool absolute) : PlainTimedAction(duration), v_(v), absolute_(absolute) {}
     void start(Node* target) override {
-        Displacement::start(target);
+        TimedAction::start(target);
         delta_ = absolute_ ? v_ - target->position() : v_;
+        applied_ = kNothingApplied;
+    }
+    void update(double p) override {
+        const Point d = delta_ * p;
+        const Point applied = std::isnan(applied_) ? Point{} : delta_ * applied_;
+        target_->setPosition(target_->position() + (d - applied));
+        applied_ = p;
     }
 
 private:
-    Point displacement(double p) const override { return delta_ * p; }
-    Point delta_;  // read every frame, next to the fields every timed action reads
+    static constexpr double kNothingApplied = std::numeric_limits<double>::quiet_NaN();
+    Point delta_;
+    double applied_ = kNothingApplied;  // the progress applied so far
     Point v_;
     bool absolute_;
 };

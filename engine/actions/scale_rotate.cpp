@@ -19,8 +19,8 @@ public:
     void update(double p) override { target_->setScale(std::lerp(sx0_, sx_, p), std::lerp(sy0_, sy_, p)); }
 
 private:
-    double sx_, sy_;
-    double sx0_ = 1, sy0_ = 1;
+    // In the order a frame reads them: the last falls in the action's second cache line.
+    double sx0_ = 1, sx_, sy0_ = 1, sy_;
 };
 
 class Rotate final : public detail::PlainTimedAction {
@@ -41,9 +41,9 @@ public:
     void update(double p) override { target_->setRotation(from_ + turn_ * p); }
 
 private:
+    double from_ = 0, turn_ = 0;  // what a frame reads
     double degrees_;
     bool absolute_;
-    double from_ = 0, turn_ = 0;
 };
 
 }  // namespace

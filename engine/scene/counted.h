@@ -8,12 +8,15 @@
 #include <memory>
 #include <vector>
 
+#include "engine/base/line_slots.h"
+
 namespace eng {
 
 // What every frame touches of a counted object comes first: its count of owners, beside the flags a node
 // keeps right after it. The life token is asked for now and then (an HTTP request's node), so it is made
-// and kept out of line, and costs an object 8 bytes until then.
-class Counted {
+// and kept out of line, and costs an object 8 bytes until then. Counted objects live in line slots: a
+// node's first 64 bytes are one cache line.
+class Counted : public InLineSlots {
 public:
     Counted(const Counted&) = delete;
     Counted& operator=(const Counted&) = delete;
