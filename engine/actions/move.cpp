@@ -33,15 +33,14 @@ private:
     Point applied_;
 };
 
-// A straight move. It keeps the progress it last applied rather than the displacement, so that what a
-// frame reads (its fields and the timed action's) fits one cache line; the displacement it takes back
-// is worked out again by the same product, to the same bits.
-class Move final : public detail::PlainTimedAction {
+// A straight move by a fixed distance. It keeps the progress it last applied rather than the
+// displacement, so that the whole action is one cache line; the displacement it takes back is worked out
+// again by the same product, to the same bits.
+class MoveBy : public detail::PlainTimedAction {
 public:
-    Move(double duration, Point v, bool absolute) : PlainTimedAction(duration), v_(v), absolute_(absolute) {}
+    MoveBy(double duration, Point delta) : PlainTimedAction(duration), delta_(delta) {}
     void start(Node* target) override {
         TimedAction::start(target);
-        delta_ = absolute_ ? v_ - target->position() : v_;
         applied_ = kNothingApplied;
     }
     void update(double p) override {
@@ -51,12 +50,25 @@ public:
         applied_ = p;
     }
 
+protected:
+    Point delta_;
+
 private:
     static constexpr double kNothingApplied = std::numeric_limits<double>::quiet_NaN();
-    Point delta_;
     double applied_ = kNothingApplied;  // the progress applied so far
-    Point v_;
-    bool absolute_;
+};
+
+// A straight move to a place: the distance to it is fixed where the move starts.
+class MoveTo final : public MoveBy {
+public:
+    MoveTo(double duration, Point to) : MoveBy(duration, {}), to_(to) {}
+    void start(Node* target) override {
+        MoveBy::start(target);
+        delta_ = to_ - target->position();
+    }
+
+private:
+    Point to_;
 };
 
 class Jump final : public Displacement {
@@ -107,10 +119,10 @@ private:
 }  // namespace
 
 TimedPtr moveBy(double duration, Point delta) {
-    return std::make_unique<Move>(duration, delta, false);
+    return std::make_unique<MoveBy>(duration, delta);
 }
 TimedPtr moveTo(double duration, Point target) {
-    return std::make_unique<Move>(duration, target, true);
+    return std::make_unique<MoveTo>(duration, target);
 }
 
 TimedPtr jumpBy(double duration, Point delta, double height, int jumps) {
