@@ -105,7 +105,7 @@ bool addedThisFrameOrLater(uint32_t added, uint64_t frame) {
 
 // How many entries ahead of the one being stepped the runner asks for the memory of: a big scene's nodes
 // and actions come from main memory, and asking early overlaps the waits.
-constexpr size_t kReadAhead = 8;
+constexpr size_t kReadAhead = 16;
 
 // The cache lines of the first `bytes` bytes at `at`, which the step will write.
 void prefetch(const void* at, size_t bytes) {

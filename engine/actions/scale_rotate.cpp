@@ -23,6 +23,21 @@ private:
     double sx0_ = 1, sx_, sy0_ = 1, sy_;
 };
 
+// A scale to one value for both axes: the same steps, in one cache line.
+class EvenScaleTo final : public detail::PlainTimedAction {
+public:
+    EvenScaleTo(double duration, double s) : PlainTimedAction(duration), s_(s) {}
+    void start(Node* target) override {
+        TimedAction::start(target);
+        sx0_ = target->scaleX();
+        sy0_ = target->scaleY();
+    }
+    void update(double p) override { target_->setScale(std::lerp(sx0_, s_, p), std::lerp(sy0_, s_, p)); }
+
+private:
+    double s_, sx0_ = 1, sy0_ = 1;
+};
+
 class Rotate final : public detail::PlainTimedAction {
 public:
     Rotate(double duration, double degrees, bool absolute)
@@ -49,7 +64,7 @@ private:
 }  // namespace
 
 TimedPtr scaleTo(double duration, double s) {
-    return std::make_unique<ScaleTo>(duration, s, s);
+    return std::make_unique<EvenScaleTo>(duration, s);
 }
 TimedPtr scaleTo(double duration, double sx, double sy) {
     return std::make_unique<ScaleTo>(duration, sx, sy);
