@@ -26,9 +26,9 @@ inline void* allocate(std::size_t size, std::size_t align = 0) {
     return p;
 }
 
-inline void* allocateOrNull(std::size_t size) noexcept {
+inline void* allocateOrNull(std::size_t size, std::size_t align = 0) noexcept {
     try {
-        return allocate(size);
+        return allocate(size, align);
     } catch (...) {
         return nullptr;
     }
@@ -54,6 +54,12 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
     return countingalloc::allocateOrNull(size);
 }
+void* operator new(std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
+    return countingalloc::allocateOrNull(size, static_cast<std::size_t>(align));
+}
+void* operator new[](std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
+    return countingalloc::allocateOrNull(size, static_cast<std::size_t>(align));
+}
 void operator delete(void* p) noexcept {
     std::free(p);
 }
@@ -76,5 +82,17 @@ void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
     std::free(p);
 }
 void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
     std::free(p);
 }
