@@ -57,13 +57,12 @@ namespace {
 // sprites come from main memory, and asking early overlaps the waits.
 constexpr size_t kReadAhead = 8;
 
-// The lines of the child `ahead` places after `i` that its visit reads, if there is one: a node's first
-// two (its flags, place, scale, size and children) and its fourth, where a subclass's own fields start (a
-// sprite's picture). The third, the transform of a node that stays still, is left to be read when needed.
+// The first 256 bytes of the child `ahead` places after `i`, which its visit reads (a sprite's node
+// fields and its picture), if there is one.
 void readAhead(const std::vector<Node*>& children, size_t i) {
     if (i + kReadAhead >= children.size()) return;
     const char* at = reinterpret_cast<const char*>(children[i + kReadAhead]);
-    for (int line : {0, 1, 3})
+    for (int line = 0; line < 4; ++line)
         __builtin_prefetch(at + 64 * line);
 }
 
@@ -71,11 +70,7 @@ void readAhead(const std::vector<Node*>& children, size_t i) {
 
 void Renderer::visit(const Node* node, const Transform& parentWorld) {
     if (!node->visible()) return;
-    // A node that moved and does not turn has its transform made here and not kept: the walk need not
-    // write to every moving node. A turned one keeps it, cosine and sine being dear.
-    const Transform world =
-        parentWorld *
-        (node->transformDirty_ && node->rotation_ == 0 ? node->madeToParent() : node->toParent());
+    const Transform world = parentWorld * node->toParent();
     const uint8_t own = carried_;
     const uint8_t inner = node->opacityReachesChildren() ? faded(node->opacity()) : own;
     const auto& children = node->children();

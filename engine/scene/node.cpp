@@ -124,31 +124,27 @@ void Node::setPlacedByCorner(bool ignore) {
     markDirty();
 }
 
-Transform Node::madeToParent() const {
-    // Most nodes never turn: cos 0 and sin 0 are exactly 1 and 0, so they are not worked out.
-    double cs = 1, sn = 0;
-    if (rotation_ != 0) {
-        const double rad = rotation_ * std::numbers::pi / 180.0;
-        cs = std::cos(rad);
-        sn = std::sin(rad);
-    }
-    const double ax = anchor_.x * contentSize_.width, ay = anchor_.y * contentSize_.height;
-    // Rotation is clockwise in a y-up space: (x, y) -> (x cos + y sin, -x sin + y cos).
-    Transform t;
-    t.a = cs * scaleX_;
-    t.b = -sn * scaleX_;
-    t.c = sn * scaleY_;
-    t.d = cs * scaleY_;
-    const double px = position_.x + (ignoreAnchor_ ? ax : 0);
-    const double py = position_.y + (ignoreAnchor_ ? ay : 0);
-    t.tx = px - (t.a * ax + t.c * ay);
-    t.ty = py - (t.b * ax + t.d * ay);
-    return t;
-}
-
 const Transform& Node::toParent() const {
     if (transformDirty_) {
-        toParent_ = madeToParent();
+        // Most nodes never turn: cos 0 and sin 0 are exactly 1 and 0, so they are not worked out.
+        double cs = 1, sn = 0;
+        if (rotation_ != 0) {
+            const double rad = rotation_ * std::numbers::pi / 180.0;
+            cs = std::cos(rad);
+            sn = std::sin(rad);
+        }
+        const double ax = anchor_.x * contentSize_.width, ay = anchor_.y * contentSize_.height;
+        // Rotation is clockwise in a y-up space: (x, y) -> (x cos + y sin, -x sin + y cos).
+        Transform t;
+        t.a = cs * scaleX_;
+        t.b = -sn * scaleX_;
+        t.c = sn * scaleY_;
+        t.d = cs * scaleY_;
+        const double px = position_.x + (ignoreAnchor_ ? ax : 0);
+        const double py = position_.y + (ignoreAnchor_ ? ay : 0);
+        t.tx = px - (t.a * ax + t.c * ay);
+        t.ty = py - (t.b * ax + t.d * ay);
+        toParent_ = t;
         transformDirty_ = false;
     }
     return toParent_;

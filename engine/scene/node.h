@@ -142,15 +142,11 @@ private:
     void scheduleTimer(TimerKey key, std::function<void(float)> fn, double delay, bool once);
     void insertChild(Node* child, int zOrder);
     void markDirty() { transformDirty_ = true; }
-    // The transform to the parent's space made from the position, scale, rotation, anchor and size.
-    Transform madeToParent() const;
 
     // What every frame reads and writes of a node comes first, in the order of use: what its actions
     // write (the flags, the position and the scale: with the counted object's fields in front, the first
-    // 64 bytes), then what the drawing reads of a node that moves (its size, what its transform is made
-    // of, its children: the second line), then the transform cached for a node that stays still and its
-    // place among its siblings; what is used now and then follows, sharing a line with a subclass's first
-    // fields (a sprite's picture).
+    // 64 bytes), then what the drawing reads (its size, the transform and its cache, the children,
+    // its place among them); what is used now and then follows.
     bool running_ = false;
     bool visible_ = true;
     mutable bool transformDirty_ = true;
@@ -160,10 +156,10 @@ private:
     Point position_;
     double scaleX_ = 1, scaleY_ = 1;
     Size contentSize_;
-    Point anchor_{0.5, 0.5};
     double rotation_ = 0;
-    std::vector<Node*> children_;
+    Point anchor_{0.5, 0.5};
     mutable Transform toParent_;
+    std::vector<Node*> children_;
     int zOrder_ = 0;
     uint32_t actionSlot_ = UINT32_MAX;  // the place of its entry in the engine's action runner, if it has one
     Engine* engine_ = nullptr;
