@@ -7,11 +7,9 @@
 //   onto it. Items are in drawing order, ancestors' opacities already applied.
 // - A transition that mixes two scenes has the outgoing scene's items in `items` and the incoming one's in
 //   `incoming`, mixed by `kind` at `progress`; a fade through black has one scene under a black `veil`.
-// - A list is walked into again in place, each item compared with the one it replaces: `unchanged` says
-//   whether the walk made the list it found, which then draws the same pixels at one frame size, so a
-//   still screen need not be drawn again without a second list or a second pass. What a picture's file
-//   holds is the renderer's to check (the list names the picture object, whose file may be looked up
-//   again).
+// - Two lists that are the same (`sameDrawing`) draw the same pixels at one frame size, so a still screen
+//   need not be drawn again: what a picture's file holds is the renderer's to check (the list names the
+//   picture object, whose file may be looked up again).
 #pragma once
 
 #include <algorithm>
@@ -33,7 +31,7 @@ inline uint8_t tintChannel(double v) {
     return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0, 255.0)));
 }
 
-// 80 bytes: a big scene's list is compared and written in one pass, then read once a frame.
+// 80 bytes: a big scene's list is written once and read twice a frame.
 struct DrawItem {
     Transform world;  // the item's space to design points
     double w = 0, h = 0;
@@ -56,9 +54,6 @@ struct DrawList {
     double progress = 0;                         // its progress, 0..1
     double veil = 0;                // the black veil over the frame of a fade through black, 0..1
     const Node* running = nullptr;  // the director's running scene
-    // Whether the last walk into the list made it again as it was, bit for bit: the same running scene,
-    // the same items in the same order, the same transition at the same progress.
-    bool unchanged = false;
 
     // A frame of one scene as it is (no transition), which a later one can be compared with.
     bool plain() const { return !mixed && veil == 0; }
@@ -66,5 +61,8 @@ struct DrawList {
 
 // Whether two items draw the same, bit for bit: quad, picture object, tint and blending.
 bool sameDrawing(const DrawItem& a, const DrawItem& b);
+// Whether two lists draw the same frame: the same running scene, the same items in the same order, the
+// same transition at the same progress.
+bool sameDrawing(const DrawList& a, const DrawList& b);
 
 }  // namespace eng

@@ -47,21 +47,19 @@ void QuadRenderer::matchView() {
 
 bool QuadRenderer::renderFrame() {
     matchView();
-    drawing_ = false;
-    drawnAsWalked_ = true;
-    itemsDrawn_ = 0;
-    walker_.walkFrame(engine_.director(), list_, this);
-    if (!drawing_ && !redraw_ && sameAsShown()) {
+    walker_.walkFrame(engine_.director(), list_);
+    if (!redraw_ && sameAsShown()) {
         ++framesKept_;
         return false;
     }
     redraw_ = false;
     makeNewTextures();
-    if (!drawing_) beginDrawing();
+    ++framesRendered_;
+    backend_.beginFrame(width_, height_);
     if (list_.mixed) {
         composeTransition(list_);
     } else {
-        drawItems(list_.items, itemsDrawn_);
+        drawItems(list_.items);
         drawVeil(list_.veil);
     }
     flush();
@@ -79,21 +77,24 @@ bool QuadRenderer::renderFrame() {
     shownWidth_ = width_;
     shownHeight_ = height_;
     shownToPixels_ = toPixels_;
+    std::swap(list_, shown_);
     return true;
 }
 
-// The list holds the frame drawn last until the walk goes over it: whether the walk found every item as
-// it was tells whether the frame is the one shown.
 bool QuadRenderer::sameAsShown() const {
     return width_ == shownWidth_ && height_ == shownHeight_ &&
-           std::memcmp(&toPixels_, &shownToPixels_, sizeof toPixels_) == 0 && list_.unchanged &&
-           texturesCurrent();
+           std::memcmp(&toPixels_, &shownToPixels_, sizeof toPixels_) == 0 && sameDrawing(list_, shown_) &&
+           texturesCurrent(list_.items) && texturesCurrent(list_.incoming);
 }
 
 // A picture object keeps its address when its file is looked up again: its texture was made from the file
 // it named then.
-bool QuadRenderer::texturesCurrent() const {
-    for (const Picture* picture : list_.pictures) {
+bool QuadRenderer::texturesCurrent(const std::vector<DrawItem>& items) const {
+    const Picture* checked = nullptr;
+    for (const DrawItem& item : items) {
+        const Picture* picture = item.picture;
+        if (!picture || picture == checked) continue;
+        checked = picture;
         const bool wanted = picture->found && !picture->path.empty();
         const auto it = textures_.find(picture);
         if (wanted != (it != textures_.end())) return false;
@@ -102,51 +103,20 @@ bool QuadRenderer::texturesCurrent() const {
     return true;
 }
 
-void QuadRenderer::beginDrawing() {
-    drawing_ = true;
-    ++framesRendered_;
-    backend_.beginFrame(width_, height_);
-}
-
-void QuadRenderer::itemsMade(const std::vector<DrawItem>& items, size_t count) {
-    if (!drawnAsWalked_) return;
-    if (!drawing_) {
-        beginDrawing();
-        runPicture_ = nullptr;
-        runTexture_ = kNoTexture;
-    }
-    for (; itemsDrawn_ < count; ++itemsDrawn_) {
-        const DrawItem& item = items[itemsDrawn_];
-        if (!textureReady(item.picture)) {
-            drawnAsWalked_ = false;
-            return;
-        }
-        drawItem(item);
-    }
-}
-
-bool QuadRenderer::textureReady(const Picture* picture) const {
-    if (!picture || picture == runPicture_ || !picture->found || picture->path.empty()) return true;
-    const auto it = textures_.find(picture);
-    return it != textures_.end() && it->second.path == picture->path;
-}
-
-void QuadRenderer::drawItems(const std::vector<DrawItem>& items, size_t first) {
-    runPicture_ = nullptr;
-    runTexture_ = kNoTexture;
-    for (size_t i = first; i < items.size(); ++i)
-        drawItem(items[i]);
-}
-
-void QuadRenderer::drawItem(const DrawItem& item) {
+void QuadRenderer::drawItems(const std::vector<DrawItem>& items) {
     // Items in a row often show one picture: its texture is looked up once for them.
-    if (!item.picture || item.picture != runPicture_) {
-        runPicture_ = item.picture;
-        runTexture_ = textureFor(item.picture);
+    const Picture* last = nullptr;
+    TextureId lastTexture = kNoTexture;
+    for (const DrawItem& item : items) {
+        if (!item.picture || item.picture != last) {
+            last = item.picture;
+            lastTexture = textureFor(item.picture);
+        }
+        const TextureId texture = lastTexture;
+        // A sprite without its picture draws nothing; a particle without one draws its colour.
+        if (item.pictureRequired && texture == kNoTexture) continue;
+        addQuad(item.world, item.w, item.h, texture, item.blend, item.tint);
     }
-    // A sprite without its picture draws nothing; a particle without one draws its colour.
-    if (item.pictureRequired && runTexture_ == kNoTexture) return;
-    addQuad(item.world, item.w, item.h, runTexture_, item.blend, item.tint);
 }
 
 void QuadRenderer::layerRect(double x0, double y0, double x1, double y1, uint8_t alpha) {

@@ -12,9 +12,6 @@
 //   then lays the parts of the layer the transition uncovers over the frame (at the weight it gives
 //   them); a fade through black draws one scene under a black veil.
 // - The frame has the drawing view's frame size in pixels; the design canvas is stretched over it.
-// - A frame's quads are made as it is walked, from the first item that differs from the frame drawn last
-//   on (the items before it are drawn from the list then), until an item shows a picture without its
-//   texture yet: the rest are drawn once the walk is over and the new pictures have their textures.
 // - A frame that would draw exactly what the frame drawn last drew (the same draw list, the same pictures'
 //   files, the same frame size) is not drawn: the backend keeps showing the last one, and a still screen
 //   costs its walk alone. What the backend shows may be lost (a window exposed or resized): then the next
@@ -39,7 +36,7 @@ namespace eng {
 class BandPool;
 class Engine;
 
-class QuadRenderer final : private MadeItems {
+class QuadRenderer {
 public:
     // Draws through `backend`, which outlives the renderer.
     QuadRenderer(Engine& engine, QuadBackend& backend);
@@ -73,24 +70,16 @@ private:
     };
 
     void matchView();
-    // Starts drawing the frame walked into the backend's frame.
-    void beginDrawing();
-    // Draws the items made so far while the walk goes on (see MadeItems).
-    void itemsMade(const std::vector<DrawItem>& items, size_t count) override;
-    // Whether the item's picture, if any, has its texture now (or has none to have).
-    bool textureReady(const Picture* picture) const;
     // Makes the textures of the pictures the frame just walked meets for the first time (or whose file
     // changed): decoded on the band pool, uploaded here in the order met.
     void makeNewTextures();
     void noteNewPictures(const std::vector<const Picture*>& pictures);
     // Whether the frame just walked draws what the frame drawn last drew, at the same size.
     bool sameAsShown() const;
-    // Whether every picture the frame just walked shows still has the texture made from its file.
-    bool texturesCurrent() const;
-    // The items' quads from `first` on, in order.
-    void drawItems(const std::vector<DrawItem>& items, size_t first = 0);
-    // One item's quad; the texture is looked up once for a run of items that show one picture.
-    void drawItem(const DrawItem& item);
+    // Whether every picture of `items` still has the texture made from its file.
+    bool texturesCurrent(const std::vector<DrawItem>& items) const;
+    // The items' quads, in order.
+    void drawItems(const std::vector<DrawItem>& items);
     // A black veil over the frame at the given opacity, 0..1.
     void drawVeil(double opacity);
     // The outgoing scene into the frame, the incoming one into the layer, and the layer laid over the
@@ -110,12 +99,8 @@ private:
     Engine& engine_;
     QuadBackend& backend_;
     Renderer walker_;
-    DrawList list_;              // the frame's draw list, walked in place over the one drawn last
-    bool drawing_ = false;       // whether the frame walked is being drawn
-    bool drawnAsWalked_ = true;  // whether its items are drawn as they are made (until a new picture)
-    size_t itemsDrawn_ = 0;      // its items drawn so far
-    const Picture* runPicture_ = nullptr;  // the picture of the last item drawn, and its texture
-    TextureId runTexture_ = kNoTexture;
+    DrawList list_;   // the frame's draw list, kept for its room
+    DrawList shown_;  // the draw list of the frame drawn last
     int shownWidth_ = 0, shownHeight_ = 0;
     Transform shownToPixels_;
     bool redraw_ = false;

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <iterator>
 #include <numbers>
 
 #include "engine/particles/particle_effect.h"
@@ -13,77 +11,44 @@
 
 namespace eng {
 
-void Renderer::walkFrame(const Director& director, DrawList& list, MadeItems* made) {
+void Renderer::walkFrame(const Director& director, DrawList& list) {
     const Node* running = director.currentScene();
     const Node* outgoing = director.inTransition() ? director.outgoingScene() : nullptr;
+    list.items.clear();
+    list.incoming.clear();
     list.pictures.clear();
-    std::fill(std::begin(recent_), std::end(recent_), nullptr);
-    changed_ = false;
-    bool mixed = false;
-    TransitionKind kind = TransitionKind::None;
-    double progress = 0, veil = 0;
+    list.mixed = false;
+    list.kind = TransitionKind::None;
+    list.progress = list.veil = 0;
+    list.running = running;
     if (outgoing && running && outgoing != running) {
         const double p = std::clamp(director.transitionProgress(), 0.0, 1.0);
-        kind = director.transitionKind();
+        const TransitionKind kind = director.transitionKind();
         if (kind == TransitionKind::ThroughBlack || kind == TransitionKind::None) {
             // Through black: the outgoing scene darkens over the first half, the incoming one lightens over
             // the second.
-            walkScene(p < 0.5 ? outgoing : running, list.items, list.pictures, made);
-            walkScene(nullptr, list.incoming, list.pictures, nullptr);
-            veil = p < 0.5 ? p * 2 : (1 - p) * 2;
-            kind = TransitionKind::None;
+            walkScene(p < 0.5 ? outgoing : running, list.items, list.pictures);
+            list.veil = p < 0.5 ? p * 2 : (1 - p) * 2;
         } else {
-            walkScene(outgoing, list.items, list.pictures, nullptr);
-            walkScene(running, list.incoming, list.pictures, nullptr);
-            mixed = true;
-            progress = p;
+            walkScene(outgoing, list.items, list.pictures);
+            walkScene(running, list.incoming, list.pictures);
+            list.mixed = true;
+            list.kind = kind;
+            list.progress = p;
         }
     } else {
-        walkScene(running, list.items, list.pictures, made);
-        walkScene(nullptr, list.incoming, list.pictures, nullptr);
+        walkScene(running, list.items, list.pictures);
     }
-    list.unchanged = !changed_ && list.running == running && list.mixed == mixed && list.kind == kind &&
-                     std::memcmp(&list.progress, &progress, sizeof progress) == 0 &&
-                     std::memcmp(&list.veil, &veil, sizeof veil) == 0;
-    list.running = running;
-    list.mixed = mixed;
-    list.kind = kind;
-    list.progress = progress;
-    list.veil = veil;
 }
 
 void Renderer::walkScene(const Node* scene, std::vector<DrawItem>& into,
-                         std::vector<const Picture*>& pictures, MadeItems* made) {
+                         std::vector<const Picture*>& pictures) {
     into_ = &into;
-    placed_ = 0;
-    made_ = made;
     pictures_ = &pictures;
     carried_ = 255;
     if (scene) visit(scene, Transform{});
-    if (placed_ != into.size()) {
-        changed_ = true;
-        into.erase(into.begin() + static_cast<std::ptrdiff_t>(placed_), into.end());
-    }
-    if (changed_ && made) made->itemsMade(into, placed_);
     into_ = nullptr;
-    made_ = nullptr;
     pictures_ = nullptr;
-}
-
-DrawItem& Renderer::beginComparedItem() {
-    std::vector<DrawItem>& into = *into_;
-    if (placed_ == into.size()) {
-        changed_ = true;
-        ++placed_;
-        return into.emplace_back();
-    }
-    DrawItem& item = into[placed_++];
-    if (!changed_) {
-        replaced_ = item;
-        comparing_ = true;
-    }
-    item = DrawItem{};
-    return item;
 }
 
 namespace {
@@ -128,7 +93,7 @@ void Renderer::visit(const Node* node, const Transform& parentWorld) {
 void Renderer::drawPicture(const Picture* picture, const Transform& world, Size size, uint8_t opacity) {
     opacity = faded(opacity);
     if (!into_ || opacity == 0 || !picture) return;
-    DrawItem& item = beginItem();
+    DrawItem& item = into_->emplace_back();
     item.world = world;
     item.w = size.width;
     item.h = size.height;
@@ -136,13 +101,12 @@ void Renderer::drawPicture(const Picture* picture, const Transform& world, Size 
     notePicture(picture);
     item.tint[3] = opacity;
     item.pictureRequired = true;
-    endItem(item);
 }
 
 void Renderer::drawRect(const Transform& world, Size size, Colour color) {
     color.a = faded(color.a);
     if (!into_ || color.a == 0) return;
-    DrawItem& item = beginItem();
+    DrawItem& item = into_->emplace_back();
     item.world = world;
     item.w = size.width;
     item.h = size.height;
@@ -150,7 +114,6 @@ void Renderer::drawRect(const Transform& world, Size size, Colour color) {
     item.tint[1] = color.g;
     item.tint[2] = color.b;
     item.tint[3] = color.a;
-    endItem(item);
 }
 
 // Each live particle: a square of its size centred on its place, turned by its rotation, in its colour (the
@@ -169,7 +132,7 @@ void Renderer::drawParticles(const ParticleEffect& effect, const Transform& worl
         Transform local{cs, -sn, sn, cs, 0, 0};
         local.tx = c.x - (local.a * half + local.c * half);
         local.ty = c.y - (local.b * half + local.d * half);
-        DrawItem& item = beginItem();
+        DrawItem& item = into_->emplace_back();
         item.world = world * local;
         item.w = item.h = p.size;
         item.picture = effect.picture();
@@ -179,7 +142,6 @@ void Renderer::drawParticles(const ParticleEffect& effect, const Transform& worl
         item.tint[2] = tintChannel(std::clamp(p.color.b, 0.0, 1.0) * 255);
         item.tint[3] = tintChannel(std::clamp(p.color.a, 0.0, 1.0) * faded(255));
         item.blend = blend;
-        endItem(item);
     }
 }
 
