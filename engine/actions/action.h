@@ -59,9 +59,9 @@ private:
     friend struct detail::PartStepping;
 };
 
-// An action with a duration whose effect is a function of its progress. Timed actions live in line
-// slots: the timed action's fields and the first 24 bytes of its subclass's, what a frame's step reads
-// and writes, are one cache line.
+// An action with a duration whose effect is a function of its progress. Timed actions live in line slots:
+// their fields and the first 24 bytes of their subclass's, what a frame's step reads and writes, are one
+// cache line.
 class alignas(line_slots::kLine) TimedAction : public Action, public InLineSlots {
 public:
     explicit TimedAction(double duration) : duration_(duration > 0 ? duration : 0) {}

@@ -105,7 +105,7 @@ bool addedThisFrameOrLater(uint32_t added, uint64_t frame) {
 
 // How many entries ahead of the one being stepped the runner asks for the memory of: a big scene's nodes
 // and actions come from main memory, and asking early overlaps the waits.
-constexpr size_t kReadAhead = 8;
+constexpr size_t kReadAhead = 16;
 
 // The cache lines of the first `bytes` bytes at `at`, which the step will write.
 void prefetch(const void* at, size_t bytes) {
@@ -117,11 +117,11 @@ void prefetch(const void* at, size_t bytes) {
 }  // namespace
 
 // The node's fields a step reads and writes (its count of owners, its flags, position and scale: its first
-// cache line), and its first action's running part (what a timed action steps, and the fields of the
-// move, scale or flipbook after it).
+// cache line), and its first action's running part (the timed action's fields and the move's, scale's or
+// flipbook's after them: the part's first cache line).
 void ActionRunner::readAhead(const Target& t) {
     if (t.node) prefetch(t.node, 64);
-    if (!t.actions.empty() && t.actions[0].part) prefetch(t.actions[0].part, 80);
+    if (!t.actions.empty() && t.actions[0].part) prefetch(t.actions[0].part, 64);
 }
 
 void ActionRunner::update(double dt, uint64_t frame) {

@@ -8,19 +8,37 @@
 namespace eng {
 namespace {
 
-class ScaleTo final : public detail::PlainTimedAction {
+// A scale from the node's scale where it starts.
+class Scale : public detail::PlainTimedAction {
 public:
-    ScaleTo(double duration, double sx, double sy) : PlainTimedAction(duration), sx_(sx), sy_(sy) {}
+    using PlainTimedAction::PlainTimedAction;
     void start(Node* target) override {
         TimedAction::start(target);
         sx0_ = target->scaleX();
         sy0_ = target->scaleY();
     }
+
+protected:
+    double sx0_ = 1, sy0_ = 1;
+};
+
+class ScaleTo final : public Scale {
+public:
+    ScaleTo(double duration, double sx, double sy) : Scale(duration), sx_(sx), sy_(sy) {}
     void update(double p) override { target_->setScale(std::lerp(sx0_, sx_, p), std::lerp(sy0_, sy_, p)); }
 
 private:
-    // In the order a frame reads them: the last falls in the action's second cache line.
-    double sx0_ = 1, sx_, sy0_ = 1, sy_;
+    double sx_, sy_;  // the second falls in the action's second cache line
+};
+
+// A scale to one value for both axes: the same steps, in one cache line.
+class EvenScaleTo final : public Scale {
+public:
+    EvenScaleTo(double duration, double s) : Scale(duration), s_(s) {}
+    void update(double p) override { target_->setScale(std::lerp(sx0_, s_, p), std::lerp(sy0_, s_, p)); }
+
+private:
+    double s_;
 };
 
 class Rotate final : public detail::PlainTimedAction {
@@ -49,7 +67,7 @@ private:
 }  // namespace
 
 TimedPtr scaleTo(double duration, double s) {
-    return std::make_unique<ScaleTo>(duration, s, s);
+    return std::make_unique<EvenScaleTo>(duration, s);
 }
 TimedPtr scaleTo(double duration, double sx, double sy) {
     return std::make_unique<ScaleTo>(duration, sx, sy);

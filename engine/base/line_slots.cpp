@@ -73,14 +73,10 @@ void* takeSlot(std::size_t lines) {
 
 }  // namespace
 
-void* takeOrNull(std::size_t bytes) noexcept {
-    const std::size_t lines = linesOf(bytes);
-    if (!kSlabs || lines > kSizes) return ::operator new(bytes, std::align_val_t(kLine), std::nothrow);
-    return takeSlot(lines);
-}
-
 void* take(std::size_t bytes) {
-    void* slot = takeOrNull(bytes);
+    const std::size_t lines = linesOf(bytes);
+    void* slot = !kSlabs || lines > kSizes ? ::operator new(bytes, std::align_val_t(kLine), std::nothrow)
+                                           : takeSlot(lines);
     if (!slot) throw std::bad_alloc();
     return slot;
 }

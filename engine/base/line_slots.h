@@ -18,8 +18,6 @@ constexpr std::size_t kLine = 64;
 
 // A slot for an object of `bytes`; throws std::bad_alloc when there is no memory, as operator new does.
 void* take(std::size_t bytes);
-// The same, answering null when there is no memory.
-void* takeOrNull(std::size_t bytes) noexcept;
 // Gives back what take answered for the same `bytes`.
 void give(void* slot, std::size_t bytes) noexcept;
 
@@ -30,9 +28,6 @@ namespace eng {
 // A base whose subclasses' objects live in line slots.
 struct InLineSlots {
     static void* operator new(std::size_t bytes) { return line_slots::take(bytes); }
-    static void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept {
-        return line_slots::takeOrNull(bytes);
-    }
     static void operator delete(void* slot, std::size_t bytes) noexcept { line_slots::give(slot, bytes); }
 };
 

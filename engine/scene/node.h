@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -179,8 +180,12 @@ private:
 // engine, init() run, handed to the engine's nursery. Answers null when init() fails.
 template <class T, class... Args>
 T* makeNode(Engine& engine, Args&&... args) {
-    T* node = new (std::nothrow) T();
-    if (!node) return nullptr;
+    T* node = nullptr;
+    try {
+        node = new T();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
     static_cast<Node*>(node)->engine_ = &engine;
     if (!node->init(std::forward<Args>(args)...)) {
         node->letGo();
