@@ -3,8 +3,8 @@
 // framebuffer, on one thread and in bands on a pool, and the GPU path's list of quads built against a
 // backend that only counts them).
 //
-// Every sprite runs a looping move, scale and frame animation, as the busiest screens do. A steady frame
-// of 500 sprites should cost well under 50 microseconds with its quads and allocate nothing.
+// Every sprite runs a looping move there and back, scale and frame animation, as the busiest screens do. A
+// steady frame of 500 sprites should cost well under 50 microseconds with its quads and allocate nothing.
 //
 // The growth runs (1,000, 10,000 and 100,000 sprites) show the cost of 1,000 sprites (`per_1k`), and at the
 // end the cost of a sprite at 100,000 against its cost at 1,000: it should stay within 1.3x.
@@ -68,8 +68,11 @@ void buildScene(eng::Engine& engine, int count) {
         eng::Sprite* s = eng::newSprite(engine, "bench_body.png");
         s->setPosition(20 + (i * 37) % 980, 20 + (i * 53) % 700);
         layer->add(s);
-        s->run(eng::forever(
-            eng::sequence(eng::moveBy(0.5, {10, 5}), eng::scaleTo(0.25, 1.5), eng::flipbook(frames, 0.1))));
+        // The sprite moves there and back, so it stays on the frame however many frames a run takes: one
+        // that drifted off it would have its quad left out, and a run of few sprites (many frames) would
+        // cost less a sprite than a run of many.
+        s->run(eng::forever(eng::sequence(eng::moveBy(0.5, {10, 5}), eng::scaleTo(0.25, 1.5),
+                                          eng::flipbook(frames, 0.1), eng::moveBy(0.5, {-10, -5}))));
     }
     director.startWith(scene);
     // Past the first rounds, so every vector has its room.
