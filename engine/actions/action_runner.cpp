@@ -107,11 +107,10 @@ bool addedThisFrameOrLater(uint32_t added, uint64_t frame) {
 // and actions come from main memory, and asking early overlaps the waits.
 constexpr size_t kReadAhead = 16;
 
-// The cache lines of the first `bytes` bytes at `at`, which the step will write.
-void prefetch(const void* at, size_t bytes) {
-    const char* first = static_cast<const char*>(at);
-    __builtin_prefetch(first, 1);
-    __builtin_prefetch(first + bytes - 1, 1);
+// The cache line at `at` (a node or a timed action, which start a line in their line slots), which the
+// step will write.
+void prefetchLine(const void* at) {
+    __builtin_prefetch(at, 1);
 }
 
 }  // namespace
@@ -120,8 +119,8 @@ void prefetch(const void* at, size_t bytes) {
 // cache line), and its first action's running part (the timed action's fields and the move's, scale's or
 // flipbook's after them: the part's first cache line).
 void ActionRunner::readAhead(const Target& t) {
-    if (t.node) prefetch(t.node, 64);
-    if (!t.actions.empty() && t.actions[0].part) prefetch(t.actions[0].part, 64);
+    if (t.node) prefetchLine(t.node);
+    if (!t.actions.empty() && t.actions[0].part) prefetchLine(t.actions[0].part);
 }
 
 void ActionRunner::update(double dt, uint64_t frame) {

@@ -48,6 +48,11 @@ std::size_t linesOf(std::size_t bytes) {
     return bytes == 0 ? 1 : (bytes + kLine - 1) / kLine;
 }
 
+// Whether an object of this many lines comes from the heap rather than a slab.
+bool fromHeap(std::size_t lines) {
+    return !kSlabs || lines > kSizes;
+}
+
 void* takeSlot(std::size_t lines) {
     Slots& all = slots();
     std::lock_guard<std::mutex> hold(all.lock);
@@ -75,8 +80,8 @@ void* takeSlot(std::size_t lines) {
 
 void* take(std::size_t bytes) {
     const std::size_t lines = linesOf(bytes);
-    void* slot = !kSlabs || lines > kSizes ? ::operator new(bytes, std::align_val_t(kLine), std::nothrow)
-                                           : takeSlot(lines);
+    void* slot =
+        fromHeap(lines) ? ::operator new(bytes, std::align_val_t(kLine), std::nothrow) : takeSlot(lines);
     if (!slot) throw std::bad_alloc();
     return slot;
 }
@@ -84,7 +89,7 @@ void* take(std::size_t bytes) {
 void give(void* slot, std::size_t bytes) noexcept {
     if (!slot) return;
     const std::size_t lines = linesOf(bytes);
-    if (!kSlabs || lines > kSizes) {
+    if (fromHeap(lines)) {
         ::operator delete(slot, std::align_val_t(kLine));
         return;
     }
